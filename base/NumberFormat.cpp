@@ -1,0 +1,104 @@
+#include "base/NumberFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace quiver {
+
+namespace {
+
+// printf prints "nan", "-nan", "inf" and "-inf" for the special values.
+bool AppendSpecial(std::string& out, double v) {
+    if (std::isnan(v)) {
+        out += std::signbit(v) ? "-nan" : "nan";
+        return true;
+    }
+    if (std::isinf(v)) {
+        out += v < 0 ? "-inf" : "inf";
+        return true;
+    }
+    return false;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+} // namespace
+
+std::string FormatFixed(double v, int digits) {
+    std::string out;
+    if (AppendSpecial(out, v)) {
+        return out;
+    }
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    out.assign(buf, res.ptr);
+    return out;
+}
+
+void AppendFixed2(std::string& out, double v) {
+    if (AppendSpecial(out, v)) {
+        return;
+    }
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    out.append(buf, res.ptr);
+}
+
+std::string FormatInt(std::int64_t v) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+void AppendInt(std::string& out, std::int64_t v) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+std::string FormatG17(double v) {
+    std::string out;
+    if (AppendSpecial(out, v)) {
+        return out;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+    out.assign(buf, res.ptr);
+    return out;
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+bool ParseInt(std::string_view text, std::int64_t& out) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+} // namespace quiver

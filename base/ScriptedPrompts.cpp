@@ -1,0 +1,55 @@
+#include "base/ScriptedPrompts.h"
+
+namespace quiver {
+
+void ScriptedPrompts::ShowMessage(const QString& text, PromptIcon icon) {
+    log.push_back({Entry::Kind::Message, text, icon, {}});
+    if (onMessage) {
+        onMessage(text, icon);
+    }
+}
+
+bool ScriptedPrompts::AskYesNo(const QString& text, PromptIcon icon) {
+    log.push_back({Entry::Kind::Question, text, icon, {}});
+    if (yesNoAnswers.empty()) {
+        return defaultYes;
+    }
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& request) {
+    log.push_back({Entry::Kind::FileDialog, request.filter, PromptIcon::None, request});
+    if (fileAnswers.empty()) {
+        return std::nullopt;
+    }
+    const QString answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (answer.isEmpty()) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+QStringList ScriptedPrompts::Messages() const {
+    QStringList out;
+    for (const auto& e : log) {
+        if (e.kind == Entry::Kind::Message) {
+            out << e.text;
+        }
+    }
+    return out;
+}
+
+QStringList ScriptedPrompts::Questions() const {
+    QStringList out;
+    for (const auto& e : log) {
+        if (e.kind == Entry::Kind::Question) {
+            out << e.text;
+        }
+    }
+    return out;
+}
+
+} // namespace quiver

@@ -1,0 +1,41 @@
+#pragma once
+// The values of the settings file QUIVERSCOPERECORDER.ini, held in plain structs:
+// read once at start, written once at close (see SettingsFile.h for the file).
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quiver {
+
+// Indices into ColorSettings::index.
+enum ColorRole { kColorBackground = 0, kColorX, kColorY, kColorZ, kColorVectorSum, kColorGrid };
+
+struct ColorSettings {
+    // BGColor, XColor, YColor, ZColor, VColor, GRIDColor.
+    std::array<std::uint8_t, 6> index{13, 0, 3, 5, 1, 2};
+};
+
+// The seven view options, in the file's order VIEW1 to VIEW7.
+struct ViewOptions {
+    std::uint8_t showX = 1;          // VIEW1 "X Value"
+    std::uint8_t showY = 1;          // VIEW2 "Y Value"
+    std::uint8_t showZ = 1;          // VIEW3 "Z Value"
+    std::uint8_t markPoints = 0;     // VIEW4 "Mark Points"
+    std::uint8_t verticalAxis = 1;   // VIEW5 "Vertical Axis"
+    std::uint8_t horizontalAxis = 1; // VIEW6 "Horizontal Axis"
+    std::uint8_t showVectorSum = 1;  // VIEW7 "Vector Sum Value"
+};
+
+struct Settings {
+    // Bytes 6 to 20 of the stored setup record (LOGGERINFOR1 to LOGGERINFOR15);
+    // setupBytes[n - 1] is key n, i.e. record byte n + 5.
+    std::array<std::uint8_t, 15> setupBytes{200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0};
+    ColorSettings colors;
+    int rtSampIndex = 2;                // RTSAMP
+    std::string rtSampPoints = "10000"; // RTSAMPPONT, the text as typed
+    ViewOptions view;
+    double axisLow = -20.0; // Y TEMPLOW
+    double axisHigh = 20.0; // Y TEMPHI
+};
+
+} // namespace quiver

@@ -1,0 +1,71 @@
+#pragma once
+// What the views derive from the record: the header copy, the times, the number
+// of points shown, the spectrum, the vertical range, the spectral peak and the
+// twenty summary texts. RefreshSummary computes it; the graph, the summary bar,
+// the lists, the reports and the command-line tool read it. Nobody keeps a copy.
+#include "document/MeasurementHeader.h"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace quiver {
+
+// The twenty fields of the summary bar, also the header block of both reports.
+struct SummaryFields {
+    std::string startTime;    // "Start Time"
+    std::string samplingRate; // "Sampling rate"
+    std::string samples;      // "Samples"
+    std::string unit;         // "Unit"
+    std::string mode;         // "Mode"
+    // Per channel: 0 X, 1 Y, 2 Z, 3 vector sum.
+    std::array<std::string, 4> max;
+    std::array<std::string, 4> min;
+    std::array<std::string, 4> avg;
+    std::array<std::string, 3> threshold; // no threshold for the vector sum
+
+    friend bool operator==(const SummaryFields&, const SummaryFields&) = default;
+};
+
+using SpectrumRow = std::array<double, 4>; // X, Y, Z magnitudes; column 3 unused
+
+struct DisplayState {
+    MeasurementHeader header; // copy of the record's header (kept at 1 during a live reading)
+    std::time_t startTime = 0;
+    double sampleInterval = 0.0; // seconds
+    std::int32_t shownCount = 0; // points the displays use; 0: nothing shown
+    bool frequencyView = false;
+    std::vector<SpectrumRow> spectrum; // 256 rows when rateCode is 0, else empty
+    std::int32_t fftLength = 256;
+
+    // Displayed point range, 1-based, firstIndex inclusive.
+    std::int32_t firstIndex = 1;
+    std::int32_t lastIndex = 0;
+
+    // Vertical range: data range, configured range, range in use.
+    double autoLow = 0.0;
+    double autoHigh = 0.0;
+    bool autoRange = true;
+    double yLow = 0.0;
+    double yHigh = 0.0;
+    double axisLow = -20.0;
+    double axisHigh = 20.0;
+
+    int summaryHeight = 155;
+    int summaryHeightDefault = 155;
+    bool summaryVisible = true; // the main frame's "summary shown" flag
+
+    // Spectral peak.
+    std::int32_t peakIndex = 0;
+    int peakChannel = 0;
+    double peakFrequency = 0.0;
+
+    // 0 start screen; 1 graph; 2 list and 3 free-fall events while printing.
+    std::uint8_t displayMode = 0;
+
+    SummaryFields summary;
+};
+
+} // namespace quiver
