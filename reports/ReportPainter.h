@@ -1,0 +1,55 @@
+#pragma once
+// Puts the pages of the printed report on a paged device (a QPrinter, the print
+// preview's printer or a QPdfWriter). The page content comes from
+// reports/PrintLayout.h; this file only turns it into QPainter calls.
+#include "reports/PrintLayout.h"
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <map>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace quiver {
+
+class IGraphPagePainter;
+
+// The printing system's failures, shown to the user as they stand.
+inline constexpr const char* kPrintStartFailed = "Could not start print job.";
+inline constexpr const char* kPrintPageFailed = "Could not start a new page of the print job.";
+inline constexpr const char* kPrintEndFailed = "Could not finish print job.";
+
+// Font of the report: Arial, weight 200, no italic, underline or strike-out, with
+// a cell (ascent plus descent) `cellHeight` pixels tall. Windows fonts are asked
+// for by cell height; Qt takes the em size, so the pixel size is
+// cellHeight x em / (ascent + descent).
+QFont ReportFont(int cellHeight);
+int ReportFontPixelSize(int cellHeight);
+
+class ReportPainter {
+public:
+    // `graph` draws the graph page's picture; it may be null (no picture).
+    explicit ReportPainter(IGraphPagePainter* graph) : graph_(graph) {}
+
+    // Draws one page on an active painter whose device is the page.
+    void PaintPage(QPainter& painter, const PageDescription& page);
+
+    // Prints pages `from` to `to` (1-based, inclusive) of `source` on `device`,
+    // each laid out with the size the device reports for it. On failure the
+    // message says which step failed; nothing counts as printed then.
+    bool PrintPages(QPagedPaintDevice& device, const ReportSource& source, int from, int to,
+                    QString* error = nullptr);
+
+private:
+    const QImage& GraphImage();
+
+    IGraphPagePainter* graph_;
+    // The drawing does not change between the pages of one job.
+    QImage graphImage_;
+    bool graphRendered_ = false;
+};
+
+} // namespace quiver
