@@ -3,6 +3,7 @@
 #include "base/NumberFormat.h"
 #include "base/Prompts.h"
 #include "ui/DialogUnits.h"
+#include "ui/NumericEdit.h"
 #include "ui/SetupDialogLook.h"
 
 #include <QGroupBox>
@@ -153,19 +154,19 @@ CAxisSetupDlg::CAxisSetupDlg(DisplayState& state, bool readingActive, IPrompts& 
 
     auto* minLabel = new QLabel(QStringLiteral("Minimum"), this);
     minLabel->setGeometry(du.Rect(17, 17, 34, 8));
-    verticalMin_ = new QLineEdit(this);
+    verticalMin_ = new CNumericEdit(this);
     verticalMin_->setGeometry(du.Rect(54, 16, 50, 12));
     auto* maxLabel = new QLabel(QStringLiteral("Maximum"), this);
     maxLabel->setGeometry(du.Rect(18, 36, 34, 8));
-    verticalMax_ = new QLineEdit(this);
+    verticalMax_ = new CNumericEdit(this);
     verticalMax_->setGeometry(du.Rect(54, 35, 50, 12));
 
     // The horizontal range is carried but not offered: its group, edits and
     // labels stay hidden and disabled, and so do the four spins.
     auto* horizontal = new QGroupBox(QStringLiteral("Horizontal Axis Setup"), this);
     horizontal->setFont(SetupGroupFont());
-    horizontalMin_ = new QLineEdit(this);
-    horizontalMax_ = new QLineEdit(this);
+    horizontalMin_ = new CNumericEdit(this);
+    horizontalMax_ = new CNumericEdit(this);
     auto* firstLabel = new QLabel(QStringLiteral("Minimum"), this);
     auto* lastLabel = new QLabel(QStringLiteral("Maximum"), this);
     for (QWidget* hidden : std::initializer_list<QWidget*>{horizontal, horizontalMin_,

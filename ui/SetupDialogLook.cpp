@@ -1,22 +1,19 @@
 #include "ui/SetupDialogLook.h"
 
-#include <QPalette>
+#include "ui/DialogLook.h"
+
 #include <QPushButton>
 #include <QWidget>
 
 namespace quiver {
 
 void ApplySetupDialogLook(QWidget& dialog) {
-    const QColor face(124, 185, 200);
-    QPalette palette = dialog.palette();
-    palette.setColor(QPalette::Window, face);
-    palette.setColor(QPalette::Base, face);
-    palette.setColor(QPalette::Button, face);
-    dialog.setPalette(palette);
-    dialog.setAutoFillBackground(true);
+    ApplyDialogLook(dialog, kSetupDialogColor);
 }
 
 QFont SetupGroupFont() {
+    // "Arial bold" is no family name: the face falls back to Arial at the
+    // weight asked for.
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(14);
     font.setWeight(QFont::Medium);
@@ -24,10 +21,9 @@ QFont SetupGroupFont() {
 }
 
 QPushButton* MakeImageButton(QWidget& dialog, SetupButton which, const QRect& rect) {
-    auto* button = new QPushButton(
-        which == SetupButton::Ok ? QStringLiteral("OK") : QStringLiteral("Cancel"), &dialog);
-    button->setGeometry(rect);
-    return button;
+    return which == SetupButton::Ok
+               ? MakeDialogImageButton(dialog, ButtonImage::Ok, rect, QStringLiteral("OK"))
+               : MakeDialogImageButton(dialog, ButtonImage::Cancel, rect, QStringLiteral("Cancel"));
 }
 
 } // namespace quiver
