@@ -1,0 +1,330 @@
+#include "document/Summary.h"
+
+#include "base/Fft.h"
+#include "base/NumberFormat.h"
+#include "base/TimeFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quiver {
+
+namespace {
+
+constexpr int kFftPoints = 256;
+constexpr int kFftOrder = 8;
+constexpr double kSpectralInterval = 0.00390625; // 1/256 s
+// The running extremes start here; every stored value lies well inside.
+constexpr double kExtremeStart = 20000.0;
+// Seconds past which a sample time cannot be a calendar time (about 31 million
+// years); beyond it the addition to time_t could overflow.
+constexpr double kMaxOffsetSeconds = 1e15;
+
+std::string TimeText(std::time_t t, const char* pattern) {
+    return FormatLocalTime(t, pattern);
+}
+
+// startTime + offset, or nothing when the sum leaves the range of time_t.
+bool OffsetTime(std::time_t start, double offset, std::time_t& out) {
+    if (!std::isfinite(offset) || std::fabs(offset) > kMaxOffsetSeconds) {
+        return false;
+    }
+    out = start + static_cast<std::time_t>(offset);
+    return true;
+}
+
+void SetInterval(const MeasurementRecord& record, DisplayState& state) {
+    const std::uint16_t rate = state.header.rateCode;
+    std::string& field = state.summary.samplingRate;
+    if (rate == 0) {
+        state.sampleInterval = kSpectralInterval;
+        field = "1/" + FormatInt(kFftPoints) + " ";
+        return;
+    }
+    if (record.isRealTime) {
+        state.sampleInterval = rate / 1000.0;
+        field = FormatFixed(state.sampleInterval, 2);
+        return;
+    }
+    const unsigned count = static_cast<unsigned>(rate) >> 2;
+    switch (rate & 0x03) {
+    case 0:
+        state.sampleInterval = count / 1000.0;
+        field = FormatFixed(state.sampleInterval, 3);
+        break;
+    case 1:
+        state.sampleInterval = count;
+        field = FormatInt(static_cast<std::int64_t>(state.sampleInterval));
+        break;
+    case 2:
+        state.sampleInterval = count * 60.0;
+        field = FormatInt(static_cast<std::int64_t>(state.sampleInterval));
+        break;
+    default:
+        state.sampleInterval = count * 3600.0;
+        field = FormatInt(static_cast<std::int64_t>(state.sampleInterval));
+        break;
+    }
+}
+
+std::string ThresholdText(std::uint8_t value) {
+    return value >= 1 && value <= 18 ? FormatInt(value) : std::string("NONE");
+}
+
+void SetModeAndThresholds(const MeasurementRecord& record, DisplayState& state) {
+    const MeasurementHeader& h = state.header;
+    SummaryFields& f = state.summary;
+    if (!record.isRealTime && h.rateCode != 0 && h.IsMotionDetection()) {
+        f.mode = "Motion Detection";
+        f.threshold = {ThresholdText(h.thresholdX), ThresholdText(h.thresholdY),
+                       ThresholdText(h.thresholdZ)};
+    } else {
+        f.mode = "Normal";
+        f.threshold = {"NONE", "NONE", "NONE"};
+    }
+}
+
+struct ChannelStats {
+    double max = -kExtremeStart;
+    double min = kExtremeStart;
+    double sum = 0.0;
+    // Index of the last point that replaced the extreme; -1 while none did.
+    std::int64_t maxIndex = -1;
+    std::int64_t minIndex = -1;
+    std::int32_t peakIndex = 0;
+};
+
+} // namespace
+
+std::vector<SpectrumRow> ComputeSpectrum(const std::vector<Sample>& samples) {
+    std::vector<SpectrumRow> spectrum(kFftPoints, SpectrumRow{0.0, 0.0, 0.0, 0.0});
+    std::array<double, kFftPoints> reIn{};
+    std::array<double, kFftPoints> imIn{};
+    std::array<double, kFftPoints> reOut{};
+    std::array<double, kFftPoints> imOut{};
+    const std::size_t available = std::min<std::size_t>(samples.size(), kFftPoints);
+    for (int ch = 0; ch < 3; ++ch) {
+        for (std::size_t i = 0; i < kFftPoints; ++i) {
+            // A capture shorter than the transform is padded with zeros.
+            reIn[i] = i < available ? samples[i].Channel(ch) : 0.0;
+            imIn[i] = 0.0;
+        }
+        Fft(reIn.data(), imIn.data(), kFftPoints, kFftOrder, reOut.data(), imOut.data(), 0, 0);
+        for (std::size_t i = 0; i < kFftPoints; ++i) {
+            spectrum[i][ch] = std::sqrt(reOut[i] * reOut[i] + imOut[i] * imOut[i]);
+        }
+    }
+    return spectrum;
+}
+
+std::string SampleTimeLabel(const MeasurementRecord& record, const DisplayState& state,
+                            std::int64_t i) {
+    const MeasurementHeader& h = state.header;
+    if (h.IsMotionDetection()) {
+        if (i < 0 || static_cast<std::size_t>(i) >= record.samplePositions.size()) {
+            return {};
+        }
+        i = record.samplePositions[static_cast<std::size_t>(i)];
+    }
+    std::time_t t = 0;
+    std::string label;
+    if (h.rateCode != 0) {
+        const double elapsed = static_cast<double>(i) * state.sampleInterval;
+        const double whole = std::trunc(elapsed);
+        if (!OffsetTime(state.startTime, whole, t)) {
+            return {};
+        }
+        const auto ms = static_cast<std::int64_t>(elapsed * 1000 - whole * 1000);
+        label = TimeText(t, " %d/%m/%y");
+        if (label.empty()) {
+            return {};
+        }
+        label += TimeText(t, " %H:%M:%S");
+        if (ms != 0) {
+            label += ' ';
+            AppendInt(label, ms);
+            label += "ms";
+        }
+        return label;
+    }
+    if (!OffsetTime(state.startTime, static_cast<double>(i / kFftPoints), t)) {
+        return {};
+    }
+    label = TimeText(t, " %H:%M:%S");
+    if (label.empty()) {
+        return {};
+    }
+    const std::int64_t part = i % kFftPoints;
+    if (part != 0) {
+        label += '+';
+        AppendInt(label, part);
+        label += '/';
+        AppendInt(label, kFftPoints);
+    }
+    return label;
+}
+
+void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
+    const MeasurementHeader& h = state.header;
+    SummaryFields& f = state.summary;
+
+    // 1. Start time; a header the calendar cannot represent leaves the field empty.
+    const auto start = MakeLocalTime(h.startYear, h.startMonth, h.startDay, h.startHour,
+                                     h.startMinute, h.startSecond);
+    state.startTime = start.value_or(0);
+
+    // 2. Interval and its field.
+    SetInterval(record, state);
+
+    // 3. Only a 256-per-second record has a frequency-domain graph.
+    if (h.rateCode != 0 && state.frequencyView) {
+        state.frequencyView = false;
+        state.summaryHeightDefault = 155;
+        if (state.summaryVisible) {
+            state.summaryHeight = 155;
+        }
+    }
+    const bool frequency = state.frequencyView;
+
+    // 4. Points shown, never more than the data holds: the samples in the time
+    // domain, the spectrum rows in the frequency domain.
+    std::int64_t n = h.sampleCount;
+    if (h.rateCode == 0 && !frequency) {
+        n = h.sampleCount / 2;
+    }
+    const std::size_t available = frequency ? state.spectrum.size() : record.samples.size();
+    n = std::min<std::int64_t>(n, static_cast<std::int64_t>(available));
+    n = std::min<std::int64_t>(n, INT32_MAX);
+    state.shownCount = static_cast<std::int32_t>(n);
+    state.lastIndex = state.shownCount;
+    state.firstIndex = 1;
+
+    // 5. to 8. The top row.
+    f.startTime = start ? TimeText(*start, "%d/%m/%y %H:%M:%S") : std::string();
+    f.unit = "g";
+    f.samples = FormatInt(n);
+    SetModeAndThresholds(record, state);
+
+    // 9. Statistics in one pass. The extremes' texts are built once at the end,
+    // from the index of the last point that replaced them: on ties the last
+    // point wins, and a flat signal would otherwise build a label per point.
+    const int channels = frequency ? 3 : 4;
+    std::array<ChannelStats, 4> stats{};
+    if (frequency) {
+        const std::int64_t half = n / 2;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const SpectrumRow& row = state.spectrum[static_cast<std::size_t>(i)];
+            for (int ch = 0; ch < 3; ++ch) {
+                ChannelStats& s = stats[ch];
+                const double v = row[ch];
+                if (v >= s.max) {
+                    s.max = v;
+                    s.maxIndex = i;
+                    if (i <= half) {
+                        s.peakIndex = static_cast<std::int32_t>(i);
+                    }
+                }
+                if (v <= s.min) {
+                    s.min = v;
+                    s.minIndex = i;
+                }
+                s.sum += v;
+            }
+        }
+    } else {
+        const Sample* samples = record.samples.data();
+        for (std::int64_t i = 0; i < n; ++i) {
+            const Sample& sample = samples[i];
+            const double values[4] = {sample.x, sample.y, sample.z, sample.vectorSum};
+            for (int ch = 0; ch < 4; ++ch) {
+                ChannelStats& s = stats[ch];
+                const double v = values[ch];
+                if (v >= s.max) {
+                    s.max = v;
+                    s.maxIndex = i;
+                }
+                if (v <= s.min) {
+                    s.min = v;
+                    s.minIndex = i;
+                }
+                s.sum += v;
+            }
+        }
+        for (int ch = 0; ch < 4; ++ch) {
+            const ChannelStats& s = stats[ch];
+            if (s.maxIndex >= 0) {
+                f.max[ch] = FormatFixed2(s.max) + " @" + SampleTimeLabel(record, state, s.maxIndex);
+            }
+            if (s.minIndex >= 0) {
+                f.min[ch] = FormatFixed2(s.min) + " @" + SampleTimeLabel(record, state, s.minIndex);
+            }
+        }
+    }
+
+    // 10. Overall extremes over the channels taken; a later channel wins a tie.
+    double overallMax = -kExtremeStart;
+    double overallMin = kExtremeStart;
+    int maxChannel = 0;
+    for (int ch = 0; ch < channels; ++ch) {
+        if (stats[ch].max >= overallMax) {
+            overallMax = stats[ch].max;
+            maxChannel = ch;
+        }
+        if (stats[ch].min <= overallMin) {
+            overallMin = stats[ch].min;
+        }
+    }
+    std::int32_t p = 0;
+    if (frequency) {
+        state.peakChannel = maxChannel;
+        p = stats[maxChannel].peakIndex;
+    }
+
+    // 11. Vertical range. Without points the extremes never moved from their
+    // start values; the range is then centred on zero instead of inverted.
+    if (n == 0) {
+        overallMax = 0.0;
+        overallMin = 0.0;
+    }
+    state.autoLow = overallMin - 1.0;
+    state.autoHigh = overallMax + 1.0;
+    state.autoRange = true;
+    state.yLow = state.autoLow;
+    state.yHigh = state.autoHigh;
+
+    // 12. Peak fallback: the strongest of the axes that had a peak of their own.
+    if (p == 0) {
+        int best = -1;
+        for (int ch = 0; ch < 3; ++ch) {
+            if (stats[ch].peakIndex != 0 && (best < 0 || stats[ch].max >= stats[best].max)) {
+                best = ch;
+            }
+        }
+        if (best >= 0) {
+            state.peakChannel = best;
+            p = stats[best].peakIndex;
+        }
+    }
+
+    // 13. Peak.
+    if (h.rateCode == 0) {
+        state.peakIndex = p;
+        state.peakFrequency = p * 256.0 / 256.0;
+    }
+
+    // 14. Averages; without points the statistics fields stay empty.
+    for (int ch = 0; ch < 4; ++ch) {
+        if (n == 0) {
+            f.avg[ch].clear();
+            if (!frequency) {
+                f.max[ch].clear();
+                f.min[ch].clear();
+            }
+        } else {
+            f.avg[ch] = FormatFixed2(stats[ch].sum / static_cast<double>(n));
+        }
+    }
+}
+
+} // namespace quiver
