@@ -4,8 +4,12 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -142,6 +146,36 @@ bool ReportPainter::PrintPages(QPagedPaintDevice& device, const ReportSource& so
     }
     if (!painter.end()) {
         return fail(kPrintEndFailed);
+    }
+    return true;
+}
+
+bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
+                    int from, int to, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        }
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kReportPdfResolution);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        writer.setTitle(QStringLiteral("Test Report"));
+        writer.setCreator(QStringLiteral("Quiverscope Recorder"));
+        if (!ReportPainter(graph).PrintPages(writer, source, from, to, error)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        }
+        return false;
     }
     return true;
 }
