@@ -1,0 +1,98 @@
+#include "app/CommandRules.h"
+
+#include "app/CommandIds.h"
+
+namespace quiver {
+
+namespace {
+
+CommandState Enabled(bool enabled) {
+    return CommandState{enabled, false, false};
+}
+CommandState Checkable(bool enabled, bool checked) {
+    return CommandState{enabled, true, checked};
+}
+
+} // namespace
+
+bool IsSpectralRecord(const UiState& s) {
+    return s.sampleInterval == 0.00390625;
+}
+
+CommandState CommandStateOf(int id, const UiState& s) {
+    const bool shown = s.shownCount != 0;
+    const bool idle = !s.readingActive && !s.loading;
+    switch (id) {
+    case cmd::kSave:
+    case cmd::kPrintSetup:
+    case cmd::kImportList:
+        return Enabled(shown);
+    case cmd::kOpen:
+        return Enabled(!s.readingActive);
+    case cmd::kPreviewGraph:
+        return Enabled(shown && idle);
+    case cmd::kPreviewList:
+        return Enabled(shown && s.listWindowOpened && idle);
+    case cmd::kPreviewFreeFall:
+    case cmd::kPrintFreeFall:
+        return Enabled(shown && s.freeFallWindowOpened && idle);
+    case cmd::kPrintGraph:
+        return Enabled(shown && !s.readingActive);
+    case cmd::kPrintList:
+        return Enabled(shown && s.listWindowOpened && !s.readingActive);
+    case cmd::kLoggerSetup:
+    case cmd::kDownload:
+    case cmd::kRun:
+    case cmd::kSpectralReading:
+    case cmd::kPreviousMeasurement:
+        return Enabled(idle);
+    case cmd::kStopReading:
+        return Enabled(s.readingActive);
+    case cmd::kToggleTreePane:
+        return Checkable(true, s.treePaneVisible);
+    case cmd::kToggleSummary:
+        return Checkable(s.displayMode != 0, s.summaryVisible);
+    case cmd::kTimeDomain:
+    case cmd::kFrequencyDomain:
+        return Enabled(IsSpectralRecord(s) && !s.loading);
+    case cmd::kFreeFallEvents:
+        return Enabled(s.freeFallCount != 0 && !s.loading);
+    case cmd::kExit:
+    case cmd::kAbout:
+    case cmd::kHelpTopics:
+    default:
+        return Enabled(true);
+    }
+}
+
+const std::vector<int>& RuledCommandIds() {
+    static const std::vector<int> ids{
+        cmd::kSave,
+        cmd::kOpen,
+        cmd::kPrintSetup,
+        cmd::kPreviewGraph,
+        cmd::kPreviewList,
+        cmd::kPreviewFreeFall,
+        cmd::kPrintGraph,
+        cmd::kPrintList,
+        cmd::kPrintFreeFall,
+        cmd::kExit,
+        cmd::kLoggerSetup,
+        cmd::kDownload,
+        cmd::kRun,
+        cmd::kStopReading,
+        cmd::kSpectralReading,
+        cmd::kPreviousMeasurement,
+        cmd::kToggleTreePane,
+        cmd::kToggleSummary,
+        cmd::kAbout,
+        cmd::kHelpTopics,
+        cmd::kImportList,
+        cmd::kTimeDomain,
+        cmd::kFrequencyDomain,
+        cmd::kFreeFallEvents,
+    };
+    return ids;
+}
+
+} // namespace quiver
