@@ -1,0 +1,59 @@
+#include "graph/GraphLayout.h"
+
+namespace quiver {
+
+GraphLayout ComputeGraphLayout(int l, int t, int r, int b, int summaryHeight) {
+    GraphLayout g;
+    g.l = l;
+    g.t = t;
+    g.r = r;
+    g.b = b;
+    g.S = summaryHeight;
+    const int S = summaryHeight;
+    g.plot.F = l + 130;
+    g.plot.H = r - 80;
+    g.plot.J = t + S + 70;
+    g.plot.K = b - 110;
+    const auto [F, H, J, K] = g.plot;
+    g.frameLeft = l + 20;
+    g.frameTop = J - 8;
+    g.frameRight = r - 20;
+    g.frameBottom = K + 55;
+    g.summary = QRect(0, 0, r, S);
+    g.graphArea = QRect(QPoint(l, t + S), QPoint(r - 1, b - 1));
+    g.frame =
+        QRect(g.frameLeft, g.frameTop, g.frameRight - g.frameLeft, g.frameBottom - g.frameTop);
+    g.plotBackground = QRect(F - 5, J, H - F + 10, K - J);
+    g.hScroll = QRect(F, K + 35, H - F, 20);
+    g.vScroll = QRect(l + 20, J, 20, K - J);
+    g.toolBar = QRect(l + 20, J - 45, (r - 20) - (l + 20), 40);
+    g.readout = QRect(F, K + 75, H - F, 23);
+    g.caption = QPoint(l + 40, J + ((K - J) / 10) * 4);
+    g.hScrollVisible = H - F >= 1;
+    return g;
+}
+
+StartScreenLayout ComputeStartScreen(int l, int t, int width, int height) {
+    StartScreenLayout s;
+    int x = l + (width - 400) / 2;
+    if (x < 261) {
+        x = 260;
+    }
+    s.picture = QPoint(x, t + (height - 372) / 2);
+    s.emblem = QPoint(l, t + 10);
+    s.moveBar = height > 600;
+    s.bar = QRect(0, t + (height - 380) / 2, 233, 380);
+    return s;
+}
+
+ResizeLayout ComputeResizeLayout(int w, int h, int summaryHeight) {
+    ResizeLayout z;
+    z.summary = QRect(0, 0, w, summaryHeight);
+    z.hScroll = QRect(100, h - 75, w - 180, 20);
+    z.vScroll = QRect(20, summaryHeight + 70, 20, h - summaryHeight - 175);
+    z.moveBar = h > 600;
+    z.bar = QRect(0, (h - 380) / 2, 233, 380);
+    return z;
+}
+
+} // namespace quiver

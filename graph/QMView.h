@@ -1,0 +1,145 @@
+#pragma once
+// The graph view: paints the whole client area (start screen, or the summary
+// strip's place, the frame, the plot, labels, readout band and caption) into
+// one image per paint, and carries the scroll bars, the graph toolbar and the
+// start-screen command bar as child widgets. The drawing and the zoom, scroll
+// and readout arithmetic live in CGraphModel (graph/GraphModel.h).
+#include "base/Settings.h"
+#include "graph/GraphLayout.h"
+#include "graph/GraphModel.h"
+#include "reports/GraphPagePainter.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QScrollBar;
+class QPainter;
+
+namespace quiver {
+
+class CQMDoc;
+class CImageToolBar;
+class CStartBar;
+class CSummaryDlg;
+
+class CQMView : public QWidget, public IGraphPagePainter, private IGraphHost {
+    Q_OBJECT
+public:
+    // Reads the view options and the configured range from the settings file
+    // (a missing file gives the defaults).
+    explicit CQMView(CQMDoc& doc, QWidget* parent = nullptr);
+    // Uses the given settings instead of reading the file.
+    CQMView(CQMDoc& doc, const Settings& settings, QWidget* parent = nullptr);
+    ~CQMView() override;
+
+    // "ZoomOut" and the end of every new measurement: back to the whole record.
+    void ResetZoom();
+    // Marks the frame (less the scroll bars) for a repaint.
+    void InvalidateGraph();
+    // The graph-type commands: switch, refresh the summary, reset the zoom, repaint.
+    void ShowTimeDomain();
+    void ShowFrequencyDomain();
+    // Toolbar commands 32901 and 32902.
+    void UseAutomaticRange();
+    void UseConfiguredRange();
+
+    void SetColors(const ColorSettings& colors);
+    const ColorSettings& colors() const { return model_.colors(); }
+    void SetViewOptions(const ViewOptions& options);
+    const ViewOptions& viewOptions() const { return model_.viewOptions(); }
+    // The summary toggle: shows the summary strip at summaryHeightDefault or hides it.
+    void SetSummaryVisible(bool visible);
+
+    // Live reading: StartLiveWindow starts the live window table at 100 points
+    // and marks the reading as running; SetReadingActive(false) ends it.
+    void StartLiveWindow();
+    void SetReadingActive(bool active);
+    // The newest sample has been stored and shownCount raised (also reached
+    // through CQMDoc::liveSampleAppended).
+    void AppendLivePoint();
+
+    // The whole client drawing as a paint produces it at `clientSize`. For a
+    // printer the band above the frame is white and no child control is drawn;
+    // otherwise the scroll bars, toolbar and bars are drawn where they sit.
+    QImage RenderImage(QSize clientSize, bool forPrinter);
+
+    // Layout of the last paint (or of the given size).
+    const GraphLayout& layout() const { return model_.layout(); }
+    static GraphLayout LayoutFor(QSize clientSize, int summaryHeight);
+
+    CGraphModel& model() { return model_; }
+    const CGraphModel& model() const { return model_; }
+    QScrollBar* horizontalBar() const { return hBar_; }
+    QScrollBar* verticalBar() const { return vBar_; }
+    CImageToolBar* graphToolBar() const { return toolBar_; }
+    CStartBar* startBar() const { return startBar_; }
+    // The summary bar, created at the first paint that shows a measurement.
+    CSummaryDlg* summaryBar() const { return summaryBar_; }
+    // For the printed report: RenderImage at the client size for a printer.
+    QImage RenderGraphImage() override;
+
+    // The view's timers 1 to 4 (cursor watch, resize repaint, drag watch,
+    // first zoom reset); tests drive them through the handlers below.
+    QTimer& timer(int id) { return timers_[static_cast<std::size_t>(id - 1)]; }
+    void OnCursorTimer();
+    void OnResizeTimer();
+    void OnDragTimer();
+    void OnFirstResetTimer();
+
+signals:
+    void axisSetupRequested();  // 32868
+    void colorSetupRequested(); // 32845
+    void viewSetupRequested();  // 32881
+    // Double click: the main frame hides or restores the tree pane.
+    void maximizeGraphRequested(bool maximized);
+    // Start-screen command bar buttons.
+    void loggerSetRequested();
+    void downloadRequested();
+    void runRequested();
+    void openRequested();
+    void helpRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void Init(const Settings& settings);
+    void OnRecordReplaced();
+    void OnLiveSample(int index);
+    void Render(QImage& target, bool forPrinter);
+    void SyncChildren();
+    void OnHorizontalAction(int action);
+    void OnVerticalAction(int action);
+    void PlaceSummaryBar();
+    void Invalidate(const QRect& rect, bool rerender) override;
+    void StartTimer(int id, int ms) override;
+    void StopTimer(int id) override;
+    void DrawOverlays(QPainter& p);
+
+    CQMDoc& doc_;
+    CGraphModel model_;
+    QImage buffer_;
+    bool needsRender_ = true;
+    int rememberedMode_ = 0;
+    bool maximized_ = false;
+
+    QScrollBar* hBar_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    CImageToolBar* toolBar_ = nullptr;
+    CStartBar* startBar_ = nullptr;
+    CSummaryDlg* summaryBar_ = nullptr;
+    bool childrenShown_ = false;
+    std::array<QTimer, 4> timers_;
+};
+
+} // namespace quiver
