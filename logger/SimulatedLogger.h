@@ -111,6 +111,7 @@ private:
     void LoadState();
     void SaveState() const;
     void OnCommand(const std::uint8_t* command);
+    enum class ReplyKind { Header, Block, Live, LiveTick };
     std::vector<std::uint8_t> LiveReply();
     bool TransferFails();
 
@@ -131,6 +132,7 @@ private:
     // Protocol state.
     std::vector<std::uint8_t> pendingReply_;
     bool hasPendingReply_ = false;
+    ReplyKind pendingKind_ = ReplyKind::Header;
     bool expectSetupRecord_ = false;
     bool eventPhase_ = false;
     int blockReads_ = 0;
