@@ -1,26 +1,186 @@
 #include "app/AcquisitionWindows.h"
 
 #include "app/MainFrame.h"
+#include "document/QMDoc.h"
+#include "graph/QMView.h"
+#include "logger/DownloadDlg.h"
+#include "logger/LoggerLink.h"
+#include "logger/LoggerSetupDlg.h"
+#include "logger/RunDlg.h"
+
+#include <QTimer>
 
 namespace quiver {
 
-AcquisitionWindows::AcquisitionWindows(CMainFrame& frame) : frame_(frame) {}
-AcquisitionWindows::~AcquisitionWindows() = default;
+namespace {
+constexpr int kSpectralCycleMs = 2000;
+constexpr int kProgressStepMs = 100;
+constexpr int kSpectralProgressSteps = 20;
+} // namespace
 
-void AcquisitionWindows::LoggerSetup() {}
-void AcquisitionWindows::Download() {}
-void AcquisitionWindows::Run() {}
-void AcquisitionWindows::StartSpectral() {}
-void AcquisitionWindows::StopReading() {}
-void AcquisitionWindows::OnSpectralTimer() {
-    frame_.timer(1).stop();
+AcquisitionWindows::AcquisitionWindows(CMainFrame& frame)
+    : frame_(frame), setupDlg_(std::make_unique<CLoggerSetupDlg>(
+                         frame.usbBackend(), frame.prompts(), frame.clock(), &frame)),
+      downloadDlg_(std::make_unique<CDownloadDlg>(frame.usbBackend(), frame.prompts(),
+                                                  frame.clock(), &frame)),
+      runDlg_(
+          std::make_unique<CRunDlg>(frame.usbBackend(), frame.prompts(), frame.clock(), &frame)),
+      spectralLink_(
+          std::make_unique<CLoggerLink>(frame.usbBackend(), frame.prompts(), frame.clock())),
+      loading_(&frame), runModal_([](QDialog& dialog) { dialog.exec(); }) {
+    downloadDlg_->SetDownload([this](CLoggerLink& link) { return DownloadInto(link); });
+    runDlg_->SetStartReading(
+        [this](CLoggerLink& link, int points) { return StartLive(link, points); });
+    QObject::connect(&runDlg_->linkTimer(), &QTimer::timeout, &frame, [this] { OnLiveTimer(); });
 }
+
+AcquisitionWindows::~AcquisitionWindows() {
+    runDlg_->linkTimer().stop();
+    loading_.Destroy();
+}
+
+void AcquisitionWindows::LoggerSetup() {
+    setupDlg_->Prepare(frame_.settings().setupBytes);
+    runModal_(*setupDlg_);
+    if (setupDlg_->setupWritten()) {
+        frame_.flags().openPromptArmed = true;
+        frame_.flags().downloadPromptArmed = true;
+    }
+}
+
+void AcquisitionWindows::Download() {
+    downloadDlg_->Prepare();
+    runModal_(*downloadDlg_);
+    if (downloadDlg_->downloaded()) {
+        frame_.flags().unsavedAcquisition = true;
+    }
+}
+
+bool AcquisitionWindows::DownloadInto(CLoggerLink& link) {
+    DownloadProgress progress;
+    progress.show = [this](int maximum) {
+        CLoadingWindow* window = loading_.Ensure();
+        window->PlaceOnView(&frame_.view());
+        window->SetRange(0, maximum);
+        window->SetPosition(0);
+        window->ShowNow();
+    };
+    progress.step = [this](int position) {
+        if (CLoadingWindow* window = loading_.Get()) {
+            window->SetPosition(position);
+        }
+    };
+    progress.close = [this] { loading_.Destroy(); };
+    const bool ok = link.DownloadMemory(frame_.doc(), progress);
+    loading_.Destroy();
+    return ok;
+}
+
+void AcquisitionWindows::Run() {
+    Settings& settings = frame_.settings();
+    runDlg_->Prepare(settings.rtSampIndex, settings.rtSampPoints);
+    runModal_(*runDlg_);
+    if (runDlg_->readingStarted()) {
+        frame_.flags().openPromptArmed = true;
+        frame_.flags().downloadPromptArmed = true;
+    }
+}
+
+bool AcquisitionWindows::StartLive(CLoggerLink& link, int points) {
+    CQMView& view = frame_.view();
+    view.StartLiveWindow();
+    const LiveStatus status = link.StartLiveReading(frame_.doc(), points);
+    if (status != LiveStatus::Running) {
+        // A reading of one point ends at its first sample; a failed start keeps
+        // the previous record.
+        view.SetReadingActive(false);
+        view.InvalidateGraph();
+        return false;
+    }
+    frame_.flags().readingActive = true;
+    runDlg_->linkTimer().start(link.record().rateCode);
+    return true;
+}
+
+void AcquisitionWindows::OnLiveTimer() {
+    const bool active = frame_.flags().readingActive;
+    const LiveStatus status = runDlg_->link().LiveTick(frame_.doc(), active);
+    if (status != LiveStatus::Failed && active) {
+        frame_.flags().unsavedAcquisition = true;
+    }
+    if (status != LiveStatus::Running) {
+        EndLive();
+    }
+    frame_.RefreshCommandStates();
+}
+
+void AcquisitionWindows::EndLive() {
+    runDlg_->linkTimer().stop();
+    frame_.flags().readingActive = false;
+    frame_.view().SetReadingActive(false);
+    frame_.view().InvalidateGraph();
+}
+
+void AcquisitionWindows::StopReading() {
+    if (runDlg_->linkWindowExists()) {
+        runDlg_->linkTimer().stop();
+        frame_.view().SetReadingActive(false);
+        runDlg_->link().CloseLink();
+    }
+}
+
+void AcquisitionWindows::StartSpectral() {
+    if (!spectralLink_->BeginSpectralReading()) {
+        return;
+    }
+    CLoadingWindow* window = loading_.Ensure();
+    window->CenterOnOwner();
+    window->SetRange(0, kSpectralProgressSteps);
+    window->SetPosition(0);
+    window->ShowNow();
+    frame_.timer(1).start(kSpectralCycleMs);
+    frame_.timer(4).start(kProgressStepMs);
+    frame_.flags().readingActive = true;
+}
+
 void AcquisitionWindows::OnProgressTimer() {
-    frame_.timer(4).stop();
+    if (CLoadingWindow* window = loading_.Get()) {
+        window->SetPosition(progressCounter_);
+    }
+    ++progressCounter_;
 }
+
+void AcquisitionWindows::OnSpectralTimer() {
+    if (loading_.Exists()) {
+        frame_.timer(4).stop();
+        loading_.Destroy();
+        progressCounter_ = 0;
+    }
+    if (frame_.flags().readingActive) {
+        frame_.timer(1).stop();
+        if (spectralLink_->ContinueSpectral(frame_.doc())) {
+            frame_.flags().unsavedAcquisition = true;
+            frame_.timer(1).start(kSpectralCycleMs);
+        } else {
+            frame_.flags().readingActive = false;
+        }
+    } else {
+        spectralLink_->CloseLink();
+        frame_.timer(1).stop();
+    }
+}
+
 bool AcquisitionWindows::IsLoading() const {
-    return false;
+    return loading_.Exists();
 }
-void AcquisitionWindows::OnFrameClosing() {}
+
+void AcquisitionWindows::OnFrameClosing() {
+    runDlg_->linkTimer().stop();
+    runDlg_->link().CloseLink();
+    frame_.timer(1).stop();
+    frame_.timer(4).stop();
+    spectralLink_->CloseLink();
+    loading_.Destroy();
+}
 
 } // namespace quiver

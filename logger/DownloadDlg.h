@@ -1,0 +1,63 @@
+#pragma once
+// The download dialog: polls once a second for the logger and, on Download,
+// closes and reads the logger's memory into the current measurement.
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace quiver {
+
+class CLoggerLink;
+class IClock;
+class IPrompts;
+class IUsbBackend;
+
+class CDownloadDlg : public QDialog {
+    Q_OBJECT
+public:
+    CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent = nullptr);
+    ~CDownloadDlg() override;
+
+    // What Download does once the dialog has closed: read the memory over the
+    // link; true when a measurement arrived. Set by the owner.
+    using Download = std::function<bool(CLoggerLink& link)>;
+    void SetDownload(Download download) { download_ = std::move(download); }
+
+    // Opens the dialog modally; true when a download completed.
+    bool Run();
+    // The opening steps without a modal loop (tests show the dialog instead).
+    void Prepare();
+    bool downloaded() const { return downloaded_; }
+
+    void OnPollTimer();
+
+    bool connected() const { return connected_; }
+    QString statusText() const;
+    QTimer& pollTimer() { return pollTimer_; }
+    CLoggerLink& link() { return *link_; }
+    QPushButton* downloadButton() const { return downloadButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void OnDownload();
+
+    std::unique_ptr<CLoggerLink> link_;
+    QTimer pollTimer_;
+    Download download_;
+    bool connected_ = false;
+    bool downloaded_ = false;
+
+    QLabel* statusLabel_ = nullptr;
+    QPushButton* downloadButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+};
+
+} // namespace quiver

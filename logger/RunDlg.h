@@ -1,0 +1,94 @@
+#pragma once
+// The run dialog: chooses the live sampling interval and the number of points
+// while polling once a second for the logger, then starts the live reading. Its
+// link keeps the device open for the reading, and the link's timer (standing in
+// for the link's hidden window) paces one sample per interval.
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quiver {
+
+class CLoggerLink;
+class CUpDownButtons;
+class IClock;
+class IPrompts;
+class IUsbBackend;
+
+class CRunDlg : public QDialog {
+    Q_OBJECT
+public:
+    CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent = nullptr);
+    ~CRunDlg() override;
+
+    // What RUN does once the dialog has closed: start the live reading on the
+    // link with `points` requested points; true when it runs. Set by the owner.
+    using StartReading = std::function<bool(CLoggerLink& link, int points)>;
+    void SetStartReading(StartReading start) { startReading_ = std::move(start); }
+
+    // Opens the dialog modally on the remembered rate index and points text, which
+    // take the dialog's choice when RUN is pressed. True when a reading started.
+    bool Run(int& rateIndex, std::string& pointsText);
+
+    // The opening steps without a modal loop (tests show the dialog instead).
+    void Prepare(int& rateIndex, std::string& pointsText);
+    bool readingStarted() const { return readingStarted_; }
+
+    void OnPollTimer();
+    void OnSpinStep(int delta);
+
+    bool connected() const { return connected_; }
+    int requestedPoints() const { return requestedPoints_; }
+    QTimer& pollTimer() { return pollTimer_; }
+    CLoggerLink& link() { return *link_; }
+
+    // The link's window and its timer 1: created on the first RUN (its creation
+    // probes the logger) and kept for the program's life.
+    bool linkWindowExists() const { return linkWindowExists_; }
+    void EnsureLinkWindow();
+    QTimer& linkTimer() { return linkTimer_; }
+
+    QComboBox* rateCombo() const { return rateCombo_; }
+    QLineEdit* pointsEdit() const { return pointsEdit_; }
+    CUpDownButtons* pointsSpin() const { return pointsSpin_; }
+    QPushButton* runButton() const { return runButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void BuildControls();
+    void OnPointsEdited();
+    void OnRun();
+
+    IPrompts& prompts_;
+    std::unique_ptr<CLoggerLink> link_;
+    QTimer pollTimer_;
+    QTimer linkTimer_;
+    bool linkWindowExists_ = false;
+    StartReading startReading_;
+
+    bool connected_ = false;
+    int* rememberedIndex_ = nullptr;
+    std::string* rememberedPoints_ = nullptr;
+    int requestedPoints_ = 0;
+    bool readingStarted_ = false;
+
+    QComboBox* rateCombo_ = nullptr;
+    QLineEdit* pointsEdit_ = nullptr;
+    CUpDownButtons* pointsSpin_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+};
+
+} // namespace quiver
