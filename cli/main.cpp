@@ -1,8 +1,74 @@
+// quiverscope-cli: the measurement tools of the recorder for scripts and batch
+// conversion. Each command is in its own cli/Cmd<Name>.cpp (see CliCommon.h).
+#include "cli/CliCommon.h"
+
+#include <QApplication>
+
 #include <cstdio>
+#include <string>
+
+namespace {
+
+void PrintHelp(std::FILE* to) {
+    std::string text = "Usage: quiverscope-cli COMMAND [ARGUMENTS]\n"
+                       "       quiverscope-cli --help | COMMAND --help\n\n"
+                       "Works on the measurement documents (.Quiver) of Quiverscope Recorder.\n"
+                       "Exit status: 0 success, 1 usage error, 2 input that cannot be used.\n"
+                       "Times are local times (TZ is honoured).\n\n"
+                       "Commands:\n";
+    for (const quiver::CliCommand& c : quiver::CliCommands()) {
+        text += "  ";
+        text += c.name;
+        text += ' ';
+        text += c.usage;
+        text += "\n      ";
+        text += c.help;
+        text += "\n";
+    }
+    std::fputs(text.c_str(), to);
+}
+
+bool IsHelp(const QString& arg) {
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h") ||
+           arg == QLatin1String("help");
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::fputs("quiverscope-cli: no commands yet\n", stderr);
-    return 1;
+    // Commands that draw need a platform, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    if (args.isEmpty()) {
+        PrintHelp(stderr);
+        return quiver::kExitUsage;
+    }
+    if (IsHelp(args.front())) {
+        PrintHelp(stdout);
+        return quiver::kExitOk;
+    }
+    const QByteArray name = args.front().toLocal8Bit();
+    const quiver::CliCommand* command = quiver::FindCliCommand(name.toStdString());
+    if (command == nullptr) {
+        quiver::PrintError(QStringLiteral("unknown command '%1'. Run 'quiverscope-cli --help' "
+                                          "for the list of commands.")
+                               .arg(args.front()));
+        return quiver::kExitUsage;
+    }
+    const QStringList rest = args.mid(1);
+    if (rest.size() == 1 && (rest.front() == QLatin1String("--help"))) {
+        std::printf("Usage: quiverscope-cli %s %s\n  %s\n", command->name, command->usage,
+                    command->help);
+        return quiver::kExitOk;
+    }
+    const int status = command->run(rest);
+    if (std::fflush(stdout) != 0 && status == quiver::kExitOk) {
+        quiver::PrintError(QStringLiteral("cannot write to standard output"));
+        return quiver::kExitInput;
+    }
+    return status;
 }

@@ -120,49 +120,113 @@ std::vector<SpectrumRow> ComputeSpectrum(const std::vector<Sample>& samples) {
 
 std::string SampleTimeLabel(const MeasurementRecord& record, const DisplayState& state,
                             std::int64_t i) {
-    const MeasurementHeader& h = state.header;
-    if (h.IsMotionDetection()) {
-        if (i < 0 || static_cast<std::size_t>(i) >= record.samplePositions.size()) {
-            return {};
+    return SampleTimeLabeler(record, state, false).Label(i);
+}
+
+namespace {
+
+constexpr std::time_t kWindowSeconds = 900;
+
+void Append2(std::string& out, int v) {
+    out += static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+} // namespace
+
+bool SampleTimeLabeler::AppendLocal(std::string& out, std::time_t t, bool withDate) {
+    if (useCache_) {
+        const std::time_t window =
+            t >= 0 ? t - t % kWindowSeconds
+                   : t - ((t % kWindowSeconds) + kWindowSeconds) % kWindowSeconds;
+        if (!haveWindow_ || window != window_) {
+            haveWindow_ = true;
+            window_ = window;
+            const auto first = LocalFields(window);
+            const auto last = LocalFields(window + kWindowSeconds - 1);
+            // Usable when the offset from UTC and the day are the same at both
+            // ends: no clock change and no midnight inside the window.
+            windowUsable_ = first && last && first->tm_gmtoff == last->tm_gmtoff &&
+                            first->tm_mday == last->tm_mday && first->tm_year >= -1900 &&
+                            first->tm_year <= 9999 - 1900;
+            if (windowUsable_) {
+                year_ = first->tm_year + 1900;
+                month_ = first->tm_mon + 1;
+                day_ = first->tm_mday;
+                secondOfDay_ = first->tm_hour * 3600 + first->tm_min * 60 + first->tm_sec;
+            }
         }
-        i = record.samplePositions[static_cast<std::size_t>(i)];
+        if (windowUsable_) {
+            const int second = secondOfDay_ + static_cast<int>(t - window_);
+            if (withDate) {
+                out += ' ';
+                Append2(out, day_);
+                out += '/';
+                Append2(out, month_);
+                out += '/';
+                Append2(out, year_ % 100);
+            }
+            out += ' ';
+            Append2(out, second / 3600);
+            out += ':';
+            Append2(out, second / 60 % 60);
+            out += ':';
+            Append2(out, second % 60);
+            return true;
+        }
     }
+    const auto fields = LocalFields(t);
+    if (!fields) {
+        return false;
+    }
+    char buf[64];
+    std::size_t n = 0;
+    if (withDate) {
+        n = std::strftime(buf, sizeof buf, " %d/%m/%y", &*fields);
+        out.append(buf, n);
+    }
+    n = std::strftime(buf, sizeof buf, " %H:%M:%S", &*fields);
+    out.append(buf, n);
+    return true;
+}
+
+void SampleTimeLabeler::Append(std::string& out, std::int64_t i) {
+    const MeasurementHeader& h = state_.header;
+    if (h.IsMotionDetection()) {
+        if (i < 0 || static_cast<std::size_t>(i) >= record_.samplePositions.size()) {
+            return;
+        }
+        i = record_.samplePositions[static_cast<std::size_t>(i)];
+    }
+    const std::size_t mark = out.size();
     std::time_t t = 0;
-    std::string label;
     if (h.rateCode != 0) {
-        const double elapsed = static_cast<double>(i) * state.sampleInterval;
+        const double elapsed = static_cast<double>(i) * state_.sampleInterval;
         const double whole = std::trunc(elapsed);
-        if (!OffsetTime(state.startTime, whole, t)) {
-            return {};
+        if (!OffsetTime(state_.startTime, whole, t) || !AppendLocal(out, t, true)) {
+            out.resize(mark);
+            return;
         }
         const auto ms = static_cast<std::int64_t>(elapsed * 1000 - whole * 1000);
-        label = TimeText(t, " %d/%m/%y");
-        if (label.empty()) {
-            return {};
-        }
-        label += TimeText(t, " %H:%M:%S");
         if (ms != 0) {
-            label += ' ';
-            AppendInt(label, ms);
-            label += "ms";
+            out += ' ';
+            AppendInt(out, ms);
+            out += "ms";
         }
-        return label;
+        return;
     }
-    if (!OffsetTime(state.startTime, static_cast<double>(i / kFftPoints), t)) {
-        return {};
-    }
-    label = TimeText(t, " %H:%M:%S");
-    if (label.empty()) {
-        return {};
+    if (!OffsetTime(state_.startTime, static_cast<double>(i / kFftPoints), t) ||
+        !AppendLocal(out, t, false)) {
+        out.resize(mark);
+        return;
     }
     const std::int64_t part = i % kFftPoints;
     if (part != 0) {
-        label += '+';
-        AppendInt(label, part);
-        label += '/';
-        AppendInt(label, kFftPoints);
+        out += '+';
+        AppendInt(out, part);
+        out += '/';
+        AppendInt(out, kFftPoints);
     }
-    return label;
 }
 
 void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {

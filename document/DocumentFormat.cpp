@@ -1,0 +1,435 @@
+#include "document/DocumentFormat.h"
+
+#include "base/ByteIO.h"
+#include "base/Prompts.h"
+#include "document/QMDoc.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace quiver {
+
+namespace {
+
+constexpr std::size_t kTagLength = sizeof(kDocumentTag) - 1;
+constexpr std::size_t kHeaderBytes = 21;
+constexpr std::size_t kSampleBytes = 32;
+constexpr std::size_t kPositionBytes = 4;
+// Samples decoded per step when the block cannot be copied in one piece.
+constexpr std::size_t kChunkSamples = 4096;
+
+// On little-endian hosts a Sample's memory is its four doubles in file order.
+constexpr bool kBulkSamples = std::endian::native == std::endian::little &&
+                              sizeof(Sample) == kSampleBytes && offsetof(Sample, x) == 0 &&
+                              offsetof(Sample, y) == 8 && offsetof(Sample, z) == 16 &&
+                              offsetof(Sample, vectorSum) == 24;
+
+// Where the document's bytes come from: memory, or an open device.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual bool Read(void* out, std::size_t n) = 0;
+    virtual std::uint64_t Remaining() const = 0;
+    // The bytes that are there, at most n, without consuming them.
+    virtual std::size_t Peek(void* out, std::size_t n) = 0;
+
+    bool U8(std::uint8_t& v) { return Read(&v, 1); }
+    bool U16(std::uint16_t& v) {
+        std::uint8_t b[2];
+        if (!Read(b, 2)) {
+            return false;
+        }
+        v = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        return true;
+    }
+    bool U32(std::uint32_t& v) {
+        std::uint8_t b[4];
+        if (!Read(b, 4)) {
+            return false;
+        }
+        ByteReader r(b, 4);
+        return r.U32(v);
+    }
+};
+
+class MemorySource final : public Source {
+public:
+    explicit MemorySource(const QByteArray& bytes) : reader_(bytes) {}
+    bool Read(void* out, std::size_t n) override { return reader_.Bytes(out, n); }
+    std::uint64_t Remaining() const override { return reader_.Remaining(); }
+    std::size_t Peek(void* out, std::size_t n) override {
+        ByteReader copy = reader_;
+        n = std::min(n, copy.Remaining());
+        copy.Bytes(out, n);
+        return n;
+    }
+
+private:
+    ByteReader reader_;
+};
+
+class DeviceSource final : public Source {
+public:
+    DeviceSource(QIODevice& device, std::int64_t size)
+        : device_(device), remaining_(size > 0 ? static_cast<std::uint64_t>(size) : 0) {}
+    bool Read(void* out, std::size_t n) override {
+        if (n > remaining_) {
+            return false;
+        }
+        auto* p = static_cast<char*>(out);
+        std::size_t done = 0;
+        while (done < n) {
+            const qint64 got = device_.read(p + done, static_cast<qint64>(n - done));
+            if (got <= 0) {
+                failed_ = true;
+                return false;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        remaining_ -= n;
+        return true;
+    }
+    std::uint64_t Remaining() const override { return remaining_; }
+    std::size_t Peek(void* out, std::size_t n) override {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, remaining_));
+        const qint64 got = device_.peek(static_cast<char*>(out), static_cast<qint64>(n));
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    QIODevice& device_;
+    std::uint64_t remaining_;
+    bool failed_ = false;
+};
+
+// A string's length prefix: one byte below 255; else 0xFF and a 16-bit word;
+// a word of 0xFFFF is followed by a 32-bit length. A word of 0xFFFE marks
+// 16-bit text and is followed by a normal prefix (only once).
+enum class PrefixResult { Ok, Truncated, Invalid };
+
+PrefixResult ReadLength(Source& src, bool allowWide, std::uint64_t& length, bool& wide) {
+    std::uint8_t b = 0;
+    if (!src.U8(b)) {
+        return PrefixResult::Truncated;
+    }
+    if (b < 0xFF) {
+        length = b;
+        return PrefixResult::Ok;
+    }
+    std::uint16_t w = 0;
+    if (!src.U16(w)) {
+        return PrefixResult::Truncated;
+    }
+    if (w == 0xFFFE) {
+        if (!allowWide) {
+            return PrefixResult::Invalid;
+        }
+        wide = true;
+        return ReadLength(src, false, length, wide);
+    }
+    if (w < 0xFFFF) {
+        length = w;
+        return PrefixResult::Ok;
+    }
+    std::uint32_t d = 0;
+    if (!src.U32(d)) {
+        return PrefixResult::Truncated;
+    }
+    length = d;
+    return PrefixResult::Ok;
+}
+
+DocumentReadStatus ReadString(Source& src, std::string& out) {
+    std::uint64_t length = 0;
+    bool wide = false;
+    switch (ReadLength(src, true, length, wide)) {
+    case PrefixResult::Truncated:
+        return DocumentReadStatus::Truncated;
+    case PrefixResult::Invalid:
+        return DocumentReadStatus::InvalidFormat;
+    case PrefixResult::Ok:
+        break;
+    }
+    const std::uint64_t bytes = wide ? length * 2 : length;
+    if (bytes > src.Remaining()) {
+        return DocumentReadStatus::Truncated;
+    }
+    std::string raw(static_cast<std::size_t>(bytes), '\0');
+    if (!src.Read(raw.data(), raw.size())) {
+        return DocumentReadStatus::Truncated;
+    }
+    if (!wide) {
+        out = std::move(raw);
+        return DocumentReadStatus::Ok;
+    }
+    // 16-bit text becomes single-byte text; characters beyond Latin-1 read as '?'.
+    std::vector<char16_t> units(static_cast<std::size_t>(length));
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(static_cast<std::uint8_t>(raw[2 * i]) |
+                                         (static_cast<std::uint8_t>(raw[2 * i + 1]) << 8));
+    }
+    const QByteArray latin =
+        QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toLatin1();
+    out.assign(latin.constData(), static_cast<std::size_t>(latin.size()));
+    return DocumentReadStatus::Ok;
+}
+
+// The tag: a foreign file is told apart from one of ours that ends early by
+// whether the bytes that are there agree with the tag so far.
+DocumentReadStatus ReadTag(Source& src) {
+    std::uint8_t head[4] = {};
+    const std::size_t seen = src.Peek(head, sizeof head);
+    if (seen >= 1 && head[0] != kTagLength && head[0] != 0xFF) {
+        return DocumentReadStatus::InvalidFormat;
+    }
+    if (seen >= 3 && head[0] == 0xFF) {
+        const unsigned word = head[1] | (head[2] << 8);
+        if (word != 0xFFFE || (seen >= 4 && head[3] != kTagLength)) {
+            return DocumentReadStatus::InvalidFormat;
+        }
+    }
+    std::string tag;
+    const DocumentReadStatus status = ReadString(src, tag);
+    if (status != DocumentReadStatus::Ok) {
+        return status;
+    }
+    return tag == std::string_view(kDocumentTag, kTagLength) ? DocumentReadStatus::Ok
+                                                             : DocumentReadStatus::InvalidFormat;
+}
+
+void DecodeSamples(const std::uint8_t* p, std::size_t count, bool positions, Sample* samples,
+                   std::int32_t* pos) {
+    const std::size_t stride = kSampleBytes + (positions ? kPositionBytes : 0);
+    for (std::size_t i = 0; i < count; ++i, p += stride) {
+        ByteReader r(p, stride);
+        r.F64(samples[i].x);
+        r.F64(samples[i].y);
+        r.F64(samples[i].z);
+        r.F64(samples[i].vectorSum);
+        if (positions) {
+            r.I32(pos[i]);
+        }
+    }
+}
+
+DocumentReadStatus Parse(Source& src, MeasurementRecord& out) {
+    if (src.Remaining() == 0) {
+        return DocumentReadStatus::Empty;
+    }
+    if (const auto status = ReadTag(src); status != DocumentReadStatus::Ok) {
+        return status;
+    }
+    std::uint8_t headerBytes[MeasurementHeader::kSize] = {};
+    if (!src.Read(headerBytes, kHeaderBytes)) {
+        return DocumentReadStatus::Truncated;
+    }
+    headerBytes[21] = out.header.lastByte;
+
+    MeasurementRecord fresh;
+    fresh.header = MeasurementHeader::FromBytes(headerBytes);
+    const bool positions = fresh.header.IsMotionDetection();
+    const std::uint64_t n = fresh.header.sampleCount;
+    const std::uint64_t f = fresh.header.freeFallCount;
+    const std::uint64_t stride = kSampleBytes + (positions ? kPositionBytes : 0);
+    // Every count is checked against the bytes left before anything is
+    // allocated: the samples, the flag byte, and at least one byte per text.
+    if (n * stride + 1 + f > src.Remaining()) {
+        return DocumentReadStatus::Truncated;
+    }
+
+    fresh.samples.resize(static_cast<std::size_t>(n));
+    if (positions) {
+        fresh.samplePositions.resize(static_cast<std::size_t>(n));
+    }
+    if (kBulkSamples && !positions) {
+        if (!src.Read(fresh.samples.data(), static_cast<std::size_t>(n * kSampleBytes))) {
+            return DocumentReadStatus::Truncated;
+        }
+    } else {
+        std::vector<std::uint8_t> chunk(kChunkSamples * stride);
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t count = std::min<std::size_t>(kChunkSamples, n - done);
+            if (!src.Read(chunk.data(), count * stride)) {
+                return DocumentReadStatus::Truncated;
+            }
+            DecodeSamples(chunk.data(), count, positions, fresh.samples.data() + done,
+                          positions ? fresh.samplePositions.data() + done : nullptr);
+            done += count;
+        }
+    }
+    if (!src.U8(fresh.isRealTime)) {
+        return DocumentReadStatus::Truncated;
+    }
+    fresh.freeFallEvents.resize(static_cast<std::size_t>(f));
+    for (std::string& text : fresh.freeFallEvents) {
+        if (const auto status = ReadString(src, text); status != DocumentReadStatus::Ok) {
+            return status;
+        }
+    }
+    out = std::move(fresh);
+    return DocumentReadStatus::Ok;
+}
+
+void AppendString(ByteWriter& w, std::string_view text) {
+    const std::size_t n = text.size();
+    if (n < 0xFF) {
+        w.U8(static_cast<std::uint8_t>(n));
+    } else if (n <= 0xFFFD) {
+        w.U8(0xFF);
+        w.U16(static_cast<std::uint16_t>(n));
+    } else {
+        w.U8(0xFF);
+        w.U16(0xFFFF);
+        w.U32(static_cast<std::uint32_t>(n));
+    }
+    w.Bytes(text.data(), n);
+}
+
+QString NativePath(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+DocumentReadStatus ReadDocument(const QByteArray& bytes, MeasurementRecord& out) {
+    MemorySource src(bytes);
+    return Parse(src, out);
+}
+
+DocumentReadStatus ReadDocument(QIODevice& device, std::int64_t size, MeasurementRecord& out) {
+    DeviceSource src(device, size);
+    const DocumentReadStatus status = Parse(src, out);
+    if (status != DocumentReadStatus::Ok && src.Failed() && src.Remaining() > 0) {
+        return DocumentReadStatus::IoError;
+    }
+    return status;
+}
+
+QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCount) {
+    if (shownCount == 0) {
+        return {};
+    }
+    MeasurementHeader header = record.header;
+    const bool positions = header.IsMotionDetection();
+    // Never claim more samples, positions or texts than there are.
+    std::size_t n = std::min<std::size_t>(header.sampleCount, record.samples.size());
+    if (positions) {
+        n = std::min(n, record.samplePositions.size());
+    }
+    const std::size_t f = std::min<std::size_t>(header.freeFallCount, record.freeFallEvents.size());
+    header.sampleCount = static_cast<std::uint32_t>(n);
+    header.freeFallCount = static_cast<std::uint16_t>(f);
+
+    ByteWriter w;
+    const std::size_t stride = kSampleBytes + (positions ? kPositionBytes : 0);
+    w.Reserve(1 + kTagLength + kHeaderBytes + n * stride + 1 + f * 18);
+    AppendString(w, std::string_view(kDocumentTag, kTagLength));
+    const auto bytes = header.ToBytes();
+    w.Bytes(bytes.data(), kHeaderBytes);
+    if (kBulkSamples && !positions) {
+        w.Bytes(record.samples.data(), n * kSampleBytes);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Sample& s = record.samples[i];
+            w.F64(s.x);
+            w.F64(s.y);
+            w.F64(s.z);
+            w.F64(s.vectorSum);
+            if (positions) {
+                w.I32(record.samplePositions[i]);
+            }
+        }
+    }
+    w.U8(record.isRealTime);
+    for (std::size_t k = 0; k < f; ++k) {
+        AppendString(w, record.freeFallEvents[k]);
+    }
+    return w.ToByteArray();
+}
+
+QString DescribeReadStatus(DocumentReadStatus status) {
+    switch (status) {
+    case DocumentReadStatus::Ok:
+        return QStringLiteral("was read");
+    case DocumentReadStatus::Empty:
+        return QStringLiteral("is empty");
+    case DocumentReadStatus::InvalidFormat:
+        return QStringLiteral("is not a measurement document");
+    case DocumentReadStatus::Truncated:
+        return QStringLiteral("ends before its data is complete");
+    case DocumentReadStatus::IoError:
+        return QStringLiteral("could not be read");
+    }
+    return {};
+}
+
+DocumentReadStatus LoadDocumentFile(const QString& path, CQMDoc& doc, IPrompts& prompts,
+                                    QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) {
+            *error =
+                QStringLiteral("Cannot open %1: %2.").arg(NativePath(path), file.errorString());
+        }
+        return DocumentReadStatus::IoError;
+    }
+    MeasurementRecord record;
+    record.header.lastByte = doc.record().header.lastByte;
+    const DocumentReadStatus status = ReadDocument(file, file.size(), record);
+    file.close();
+    switch (status) {
+    case DocumentReadStatus::Ok:
+        doc.ReplaceRecord(std::move(record));
+        break;
+    case DocumentReadStatus::InvalidFormat:
+        prompts.ShowMessage(QStringLiteral("Invalid Format!"));
+        break;
+    case DocumentReadStatus::Empty:
+        break;
+    case DocumentReadStatus::Truncated:
+    case DocumentReadStatus::IoError:
+        if (error) {
+            *error =
+                QStringLiteral("The file %1 %2.").arg(NativePath(path), DescribeReadStatus(status));
+        }
+        break;
+    }
+    return status;
+}
+
+bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) {
+            *error =
+                QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
+        }
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error) {
+            *error =
+                QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
+        }
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) {
+            *error =
+                QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace quiver

@@ -1,0 +1,59 @@
+#pragma once
+// The .Quiver document file: a text tag, header bytes 0 to 20, the samples (with
+// a position each in Motion Detection records), the real-time flag and the
+// free-fall texts, all little-endian without padding. Also the file-level
+// helpers shared by Open and Save, the previous-measurement store and the CLI.
+#include "document/MeasurementRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class QIODevice;
+
+namespace quiver {
+
+class CQMDoc;
+class IPrompts;
+
+// The tag every document begins with.
+inline constexpr char kDocumentTag[] = "Quiverscope Recorder";
+
+enum class DocumentReadStatus {
+    Ok,
+    Empty,         // a zero-length file (saved while nothing was shown)
+    InvalidFormat, // another program's file: the tag does not match
+    Truncated,     // the file ends early, or its counts do not fit its length
+    IoError,       // the file could not be opened or read (file helpers only)
+};
+
+// Decodes a whole document into `out`. The record is built aside and moved into
+// `out` only when every item was read; on any other status `out` is untouched.
+// Header byte 21, which the file does not hold, keeps the value `out` had.
+DocumentReadStatus ReadDocument(const QByteArray& bytes, MeasurementRecord& out);
+// The same from a device positioned at the start of the document, holding
+// `size` bytes from there on. The sample block is read straight into the new
+// record's storage.
+DocumentReadStatus ReadDocument(QIODevice& device, std::int64_t size, MeasurementRecord& out);
+
+// The file bytes of `record`; nothing at all when `shownCount` is 0. The counts
+// written are those of the data present, so the file always reads back.
+QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCount);
+
+// Loads the document at `path` as the Open command does: Ok replaces the
+// record through doc.ReplaceRecord; a foreign tag shows "Invalid Format!"
+// through `prompts`; every other status leaves the document as it was. For
+// IoError and Truncated, `error` (when given) receives a sentence naming the file.
+DocumentReadStatus LoadDocumentFile(const QString& path, CQMDoc& doc, IPrompts& prompts,
+                                    QString* error = nullptr);
+
+// Writes `bytes` to `path` through a temporary file in the same folder that
+// replaces the old file only once it is complete. False with a sentence naming
+// the file in `error` on failure; the old file is then unchanged.
+bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// A text naming a read status, for messages ("ends before its data is complete").
+QString DescribeReadStatus(DocumentReadStatus status);
+
+} // namespace quiver

@@ -1,0 +1,108 @@
+#include "reports/TextReport.h"
+
+#include "base/NumberFormat.h"
+#include "document/Summary.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace quiver {
+
+namespace {
+
+constexpr std::int64_t kBlockPoints = 60000;
+constexpr char kEol[] = "\r\n";
+constexpr char kColumnHeader[] = "NO.\tX Value\tY Value\tZ Value\tVector Sum Value\tUNIT\tTIME\t";
+
+void Line(std::string& out, std::string_view text) {
+    out += text;
+    out += kEol;
+}
+
+// Row bytes without the label, a generous guess used to reserve the buffer.
+constexpr std::size_t kSetGuess = 96;
+
+} // namespace
+
+std::string TextReportBytes(const MeasurementRecord& record, const DisplayState& state) {
+    const SummaryFields& f = state.summary;
+    std::string out;
+    Line(out, "                                 Test Report");
+    Line(out, "");
+    Line(out, ">>Start Time: " + f.startTime);
+    Line(out, ">>Sampling rate: " + f.samplingRate + "sec" + "    Samplings: " + f.samples);
+    Line(out, ">>Unit: " + f.unit + "   Mode: " + f.mode);
+    const char axes[3] = {'X', 'Y', 'Z'};
+    for (int ch = 0; ch < 3; ++ch) {
+        const std::string a(1, axes[ch]);
+        Line(out, ">>" + a + " MAX: " + f.max[ch] + "  " + a + " MIN: " + f.min[ch] + "  " + a +
+                      " AVG: " + f.avg[ch] + "   " + a + " Threshold: " + f.threshold[ch]);
+    }
+    Line(out, ">>Vector Sum MAX: " + f.max[3] + "  Vector Sum MIN: " + f.min[3] +
+                  "  Vector Sum AVG: " + f.avg[3]);
+    const std::string rule(150, '-');
+    Line(out, rule);
+    const std::size_t events = record.header.freeFallCount;
+    if (events >= 1) {
+        std::string countLine = "Free Fall Recordings: ";
+        AppendInt(countLine, static_cast<std::int64_t>(events));
+        Line(out, countLine);
+        Line(out, "");
+        Line(out, "NO.\tTime\t");
+        for (std::size_t k = 1; k <= events; ++k) {
+            AppendInt(out, static_cast<std::int64_t>(k));
+            out += " \t ";
+            if (k - 1 < record.freeFallEvents.size()) {
+                out += record.freeFallEvents[k - 1];
+            }
+            out += " \t";
+            out += kEol;
+        }
+    }
+    Line(out, rule);
+    Line(out, "Vibration Data List(X,Y,Z,Vector Sum)");
+    Line(out, "");
+
+    // Points listed: the shown count, never past the samples held.
+    const std::int64_t n = std::clamp<std::int64_t>(
+        state.shownCount, 0, static_cast<std::int64_t>(record.samples.size()));
+    const std::int64_t blocks = std::max<std::int64_t>(1, (n + kBlockPoints - 1) / kBlockPoints);
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        out += kColumnHeader;
+    }
+    out += kEol;
+
+    const std::int64_t rows = std::min(n, kBlockPoints);
+    out.reserve(out.size() + static_cast<std::size_t>(n) * (kSetGuess + 32));
+    SampleTimeLabeler labels(record, state);
+    for (std::int64_t r = 1; r <= rows; ++r) {
+        for (std::int64_t p = r; p <= n; p += kBlockPoints) {
+            const Sample& s = record.samples[static_cast<std::size_t>(p - 1)];
+            AppendInt(out, p);
+            out += '\t';
+            AppendFixed2(out, s.x);
+            out += '\t';
+            AppendFixed2(out, s.y);
+            out += '\t';
+            AppendFixed2(out, s.z);
+            out += '\t';
+            AppendFixed2(out, s.vectorSum);
+            out += '\t';
+            out += f.unit;
+            out += '\t';
+            labels.Append(out, p - 1);
+            out += " \t";
+        }
+        out += kEol;
+    }
+    return out;
+}
+
+bool WriteTextReport(QIODevice& out, const MeasurementRecord& record, const DisplayState& state) {
+    const std::string bytes = TextReportBytes(record, state);
+    return out.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+           static_cast<qint64>(bytes.size());
+}
+
+} // namespace quiver
