@@ -1,0 +1,323 @@
+#include "base/SettingsFile.h"
+
+#include "base/NumberFormat.h"
+#include "base/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+
+namespace quiver {
+
+namespace {
+
+constexpr std::size_t kTextLimit = 259;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The section name of a "[name]" line.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+    line = Trim(line);
+    if (line.size() < 2 || line.front() != '[') {
+        return std::nullopt;
+    }
+    const std::size_t close = line.find(']');
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Trim(line.substr(1, close - 1));
+}
+
+// The key of a "key=value" line (not a comment).
+std::optional<std::string_view> KeyOf(std::string_view line) {
+    const std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') {
+        return std::nullopt;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Trim(line.substr(0, eq));
+}
+
+std::string_view ValueOf(std::string_view line) {
+    return Trim(line.substr(line.find('=') + 1));
+}
+
+// The value's leading integer, as the classic profile reader takes it.
+std::optional<std::int64_t> LeadingInt(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    std::int64_t v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        return text.front() == '-' ? INT64_MIN : INT64_MAX;
+    }
+    if (res.ec != std::errc() || res.ptr == text.data()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// A text converted to a double from its leading number; 0.0 when there is none.
+double LeadingDouble(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double v = 0.0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    return res.ec == std::errc() ? v : 0.0;
+}
+
+std::uint8_t Byte(const ProfileFile& f, const char* section, const std::string& key, int fallback) {
+    // Kept in one byte: larger values wrap modulo 256.
+    return static_cast<std::uint8_t>(f.Int(section, key, fallback) & 0xFF);
+}
+
+std::string LoggerKey(int n) {
+    return "LOGGERINFOR" + FormatInt(n);
+}
+
+const char* const kColorKeys[6] = {"BGColor", "XColor", "YColor", "ZColor", "VColor", "GRIDColor"};
+
+} // namespace
+
+bool ProfileFile::Load(const QString& path) {
+    lines_.clear();
+    eol_ = "\n";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    Parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return true;
+}
+
+void ProfileFile::Parse(std::string_view text) {
+    lines_.clear();
+    eol_ = "\n";
+    const std::size_t firstLf = text.find('\n');
+    if (firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r') {
+        eol_ = "\r\n";
+    }
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines_.emplace_back(line);
+        if (lf == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(lf + 1);
+    }
+}
+
+std::optional<std::string> ProfileFile::Value(std::string_view section,
+                                              std::string_view key) const {
+    bool inSection = false;
+    bool seenSection = false;
+    for (const std::string& line : lines_) {
+        if (const auto name = SectionOf(line)) {
+            if (seenSection && inSection) {
+                // Only the first section of that name counts.
+                return std::nullopt;
+            }
+            inSection = SameName(*name, section);
+            seenSection = seenSection || inSection;
+            continue;
+        }
+        if (inSection) {
+            if (const auto k = KeyOf(line); k && SameName(*k, key)) {
+                return std::string(ValueOf(line));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void ProfileFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+    std::string entry = std::string(key) + "=" + std::string(value);
+    std::size_t i = 0;
+    for (; i < lines_.size(); ++i) {
+        if (const auto name = SectionOf(lines_[i]); name && SameName(*name, section)) {
+            break;
+        }
+    }
+    if (i == lines_.size()) {
+        // A new section at the end, after a blank line when the file has text.
+        if (!lines_.empty() && !Trim(lines_.back()).empty()) {
+            lines_.emplace_back();
+        }
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(std::move(entry));
+        return;
+    }
+    // Within the section: replace the key where it stands, or add it after the
+    // section's last non-blank line.
+    std::size_t lastContent = i;
+    for (std::size_t j = i + 1; j < lines_.size() && !SectionOf(lines_[j]); ++j) {
+        if (const auto k = KeyOf(lines_[j]); k && SameName(*k, key)) {
+            lines_[j] = std::move(entry);
+            return;
+        }
+        if (!Trim(lines_[j]).empty()) {
+            lastContent = j;
+        }
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), std::move(entry));
+}
+
+std::string ProfileFile::Text() const {
+    std::string out;
+    for (const std::string& line : lines_) {
+        out += line;
+        out += eol_;
+    }
+    return out;
+}
+
+bool ProfileFile::Save(const QString& path, QString* error) const {
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    if (!EnsureParentDir(path)) {
+        if (error) {
+            *error = QStringLiteral("Cannot create the folder of %1.").arg(shown);
+        }
+        return false;
+    }
+    QSaveFile file(path);
+    const std::string text = Text();
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        if (error) {
+            *error = QStringLiteral("Cannot write %1: %2.").arg(shown, file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+std::int64_t ProfileFile::Int(std::string_view section, std::string_view key,
+                              std::int64_t fallback) const {
+    const auto value = Value(section, key);
+    if (!value) {
+        return fallback;
+    }
+    return LeadingInt(*value).value_or(fallback);
+}
+
+std::string ProfileFile::Text(std::string_view section, std::string_view key,
+                              std::string_view fallback) const {
+    auto value = Value(section, key);
+    if (!value) {
+        return std::string(fallback.substr(0, kTextLimit));
+    }
+    if (value->size() > kTextLimit) {
+        value->resize(kTextLimit);
+    }
+    return *value;
+}
+
+void ReadFrameSettings(const ProfileFile& f, Settings& s) {
+    const Settings defaults;
+    for (const int n : {1, 2, 3, 4, 5, 6, 14, 15}) {
+        s.setupBytes[n - 1] = Byte(f, "LOGGERInfo", LoggerKey(n), defaults.setupBytes[n - 1]);
+    }
+    for (int i = 0; i < 6; ++i) {
+        s.colors.index[i] = Byte(f, "ColorInfo", kColorKeys[i], defaults.colors.index[i]);
+    }
+    const std::int64_t rt = f.Int("RTSAMPInfo", "RTSAMP", defaults.rtSampIndex);
+    s.rtSampIndex = static_cast<int>(std::clamp<std::int64_t>(rt, INT32_MIN, INT32_MAX));
+    s.rtSampPoints = f.Text("RTSAMPInfo", "RTSAMPPONT", defaults.rtSampPoints);
+}
+
+void ReadViewSettings(const ProfileFile& f, Settings& s) {
+    ViewOptions& v = s.view;
+    const ViewOptions d;
+    v.showX = Byte(f, "VIEWInfo", "VIEW1", d.showX);
+    v.showY = Byte(f, "VIEWInfo", "VIEW2", d.showY);
+    v.showZ = Byte(f, "VIEWInfo", "VIEW3", d.showZ);
+    v.showVectorSum = Byte(f, "VIEWInfo", "VIEW7", d.showVectorSum);
+    v.markPoints = Byte(f, "VIEWInfo", "VIEW4", d.markPoints);
+    v.verticalAxis = Byte(f, "VIEWInfo", "VIEW5", d.verticalAxis);
+    v.horizontalAxis = Byte(f, "VIEWInfo", "VIEW6", d.horizontalAxis);
+    s.axisLow = LeadingDouble(f.Text("Y AXISInfo", "Y TEMPLOW", "-20.00"));
+    s.axisHigh = LeadingDouble(f.Text("Y AXISInfo", "Y TEMPHI", "20.00"));
+}
+
+void WriteSettings(ProfileFile& f, const Settings& s) {
+    for (int n = 1; n <= 15; ++n) {
+        f.SetValue("LOGGERInfo", LoggerKey(n), FormatInt(s.setupBytes[n - 1]));
+    }
+    const ViewOptions& v = s.view;
+    const std::uint8_t views[7] = {v.showX,        v.showY,          v.showZ,        v.markPoints,
+                                   v.verticalAxis, v.horizontalAxis, v.showVectorSum};
+    for (int i = 0; i < 7; ++i) {
+        f.SetValue("VIEWInfo", "VIEW" + FormatInt(i + 1), FormatInt(views[i]));
+    }
+    for (int i = 0; i < 6; ++i) {
+        f.SetValue("ColorInfo", kColorKeys[i], FormatInt(s.colors.index[i]));
+    }
+    f.SetValue("Y AXISInfo", "Y TEMPLOW", FormatFixed(s.axisLow, 2));
+    f.SetValue("Y AXISInfo", "Y TEMPHI", FormatFixed(s.axisHigh, 2));
+    f.SetValue("RTSAMPInfo", "RTSAMP", FormatInt(s.rtSampIndex));
+    f.SetValue("RTSAMPInfo", "RTSAMPPONT", s.rtSampPoints);
+}
+
+Settings LoadSettings(const QString& path) {
+    ProfileFile f;
+    f.Load(path);
+    Settings s;
+    ReadFrameSettings(f, s);
+    ReadViewSettings(f, s);
+    return s;
+}
+
+Settings LoadSettings() {
+    return LoadSettings(SettingsFilePath());
+}
+
+bool SaveSettings(const QString& path, const Settings& settings, QString* error) {
+    ProfileFile f;
+    f.Load(path);
+    WriteSettings(f, settings);
+    return f.Save(path, error);
+}
+
+bool SaveSettings(const Settings& settings, QString* error) {
+    return SaveSettings(SettingsFilePath(), settings, error);
+}
+
+} // namespace quiver
