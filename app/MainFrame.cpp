@@ -1,24 +1,35 @@
 #include "app/MainFrame.h"
 
+#include "app/AboutDlg.h"
 #include "app/AcquisitionWindows.h"
+#include "app/AppImages.h"
 #include "app/CommandIds.h"
+#include "app/DocumentFiles.h"
+#include "app/HelpWindow.h"
 #include "app/InstrumentView.h"
 #include "app/ListWindows.h"
 #include "app/ReportPrinter.h"
 #include "base/Clock.h"
-#include "base/Paths.h"
 #include "base/Prompts.h"
+#include "base/SettingsFile.h"
+#include "document/DocumentFormat.h"
+#include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
+#include "graph/QMView.h"
+#include "reports/TextReport.h"
 #include "ui/DialogLook.h"
+#include "ui/ImageToolBar.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace quiver {
 
@@ -28,25 +39,33 @@ const QString kSaveQuestion =
     QStringLiteral("Do you want to save the existing graph data before continuing?");
 const QString kCloseQuestion = QStringLiteral("Do you want to save the data before closing?");
 
+// The wait cursor for the length of a file operation.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 } // namespace
 
-CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb, QWidget* parent)
-    : QMainWindow(parent), prompts_(prompts), clock_(clock), usb_(usb),
-      settingsPath_(SettingsFilePath()), doc_(std::make_unique<CQMDoc>()) {
+CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
+                       const QString& settingsPath, QWidget* parent)
+    : QMainWindow(parent), prompts_(prompts), clock_(clock), usb_(usb), settingsPath_(settingsPath),
+      doc_(std::make_unique<CQMDoc>()), helpFolders_(HelpFolders()) {
     // The title never shows a document name.
     setWindowTitle(QStringLiteral("Quiverscope Recorder"));
+    setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage(64))));
     ReadSettings();
 
-    for (int id : {1, 2, 3, 4, 8}) {
+    const std::pair<int, int> periods[] = {{1, 2000}, {2, 10}, {3, 10}, {4, 100}, {8, 50}};
+    for (const auto& [id, ms] : periods) {
         auto* t = new QTimer(this);
-        connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+        t->setInterval(ms);
+        connect(t, &QTimer::timeout, this, [this, id = id] { OnTimer(id); });
         timers_[id] = t;
     }
-    timers_[1]->setInterval(2000);
-    timers_[2]->setInterval(10);
-    timers_[3]->setInterval(10);
-    timers_[4]->setInterval(100);
-    timers_[8]->setInterval(50);
 
     acquisition_ = std::make_unique<AcquisitionWindows>(*this);
     lists_ = std::make_unique<ListWindows>(*this);
@@ -212,39 +231,46 @@ void CMainFrame::CreateMenus() {
 }
 
 void CMainFrame::CreateToolBar() {
-    toolBar_ = addToolBar(QStringLiteral("Standard"));
+    auto* bar = new CImageToolBar(this);
+    toolBar_ = bar;
     toolBar_->setObjectName(QStringLiteral("mainToolBar"));
-    toolBar_->setIconSize(QSize(28, 28));
-    const std::initializer_list<int> order = {cmd::kSave,
-                                              0,
-                                              cmd::kOpen,
-                                              0,
-                                              cmd::kLoggerSetup,
-                                              0,
-                                              cmd::kDownload,
-                                              0,
-                                              cmd::kRun,
-                                              0,
-                                              cmd::kStopReading,
-                                              0,
-                                              cmd::kSpectralReading,
-                                              cmd::kTimeDomain,
-                                              cmd::kFrequencyDomain,
-                                              0,
-                                              cmd::kImportList,
-                                              0,
-                                              cmd::kPrintGraph,
-                                              0,
-                                              cmd::kPrintList,
-                                              0,
-                                              cmd::kHelpTopics};
+    toolBar_->setWindowTitle(QStringLiteral("Standard"));
+    toolBar_->setIconSize(QSize(kMainToolbarButtonWidth, 28));
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    // Button order; 0 marks a separator.
+    const int order[] = {cmd::kSave,
+                         0,
+                         cmd::kOpen,
+                         0,
+                         cmd::kLoggerSetup,
+                         0,
+                         cmd::kDownload,
+                         0,
+                         cmd::kRun,
+                         0,
+                         cmd::kStopReading,
+                         0,
+                         cmd::kSpectralReading,
+                         cmd::kTimeDomain,
+                         cmd::kFrequencyDomain,
+                         0,
+                         cmd::kImportList,
+                         0,
+                         cmd::kPrintGraph,
+                         0,
+                         cmd::kPrintList,
+                         0,
+                         cmd::kHelpTopics};
     for (int id : order) {
         if (id == 0) {
-            toolBar_->addSeparator();
+            bar->addSeparator();
         } else {
-            toolBar_->addAction(actions_[id]);
+            bar->AddImageButton(actions_[id]);
         }
     }
+    // A failed image list leaves the buttons as they are; the program goes on.
+    const QImage normal = MainToolbarImage(false);
+    bar->SetTrueColorImages(kMainToolbarButtonWidth, normal, MainToolbarImage(true), normal);
 }
 
 void CMainFrame::CreatePanes() {
@@ -257,23 +283,33 @@ void CMainFrame::CreatePanes() {
     splitter_->setPalette(palette);
     splitter_->setAutoFillBackground(true);
 
+    // The graph view is made first: it is the document's first view.
+    view_ = new CQMView(*doc_, settings_);
     tree_ = new CInstrumentView({actions_[cmd::kLoggerSetup], nullptr, actions_[cmd::kDownload],
                                  nullptr, actions_[cmd::kRun], nullptr, actions_[cmd::kStopReading],
-                                 nullptr, actions_[cmd::kPreviousMeasurement]},
-                                splitter_);
+                                 nullptr, actions_[cmd::kPreviousMeasurement]});
     connect(tree_, &CInstrumentView::contextMenuAboutToShow, this,
             &CMainFrame::RefreshCommandStates);
-    auto* graph = new QWidget(splitter_); // the graph view's place
-    graph->setObjectName(QStringLiteral("graphPlaceholder"));
     splitter_->addWidget(tree_);
-    splitter_->addWidget(graph);
+    splitter_->addWidget(view_);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({130, 200});
     setCentralWidget(splitter_);
 }
 
-void CMainFrame::ConnectView() {}
+void CMainFrame::ConnectView() {
+    connect(view_, &CQMView::loggerSetRequested, this, [this] { RunCommand(cmd::kLoggerSetup); });
+    connect(view_, &CQMView::downloadRequested, this, [this] { RunCommand(cmd::kDownload); });
+    connect(view_, &CQMView::runRequested, this, [this] { RunCommand(cmd::kRun); });
+    connect(view_, &CQMView::openRequested, this, [this] { RunCommand(cmd::kOpen); });
+    connect(view_, &CQMView::helpRequested, this, [this] { RunCommand(cmd::kHelpTopics); });
+    connect(view_, &CQMView::axisSetupRequested, this, [this] { lists_->AxisSetup(); });
+    connect(view_, &CQMView::colorSetupRequested, this, [this] { lists_->ColorSetup(); });
+    connect(view_, &CQMView::viewSetupRequested, this, [this] { lists_->ViewSetup(); });
+    connect(view_, &CQMView::maximizeGraphRequested, this,
+            [this](bool maximized) { SetTreePaneVisible(!maximized); });
+}
 
 QAction* CMainFrame::action(int id) const {
     const auto it = actions_.find(id);
@@ -317,14 +353,15 @@ void CMainFrame::RefreshCommandStates() {
 }
 
 void CMainFrame::ScheduleRefresh() {
-    if (!refreshQueued_) {
-        refreshQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            if (refreshQueued_) {
-                RefreshCommandStates();
-            }
-        });
+    if (refreshQueued_) {
+        return;
     }
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (refreshQueued_) {
+            RefreshCommandStates();
+        }
+    });
 }
 
 bool CMainFrame::event(QEvent* e) {
@@ -347,22 +384,14 @@ void CMainFrame::Dispatch(int id) {
         printer_->PrintSetup();
         break;
     case cmd::kPreviewGraph:
-        printer_->Preview(1);
-        break;
     case cmd::kPreviewList:
-        printer_->Preview(2);
-        break;
     case cmd::kPreviewFreeFall:
-        printer_->Preview(3);
+        printer_->Preview(id == cmd::kPreviewGraph ? 1 : id == cmd::kPreviewList ? 2 : 3);
         break;
     case cmd::kPrintGraph:
-        printer_->Print(1);
-        break;
     case cmd::kPrintList:
-        printer_->Print(2);
-        break;
     case cmd::kPrintFreeFall:
-        printer_->Print(3);
+        printer_->Print(id == cmd::kPrintGraph ? 1 : id == cmd::kPrintList ? 2 : 3);
         break;
     case cmd::kFilePrint:
         printer_->PrintActiveView();
@@ -407,8 +436,10 @@ void CMainFrame::Dispatch(int id) {
         lists_->ImportDataToList();
         break;
     case cmd::kTimeDomain:
+        view_->ShowTimeDomain();
         break;
     case cmd::kFrequencyDomain:
+        view_->ShowFrequencyDomain();
         break;
     case cmd::kFreeFallEvents:
         lists_->ShowFreeFallEvents();
@@ -416,16 +447,22 @@ void CMainFrame::Dispatch(int id) {
     case cmd::kFileNew:
         // The framework's new-document step: the record stays as it is.
         break;
-    case cmd::kFileOpenDirect:
+    case cmd::kFileOpenDirect: {
+        FileDialogRequest request;
+        request.kind = FileDialogRequest::Kind::Open;
+        request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
+        request.defaultSuffix = QStringLiteral("Quiver");
+        if (const std::optional<QString> path = prompts_.AskFileName(request)) {
+            OpenDocumentDirect(*path);
+        }
         break;
+    }
     case cmd::kFileSaveDirect:
         SaveDocumentDirect();
         break;
     case cmd::kNextPane:
-        NextPane(true);
-        break;
     case cmd::kPrevPane:
-        NextPane(false);
+        NextPane();
         break;
     default:
         break;
@@ -460,25 +497,111 @@ void CMainFrame::SavePromptO() {
 }
 
 bool CMainFrame::Save() {
-    return false;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("DataLogger Files (*.Quiver *.xls)");
+    request.defaultSuffix = QStringLiteral("Quiver");
+    request.initialName = SaveInitialName(clock_.Now());
+    request.confirmOverwrite = true;
+    const std::optional<QString> chosen = prompts_.AskFileName(request);
+    if (!chosen) {
+        return false;
+    }
+    QString error;
+    bool saved = false;
+    {
+        const WaitCursor wait;
+        saved = SaveFilePair(DocumentPathFor(*chosen),
+                             WriteDocument(doc_->record(), doc_->display().shownCount),
+                             ReportPathFor(*chosen), ReportBytes(), &error);
+    }
+    if (!saved) {
+        prompts_.ShowMessage(error, PromptIcon::Error);
+        return false;
+    }
+    flags_.unsavedAcquisition = false;
+    flags_.openPromptArmed = false;
+    flags_.downloadPromptArmed = false;
+    return true;
 }
 
 void CMainFrame::Open() {
     SavePromptO();
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
+    request.defaultSuffix = QStringLiteral("Quiver");
+    const std::optional<QString> chosen = prompts_.AskFileName(request);
+    if (!chosen) {
+        return;
+    }
+    if (LoadFile(*chosen)) {
+        // The zoom is reset once the views have taken the new record in.
+        timers_[8]->start();
+    }
+}
+
+bool CMainFrame::LoadFile(const QString& path) {
+    QString error;
+    DocumentReadStatus status = DocumentReadStatus::IoError;
+    {
+        const WaitCursor wait;
+        status = LoadDocumentFile(path, *doc_, prompts_, &error);
+    }
+    // A record that stays on screen after a failed read would pass for the
+    // file's, so the failure is told; "Invalid Format!" was shown already and
+    // an empty file changes nothing.
+    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated) &&
+        !error.isEmpty()) {
+        prompts_.ShowMessage(error, PromptIcon::Warning);
+    }
+    return status == DocumentReadStatus::Ok;
 }
 
 bool CMainFrame::OpenDocumentDirect(const QString& path) {
-    (void)path;
-    return false;
+    const bool loaded = LoadFile(path);
+    RefreshCommandStates();
+    return loaded;
 }
 
-void CMainFrame::SaveDocumentDirect() {}
+void CMainFrame::SaveDocumentDirect() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
+    request.defaultSuffix = QStringLiteral("Quiver");
+    request.initialName = QStringLiteral("Datalogger");
+    const std::optional<QString> chosen = prompts_.AskFileName(request);
+    if (!chosen) {
+        return;
+    }
+    QString error;
+    bool saved = false;
+    {
+        const WaitCursor wait;
+        saved = SaveFileAtomically(
+            *chosen, WriteDocument(doc_->record(), doc_->display().shownCount), &error);
+    }
+    if (!saved) {
+        prompts_.ShowMessage(error, PromptIcon::Error);
+    }
+}
 
-void CMainFrame::LoadPreviousMeasurement() {}
+void CMainFrame::LoadPreviousMeasurement() {
+    bool loaded = false;
+    {
+        const WaitCursor wait;
+        loaded = quiver::LoadPreviousMeasurement(*doc_, prompts_);
+    }
+    if (loaded) {
+        timers_[8]->start();
+    }
+}
 
 void CMainFrame::StopReading() {
     flags_.readingActive = false;
     acquisition_->StopReading();
+    view_->InvalidateGraph();
+    StorePreviousMeasurement(*doc_);
 }
 
 QTimer& CMainFrame::timer(int id) {
@@ -503,6 +626,7 @@ void CMainFrame::OnTimer(int id) {
         break;
     case 8:
         timers_[8]->stop();
+        view_->ResetZoom();
         break;
     default:
         break;
@@ -512,9 +636,12 @@ void CMainFrame::OnTimer(int id) {
 
 void CMainFrame::RequestClose() {
     if (timers_[2]->isActive()) {
-        return;
+        return; // already closing
     }
     WriteSettings();
+    if (flags_.readingActive && doc_->display().shownCount > 0) {
+        StorePreviousMeasurement(*doc_);
+    }
     acquisition_->OnFrameClosing();
     if (doc_->display().shownCount > 1 && flags_.unsavedAcquisition && flags_.openPromptArmed) {
         if (prompts_.AskYesNo(kCloseQuestion, PromptIcon::Question)) {
@@ -535,37 +662,67 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     RequestClose();
 }
 
-void CMainFrame::ToggleTreePane() {
-    const int total = splitter_->width();
-    if (flags_.treePaneVisible) {
-        splitter_->setSizes({0, std::max(total, 200)});
-        flags_.treePaneVisible = false;
+void CMainFrame::SetTreePaneVisible(bool visible) {
+    // A width of 0 hides the pane but keeps the view and its tree.
+    const int total = std::max(splitter_->width(), 330);
+    if (visible) {
+        splitter_->setSizes({130, total - 130});
     } else {
-        splitter_->setSizes({130, std::max(total - 130, 200)});
-        flags_.treePaneVisible = true;
+        splitter_->setSizes({0, total});
     }
+    flags_.treePaneVisible = visible;
+}
+
+void CMainFrame::ToggleTreePane() {
+    SetTreePaneVisible(!flags_.treePaneVisible);
 }
 
 void CMainFrame::ToggleSummary() {
-    DisplayState& d = doc_->display();
-    if (d.summaryVisible) {
-        d.summaryHeight = 0;
-        d.summaryVisible = false;
+    view_->SetSummaryVisible(!doc_->display().summaryVisible);
+}
+
+void CMainFrame::ShowAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainFrame::ShowHelp() {
+    const QString path = FindHelpFile(helpFolders_);
+    if (path.isEmpty()) {
+        prompts_.ShowMessage(QStringLiteral("Cannot open the help file help.html: it is not in %1.")
+                                 .arg(helpFolders_.join(QStringLiteral(" or "))),
+                             PromptIcon::Error);
+        return;
+    }
+    if (helpWindow_.isNull()) {
+        helpWindow_ = new CHelpWindow(this);
+        helpWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!helpWindow_->ShowFile(path)) {
+        prompts_.ShowMessage(QStringLiteral("Cannot open the help file %1.").arg(path),
+                             PromptIcon::Error);
+        return;
+    }
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
+}
+
+CHelpWindow* CMainFrame::helpWindow() const {
+    return helpWindow_.data();
+}
+
+void CMainFrame::NextPane() {
+    // Two panes: F6 and Shift+F6 both move to the other one.
+    if (tree_->hasFocus()) {
+        view_->setFocus(Qt::OtherFocusReason);
     } else {
-        d.summaryHeight = d.summaryHeightDefault;
-        d.summaryVisible = true;
+        tree_->setFocus(Qt::OtherFocusReason);
     }
 }
 
-void CMainFrame::ShowAbout() {}
-
-void CMainFrame::ShowHelp() {}
-
-void CMainFrame::NextPane(bool forward) {
-    (void)forward;
-    QWidget* panes[2] = {tree_, splitter_->widget(1)};
-    const bool treeHasFocus = tree_->hasFocus();
-    panes[treeHasFocus ? 1 : 0]->setFocus();
+QByteArray CMainFrame::ReportBytes() const {
+    return {};
 }
 
 void CMainFrame::ReadSettings() {}

@@ -8,7 +8,9 @@
 #include "base/Settings.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <map>
@@ -21,6 +23,7 @@ class QToolBar;
 namespace quiver {
 
 class AcquisitionWindows;
+class CHelpWindow;
 class CInstrumentView;
 class CQMDoc;
 class CQMView;
@@ -43,7 +46,9 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     // `usb` is the one USB backend of the run (libusb or the simulated logger).
-    CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb, QWidget* parent = nullptr);
+    // The settings are read from `settingsPath` now and written there at close.
+    CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb, const QString& settingsPath,
+               QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     CQMDoc& doc() { return *doc_; }
@@ -100,8 +105,13 @@ public:
     void RequestClose();
 
     // Where the settings are read at start and written at close.
-    void SetSettingsPath(const QString& path) { settingsPath_ = path; }
     const QString& settingsPath() const { return settingsPath_; }
+    // The folders searched for help.html (tests point it elsewhere).
+    void SetHelpFolders(const QStringList& folders) { helpFolders_ = folders; }
+    CHelpWindow* helpWindow() const;
+
+    // Hides the tree pane (width 0, the view and its tree kept) or shows it at 130 px.
+    void SetTreePaneVisible(bool visible);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,10 +129,13 @@ private:
     void ToggleSummary();
     void ShowAbout();
     void ShowHelp();
-    void NextPane(bool forward);
+    void NextPane();
     void ReadSettings();
     void WriteSettings();
     void ScheduleRefresh();
+    // Loads `path` without prompts; failures are shown. True when a record was loaded.
+    bool LoadFile(const QString& path);
+    QByteArray ReportBytes() const;
 
     IPrompts& prompts_;
     IClock& clock_;
@@ -140,6 +153,8 @@ private:
     std::unique_ptr<AcquisitionWindows> acquisition_;
     std::unique_ptr<ListWindows> lists_;
     std::unique_ptr<ReportPrinter> printer_;
+    QStringList helpFolders_;
+    QPointer<CHelpWindow> helpWindow_;
     bool closeApproved_ = false;
     bool refreshQueued_ = false;
 };

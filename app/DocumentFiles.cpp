@@ -1,0 +1,81 @@
+#include "app/DocumentFiles.h"
+
+#include "base/TimeFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace quiver {
+
+QString SaveInitialName(std::time_t now) {
+    return QString::fromStdString(FormatLocalTime(now, "%y-%m-%d  %H.%M.%S"));
+}
+
+QString WithExtension(const QString& chosenPath, const QString& extension) {
+    const qsizetype slash = chosenPath.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = chosenPath.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash) {
+        return chosenPath.left(dot) + extension;
+    }
+    return chosenPath + extension;
+}
+
+namespace {
+
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+bool OpenAndWrite(QSaveFile& file, const QByteArray& bytes, QString* error) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) {
+            *error = QStringLiteral("Cannot save %1: %2.")
+                         .arg(Native(file.fileName()), file.errorString());
+        }
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error) {
+            *error = QStringLiteral("Cannot save %1: %2.")
+                         .arg(Native(file.fileName()), file.errorString());
+        }
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool Commit(QSaveFile& file, QString* error) {
+    if (!file.commit()) {
+        if (error) {
+            *error = QStringLiteral("Cannot save %1: %2.")
+                         .arg(Native(file.fileName()), file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SaveFilePair(const QString& documentPath, const QByteArray& document,
+                  const QString& reportPath, const QByteArray& report, QString* error) {
+    QSaveFile documentFile(documentPath);
+    QSaveFile reportFile(reportPath);
+    // QSaveFile writes beside the target and renames; without the direct-write
+    // fallback a folder that forbids new files fails instead of writing in place.
+    documentFile.setDirectWriteFallback(false);
+    reportFile.setDirectWriteFallback(false);
+    if (!OpenAndWrite(reportFile, report, error)) {
+        return false;
+    }
+    // A save file that is not committed removes its temporary file when it goes.
+    if (!OpenAndWrite(documentFile, document, error) || !Commit(documentFile, error)) {
+        reportFile.cancelWriting();
+        return false;
+    }
+    return Commit(reportFile, error);
+}
+
+} // namespace quiver

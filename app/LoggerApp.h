@@ -1,0 +1,52 @@
+#pragma once
+// The application object: reads the command line, sets the look, makes the one
+// USB backend, the prompts and the clock, creates the main frame, loads a
+// document named on the command line and shows the window maximized.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QApplication;
+
+namespace quiver {
+
+class CMainFrame;
+class IClock;
+class IUsbBackend;
+class QtPrompts;
+
+struct AppOptions {
+    bool simulate = false; // --simulate: the simulated logger instead of USB
+    QString document;      // a document to open at start, may be empty
+    bool exitNow = false;  // --help or --version was answered
+    QString error;         // a command line that cannot be used
+};
+
+// Parses `arguments` (the program name first).
+AppOptions ParseAppArguments(const QStringList& arguments);
+
+class CLoggerApp {
+public:
+    CLoggerApp();
+    ~CLoggerApp();
+    CLoggerApp(const CLoggerApp&) = delete;
+    CLoggerApp& operator=(const CLoggerApp&) = delete;
+
+    // The Fusion style with its standard palette, so that the fixed colours and
+    // black texts read the same on every desktop theme.
+    static void SetLook(QApplication& app);
+
+    // Start-up; returns the exit code of the event loop.
+    int Run(QApplication& app);
+
+    CMainFrame* mainFrame() const { return frame_.get(); }
+
+private:
+    std::unique_ptr<QtPrompts> prompts_;
+    std::unique_ptr<IClock> clock_;
+    std::unique_ptr<IUsbBackend> usb_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+} // namespace quiver
