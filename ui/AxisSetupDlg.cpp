@@ -121,6 +121,17 @@ std::vector<std::string> CheckRanges(const Ranges& ranges, std::int32_t shownCou
     return messages;
 }
 
+int LiveWindowIndexFor(const std::vector<int>& sizes, int current, std::int32_t shownCount,
+                       std::int32_t first) {
+    const std::int64_t needed = static_cast<std::int64_t>(shownCount) - first + 1;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (sizes[i] >= needed) {
+            return static_cast<int>(i);
+        }
+    }
+    return current;
+}
+
 } // namespace axis_setup
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -58,6 +59,11 @@ Ranges ReadRanges(const std::string& minimum, const std::string& maximum,
 // The messages OK shows for `ranges`, in order; none when they are valid. The
 // horizontal check needs two points: with fewer there is no range to order.
 std::vector<std::string> CheckRanges(const Ranges& ranges, std::int32_t shownCount);
+
+// The live window to show after OK: the first of `sizes` that holds the
+// points from `first` to `shownCount`; `current` when none is that large.
+int LiveWindowIndexFor(const std::vector<int>& sizes, int current, std::int32_t shownCount,
+                       std::int32_t first);
 
 } // namespace axis_setup
 

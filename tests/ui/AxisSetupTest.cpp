@@ -133,6 +133,12 @@ TEST(AxisSetupRules, TextRules) {
     EXPECT_EQ(HorizontalStartText("-4"), "1");
     EXPECT_EQ(HorizontalStartText("-"), std::nullopt);
     EXPECT_EQ(VerticalText("1e9"), "20000.00");
+
+    const std::vector<int> sizes{100, 109, 119};
+    EXPECT_EQ(LiveWindowIndexFor(sizes, 2, 100, 1), 0);
+    EXPECT_EQ(LiveWindowIndexFor(sizes, 2, 105, 1), 1);
+    EXPECT_EQ(LiveWindowIndexFor(sizes, 1, 500, 1), 1) << "none large enough keeps the current";
+    EXPECT_EQ(LiveWindowIndexFor(sizes, 2, 500, 450), 0);
 }
 
 } // namespace
