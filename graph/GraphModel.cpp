@@ -91,6 +91,8 @@ QFont LabelFont() {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
     f.setWeight(QFont::Medium);
+    // Crisp glyphs in the exact text colour, as on the classic desktop.
+    f.setStyleStrategy(QFont::NoAntialias);
     return f;
 }
 
@@ -98,6 +100,7 @@ QFont ReadoutFont() {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(17);
     f.setWeight(QFont::Thin);
+    f.setStyleStrategy(QFont::NoAntialias);
     const int avg = QFontMetrics(f).averageCharWidth();
     if (avg > 0 && avg != 7) {
         f.setStretch(std::clamp(700 / avg, 50, 200));

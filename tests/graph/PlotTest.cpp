@@ -1,0 +1,268 @@
+// What the time- and frequency-domain plots draw, read back from the image.
+#include "GraphTestSupport.h"
+
+#include "base/Colors.h"
+#include "graph/Pixel.h"
+
+#include <gtest/gtest.h>
+
+namespace quiver::test {
+namespace {
+
+const QSize kSize(800, 600);
+constexpr QRgb kRed = qRgb(255, 0, 0);
+constexpr QRgb kBlue = qRgb(0, 0, 255);
+
+struct Fixture {
+    CQMDoc doc;
+    std::unique_ptr<CGraphModel> model;
+    RecordingHost host;
+
+    explicit Fixture(MeasurementRecord r, bool frequency = false) {
+        doc.ReplaceRecord(std::move(r));
+        if (frequency) {
+            doc.display().frequencyView = true;
+            doc.Refresh();
+        }
+        model = std::make_unique<CGraphModel>(doc.record(), doc.display());
+        model->SetHost(&host);
+    }
+    void OnlyX() {
+        ViewOptions o;
+        o.showY = o.showZ = o.showVectorSum = 0;
+        model->SetViewOptions(o);
+    }
+    QImage Paint() { return PaintModel(*model, kSize); }
+    PlotRect plot() const { return model->state().plotRect; }
+};
+
+TEST(Plot, ConfiguredDefaultRangeLabelsFromBottomToTop) {
+    Fixture f(MakeRecord(50, Smooth));
+    EXPECT_TRUE(f.model->UseConfiguredRange());
+    EXPECT_FALSE(f.model->UseConfiguredRange()); // already in use: nothing
+    f.Paint();
+    const char* want[11] = {"-20.000", "-16.000", "-12.000", "-8.000", "-4.000", "0.000",
+                            "4.000",   "8.000",   "12.000",  "16.000", "20.000"};
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(f.model->state().yLabels[static_cast<std::size_t>(i)], want[i]);
+    }
+    EXPECT_TRUE(f.model->UseAutomaticRange());
+    EXPECT_FALSE(f.model->UseAutomaticRange()); // the second press does nothing
+}
+
+TEST(Plot, ColourIndexFourteenDrawsBlack) {
+    Fixture f(MakeRecord(50, Smooth));
+    ColorSettings c;
+    c.index[kColorBackground] = 12; // white plot
+    c.index[kColorX] = 14;
+    f.model->SetColors(c);
+    f.OnlyX();
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    const QRect inside(p.F, p.J + 1, p.H - p.F, p.K - p.J - 2);
+    EXPECT_GT(CountColor(img, inside, qRgb(0, 0, 0)), 100) << "channel X drawn in black";
+    c.index[kColorBackground] = 14;
+    f.model->SetColors(c);
+    const QImage dark = f.Paint();
+    EXPECT_EQ(dark.pixel(p.F + 3, p.J + 3) & 0xffffff, 0u);
+}
+
+TEST(Plot, TenThousandPointsDecimateInBucketsOfSixteenThroughTheExtremes) {
+    // Flat but for one spike: decimation must still reach it.
+    Fixture f(MakeRecord(10000, [](int i) {
+        return Sample{i == 5003 ? 5.0 : 0.0, 0.0, 0.0, 0.0};
+    }));
+    f.OnlyX();
+    const QImage img = f.Paint();
+    EXPECT_EQ(Pix(1 / f.model->state().savedStep), 16);
+    const PlotRect p = f.plot();
+    const int spikeY = Pix(f.model->tables().Y(5003, 0, 0));
+    EXPECT_LT(spikeY, Pix(f.model->tables().Y(0, 0, 0)) - 50);
+    EXPECT_GT(CountColor(img, QRect(p.F, spikeY, p.H - p.F, 1), kRed), 0);
+}
+
+TEST(Plot, MarksAreCirclesBelowFivePointsPerPixelAndSinglePixelsAbove) {
+    struct Case {
+        int points;
+        bool circles;
+    } cases[] = {{4 * 590 + 1, true}, {5 * 590 + 1, false}};
+    for (const Case& c : cases) {
+        Fixture f(MakeRecord(c.points, [](int) { return Sample{0.0, 0.0, 0.0, 0.0}; }));
+        f.OnlyX();
+        const QImage img = f.Paint();
+        const PlotRect p = f.plot();
+        const int y = Pix(f.model->tables().Y(0, 0, 0));
+        const int above = CountColor(img, QRect(p.F + 5, y - 2, p.H - p.F - 10, 1), kRed);
+        EXPECT_EQ(above > 0, c.circles) << c.points << " points";
+        EXPECT_GT(CountColor(img, QRect(p.F + 5, y, p.H - p.F - 10, 1), kRed), 500);
+    }
+}
+
+TEST(Plot, MotionDetectionGapsStayOpen) {
+    Fixture f(MakeMotionRecord({0, 1, 2, 5, 6}));
+    for (auto& s : f.doc.mutableRecord().samples) {
+        s.x = 0.0;
+    }
+    f.doc.Refresh();
+    f.model->OnNewRecord();
+    f.OnlyX();
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    const double step = f.model->state().xStep;
+    EXPECT_DOUBLE_EQ(step, 590.0 / 5);
+    const int y = Pix(f.model->tables().Y(0, 0, 0));
+    auto red = [&](int q0, int q1) {
+        return CountColor(img, QRect(Pix(p.F + q0 * step) + 4, y, Pix((q1 - q0) * step) - 8, 1),
+                          kRed);
+    };
+    EXPECT_GT(red(0, 1), 50);
+    EXPECT_GT(red(1, 2), 50);
+    EXPECT_EQ(red(2, 5), 0) << "no piece across the gap from 2 to 5";
+}
+
+TEST(Plot, PieceFromAboveToBelowThePlotIsDrawnAndCut) {
+    Fixture f(MakeRecord(3, [](int i) {
+        const double v[3] = {30.0, -30.0, 0.0};
+        return Sample{v[i], 0.0, 0.0, 0.0};
+    }));
+    f.OnlyX();
+    f.model->UseConfiguredRange();
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    // The piece from point 0 to 1 spans the first half of the plot.
+    EXPECT_GT(CountColor(img, QRect(p.F, p.J + 1, (p.H - p.F) / 2, p.K - p.J - 1), kRed), 20);
+    // Cut by the margins: nothing red above or below the plot.
+    EXPECT_EQ(CountColor(img, QRect(p.F, p.J - 30, p.H - p.F, 25), kRed), 0);
+    EXPECT_EQ(CountColor(img, QRect(p.F, p.K + 1, p.H - p.F, 30), kRed), 0);
+}
+
+TEST(Plot, SinglePointRecordShowsStartTimeWithoutTicks) {
+    Fixture f(MakeRecord(1, Smooth));
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    EXPECT_GT(CountColor(img, QRect(p.F - 23, p.K + 5, 45, 24), qRgb(0, 0, 0)), 10);
+    EXPECT_EQ(CountColor(img, QRect(p.F, p.K + 1, p.H - p.F + 1, 5), kBlue), 0);
+}
+
+TEST(Plot, VerticalAxisOffDrawsNoTicksButKeepsValueLabels) {
+    Fixture on(MakeRecord(200, Smooth));
+    Fixture off(MakeRecord(200, Smooth));
+    ViewOptions o;
+    o.verticalAxis = 0;
+    off.model->SetViewOptions(o);
+    const QImage a = on.Paint();
+    const QImage b = off.Paint();
+    const PlotRect p = on.plot();
+    const QRect ticks(p.F, p.K + 1, p.H - p.F + 1, 5);
+    EXPECT_GT(CountColor(a, ticks, kBlue), 0);
+    EXPECT_EQ(CountColor(b, ticks, kBlue), 0);
+    const QRect timeLabels(p.F - 40, p.K + 5, p.H - p.F + 80, 26);
+    EXPECT_EQ(CountColor(b, timeLabels, qRgb(0, 0, 0)), 0);
+    const QRect valueLabels(20, p.J - 8, 85, p.K - p.J + 16);
+    EXPECT_EQ(CountColor(a, valueLabels, qRgb(0, 0, 0)), CountColor(b, valueLabels, qRgb(0, 0, 0)));
+}
+
+TEST(Plot, AllChannelsOffDrawsNoData) {
+    Fixture f(MakeRecord(200, Noisy));
+    ViewOptions o;
+    o.showX = o.showY = o.showZ = o.showVectorSum = 0;
+    f.model->SetViewOptions(o);
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    const QRect inside(p.F, p.J, p.H - p.F, p.K - p.J);
+    for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_EQ(CountColor(img, inside, ColorOf(f.model->colors().index[1 + ch])), 0) << ch;
+    }
+}
+
+// Only the value 1 counts as on for a channel; any non-zero value for the axis.
+TEST(Plot, OnlyOneSwitchesAChannelOn) {
+    Fixture f(MakeRecord(200, Smooth));
+    ViewOptions o;
+    o.showY = o.showZ = o.showVectorSum = 0;
+    o.showX = 2;
+    f.model->SetViewOptions(o);
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    EXPECT_EQ(CountColor(img, QRect(p.F, p.J, p.H - p.F, p.K - p.J), kRed), 0);
+}
+
+TEST(Plot, PeakLabelIsLiftedToTwentyAboveTheBottom) {
+    MeasurementRecord r = MakeRecord(512, [](int i) {
+        return Sample{0.0, std::trunc(100 * std::sin(2 * M_PI * 10 * i / 256.0)) / 100, 0.0, 0.0};
+    });
+    r.header.rateCode = 0;
+    Fixture f(std::move(r), true);
+    ASSERT_EQ(f.doc.display().peakIndex, 10);
+    ASSERT_EQ(f.doc.display().peakChannel, 1);
+    // The peak just inside the bottom of the plot, everything else below it:
+    // the label is drawn at K - 20 instead of at the peak.
+    const double peak = f.doc.display().spectrum[10][1];
+    f.doc.display().axisLow = peak - 1.0;
+    f.doc.display().axisHigh = peak + 99.0;
+    f.model->UseConfiguredRange();
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    const QRgb grey = ColorOf(f.model->colors().index[kColorY]);
+    const int x = f.model->PointX(11, false); // relative point of bin 10
+    EXPECT_GT(CountColor(img, QRect(x, p.K - 20, 70, 14), grey), 10);
+    EXPECT_EQ(CountColor(img, QRect(p.F, p.J, p.H - p.F, p.K - 21 - p.J), grey), 0);
+    // The frequency caption sits under the axis.
+    EXPECT_GT(CountColor(img, QRect(p.F + (p.H - p.F) / 2 - 33, p.K + 19, 80, 14), qRgb(0, 0, 0)),
+              10);
+}
+
+TEST(Plot, FrequencyGraphNeverDrawsTheVectorSum) {
+    MeasurementRecord r = MakeRecord(512, Smooth);
+    r.header.rateCode = 0;
+    Fixture f(std::move(r), true);
+    ColorSettings c;
+    c.index[kColorVectorSum] = 4; // magenta, used by nothing else
+    f.model->SetColors(c);
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    EXPECT_EQ(CountColor(img, QRect(p.F, p.J, p.H - p.F, p.K - p.J), qRgb(255, 0, 255)), 0);
+}
+
+// Regression: a Motion Detection record whose last position is 1 gives an
+// infinite step, and a plot without width a zero one; turning those into
+// pixels must saturate instead of overflowing (caught under UBSan).
+TEST(Plot, InfiniteAndZeroStepsDoNotOverflowPixels) {
+    Fixture md(MakeMotionRecord({0, 1}));
+    md.Paint();
+    EXPECT_TRUE(std::isinf(md.model->state().xStep));
+    Fixture narrow(MakeRecord(500, Noisy));
+    narrow.model->buffer() = QImage(210, 400, QImage::Format_RGB32);
+    narrow.model->Paint(narrow.model->buffer(), false);
+    EXPECT_EQ(narrow.model->state().xStep, 0.0);
+}
+
+TEST(Plot, LiveWindowGrowsAtPointHundredAndOneAndRepaints) {
+    MeasurementRecord r = MakeRecord(1, Smooth);
+    r.isRealTime = 1;
+    Fixture f(std::move(r));
+    f.model->StartLiveWindow();
+    f.Paint();
+    for (int i = 1; i <= 100; ++i) {
+        f.doc.mutableRecord().samples.push_back(Smooth(i));
+        f.doc.display().shownCount = f.doc.display().lastIndex = i + 1;
+        f.host.invalidations.clear();
+        f.model->OnRecordGrew();
+        f.model->AppendLivePoint();
+        if (i < 100) {
+            EXPECT_EQ(f.model->state().liveIndex, 0) << i;
+        }
+        if (i >= 3 && i < 100) {
+            // A piece that stays inside the plot is drawn without a repaint.
+            EXPECT_FALSE(f.host.AnyRerender()) << i;
+        }
+    }
+    const auto& st = f.model->state();
+    EXPECT_EQ(st.liveIndex, 1);
+    EXPECT_TRUE(st.liveWindow[1] == 109 || st.liveWindow[1] == 108) << st.liveWindow[1];
+    EXPECT_TRUE(f.host.AnyRerender()) << "the grown window repaints the frame";
+    EXPECT_FALSE(st.windowGrown);
+}
+
+} // namespace
+} // namespace quiver::test
