@@ -64,10 +64,16 @@ bool AcquisitionWindows::DownloadInto(CLoggerLink& link) {
         window->SetRange(0, maximum);
         window->SetPosition(0);
         window->ShowNow();
+        if (onLoadingProgress) {
+            onLoadingProgress(*window);
+        }
     };
     progress.step = [this](int position) {
         if (CLoadingWindow* window = loading_.Get()) {
             window->SetPosition(position);
+            if (onLoadingProgress) {
+                onLoadingProgress(*window);
+            }
         }
     };
     progress.close = [this] { loading_.Destroy(); };
@@ -125,7 +131,9 @@ void AcquisitionWindows::StopReading() {
     if (runDlg_->linkWindowExists()) {
         runDlg_->linkTimer().stop();
         frame_.view().SetReadingActive(false);
-        runDlg_->link().CloseLink();
+        frame_.view().InvalidateGraph();
+        // Stores the samples so far as the previous measurement and closes the link.
+        runDlg_->link().StopLiveReading(frame_.doc());
     }
 }
 

@@ -51,6 +51,9 @@ public:
     using ModalRunner = std::function<void(QDialog& dialog)>;
     void SetModalRunner(ModalRunner runner) { runModal_ = std::move(runner); }
 
+    // Called after the download moved the loading window's bar (and painted it).
+    std::function<void(const CLoadingWindow&)> onLoadingProgress;
+
     CLoggerSetupDlg& setupDialog() { return *setupDlg_; }
     CDownloadDlg& downloadDialog() { return *downloadDlg_; }
     CRunDlg& runDialog() { return *runDlg_; }

@@ -45,12 +45,6 @@ CDownloadDlg::CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& cloc
 
 CDownloadDlg::~CDownloadDlg() = default;
 
-bool CDownloadDlg::Run() {
-    Prepare();
-    exec();
-    return downloaded_;
-}
-
 void CDownloadDlg::Prepare() {
     connected_ = false;
     downloaded_ = false;

@@ -28,9 +28,8 @@ public:
     using Download = std::function<bool(CLoggerLink& link)>;
     void SetDownload(Download download) { download_ = std::move(download); }
 
-    // Opens the dialog modally; true when a download completed.
-    bool Run();
-    // The opening steps without a modal loop (tests show the dialog instead).
+    // The opening steps; the owner then runs the dialog modally (tests show it
+    // and drive it with events instead).
     void Prepare();
     bool downloaded() const { return downloaded_; }
 

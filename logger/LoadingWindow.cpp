@@ -78,10 +78,13 @@ void CLoadingWindow::CenterOnOwner() {
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }
-    move(CenteredPosition(area, size()));
+    move(CenteredPosition(area, frameGeometry().size()));
 }
 
 void CLoadingWindow::PlaceOnView(const QWidget* view) {
+    // The platform window is made first so that the frame's size is known where
+    // the platform tells it.
+    create();
     CenterOnOwner();
     if (view == nullptr) {
         return;

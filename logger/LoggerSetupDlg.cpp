@@ -172,12 +172,6 @@ void CLoggerSetupDlg::BuildControls() {
     connect(rateSpin_, &CUpDownButtons::stepRequested, this, &CLoggerSetupDlg::OnSpinStep);
 }
 
-bool CLoggerSetupDlg::Run(StoredSetup& stored) {
-    Prepare(stored);
-    exec();
-    return setupWritten_;
-}
-
 void CLoggerSetupDlg::Prepare(StoredSetup& stored) {
     stored_ = &stored;
     setupWritten_ = false;
@@ -349,13 +343,18 @@ void CLoggerSetupDlg::OnSetup() {
     SetupChoices choices;
     choices.unit = unitIndex_;
     choices.rateValue = LeadingInt(rateText_.toStdString());
-    choices.ledCycle = record_.ledCycle;
+    // The LED cycle and start mode are the checked radios, which is what the
+    // record holds unless it came with a value no radio stands for.
+    for (std::size_t i = 0; i < ledRadios_.size(); ++i) {
+        if (ledRadios_[i]->isChecked()) {
+            choices.ledCycle = static_cast<std::uint8_t>(kLedSeconds[i]);
+        }
+    }
     choices.motionDetection = record_.IsMotionDetection();
     choices.thresholdIndex = thresholdIndex_;
     choices.freeFall = freeFall_;
-    choices.startMode = record_.startMode;
-    const std::optional<MeasurementHeader> built =
-        BuildSetupRecord(record_, choices, clock_.Now());
+    choices.startMode = automaticRadio_->isChecked() ? 1 : 0;
+    const std::optional<MeasurementHeader> built = BuildSetupRecord(record_, choices, clock_.Now());
     if (!built) {
         prompts_.ShowMessage(QString::fromLatin1(kRateTooLowText));
         return;
@@ -371,8 +370,7 @@ void CLoggerSetupDlg::OnSetup() {
     accept();
     if (link_->WriteSetup()) {
         link_->CloseLink();
-        prompts_.ShowMessage(QString::fromLatin1(SetupDoneText(record_)),
-                             PromptIcon::Information);
+        prompts_.ShowMessage(QString::fromLatin1(SetupDoneText(record_)), PromptIcon::Information);
         setupWritten_ = true;
     } else {
         link_->CloseLink();

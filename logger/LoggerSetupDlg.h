@@ -39,12 +39,8 @@ public:
                     QWidget* parent = nullptr);
     ~CLoggerSetupDlg() override;
 
-    // Opens the dialog modally on the stored setup record; the record is replaced
-    // when Setup is pressed. True when the setup was written to the logger.
-    bool Run(StoredSetup& stored);
-
-    // The opening steps without running a modal loop (Run uses them; tests show
-    // the dialog and drive it with events).
+    // The opening steps; the owner then runs the dialog modally (tests show it
+    // and drive it with events instead).
     void Prepare(StoredSetup& stored);
     // True once Setup wrote the record to the logger during this opening.
     bool setupWritten() const { return setupWritten_; }

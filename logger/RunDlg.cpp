@@ -76,12 +76,6 @@ void CRunDlg::BuildControls() {
     connect(pointsSpin_, &CUpDownButtons::stepRequested, this, &CRunDlg::OnSpinStep);
 }
 
-bool CRunDlg::Run(int& rateIndex, std::string& pointsText) {
-    Prepare(rateIndex, pointsText);
-    exec();
-    return readingStarted_;
-}
-
 void CRunDlg::Prepare(int& rateIndex, std::string& pointsText) {
     rememberedIndex_ = &rateIndex;
     rememberedPoints_ = &pointsText;

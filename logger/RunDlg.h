@@ -34,11 +34,8 @@ public:
     using StartReading = std::function<bool(CLoggerLink& link, int points)>;
     void SetStartReading(StartReading start) { startReading_ = std::move(start); }
 
-    // Opens the dialog modally on the remembered rate index and points text, which
-    // take the dialog's choice when RUN is pressed. True when a reading started.
-    bool Run(int& rateIndex, std::string& pointsText);
-
-    // The opening steps without a modal loop (tests show the dialog instead).
+    // The opening steps; the owner then runs the dialog modally (tests show it
+    // and drive it with events instead).
     void Prepare(int& rateIndex, std::string& pointsText);
     bool readingStarted() const { return readingStarted_; }
 

@@ -256,6 +256,20 @@ TEST_F(SetupDialogTest, DefaultRestoresFiftyMillisecondsNormalManualTenSeconds) 
     EXPECT_EQ(dlg.thresholdCombo(0)->currentIndex(), -1);
 }
 
+// Regression: a stored LED byte that no radio stands for (a hand-edited settings
+// file) showed "10s" but was written unchanged.
+TEST_F(SetupDialogTest, LedCycleWrittenIsTheOneShown) {
+    stored[13] = 15;
+    Open();
+    EXPECT_TRUE(dlg.ledRadio(0)->isChecked());
+    dlg.OnPollTimer();
+    QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
+    const Bytes frame = AllWrites(sim);
+    ASSERT_EQ(frame.size(), 25u);
+    EXPECT_EQ(frame[3 + 19], 10);
+    EXPECT_EQ(stored[13], 10);
+}
+
 TEST_F(SetupDialogTest, FailedWriteStillReplacesTheStoredRecord) {
     Open();
     dlg.OnPollTimer();

@@ -1,0 +1,278 @@
+// The acquisition side of the main window against the simulated logger: the
+// dialogs are run by a scripted modal runner, the timers' handlers are called
+// directly, so nothing waits for a real second to pass.
+#include "app/AcquisitionWindows.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "base/Clock.h"
+#include "base/Paths.h"
+#include "base/ScriptedPrompts.h"
+#include "document/PreviousMeasurement.h"
+#include "document/QMDoc.h"
+#include "graph/QMView.h"
+#include "logger/DownloadDlg.h"
+#include "logger/LoadingWindow.h"
+#include "logger/LoggerLink.h"
+#include "logger/LoggerSetupDlg.h"
+#include "logger/RunDlg.h"
+#include "logger/SimulatedLogger.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quiver {
+namespace {
+
+class AcquisitionTest : public ::testing::Test {
+protected:
+    AcquisitionTest() : clock(1301615998), frame(prompts, clock, sim, SettingsFilePath()) {
+        QFile::remove(PreviousMeasurementPath());
+        frame.resize(1200, 800);
+        frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        QCoreApplication::processEvents();
+        acq().SetModalRunner([this](QDialog&) {
+            if (script) {
+                script();
+            }
+        });
+    }
+    ~AcquisitionTest() override { QFile::remove(PreviousMeasurementPath()); }
+
+    AcquisitionWindows& acq() { return frame.acquisition(); }
+    const DisplayState& display() { return frame.doc().display(); }
+
+    // The run dialog as a user drives it: wait for "Connected", type the points,
+    // press RUN.
+    void ScriptRun(const char* points) {
+        script = [this, points] {
+            CRunDlg& dlg = acq().runDialog();
+            dlg.OnPollTimer();
+            dlg.pointsEdit()->setText(QString::fromLatin1(points));
+            QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
+        };
+    }
+
+    // A stored previous measurement, read back into a document of its own.
+    bool LoadStored(CQMDoc& into) {
+        ScriptedPrompts quiet;
+        return LoadPreviousMeasurementAt(into, quiet, PreviousMeasurementPath());
+    }
+
+    CSimulatedLogger sim;
+    ScriptedPrompts prompts;
+    FixedClock clock;
+    CMainFrame frame;
+    std::function<void()> script;
+};
+
+TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
+    QSignalSpy appended(&frame.doc(), &CQMDoc::liveSampleAppended);
+    ScriptRun("5");
+    frame.RunCommand(cmd::kRun);
+
+    CRunDlg& run = acq().runDialog();
+    ASSERT_TRUE(frame.flags().readingActive);
+    EXPECT_TRUE(run.linkTimer().isActive());
+    EXPECT_EQ(run.linkTimer().interval(), 2000); // remembered "2s"
+    EXPECT_EQ(display().shownCount, 1);
+    EXPECT_TRUE(frame.flags().openPromptArmed);
+    EXPECT_TRUE(frame.flags().downloadPromptArmed);
+    EXPECT_EQ(frame.settings().rtSampPoints, "5");
+    EXPECT_TRUE(sim.IsOpen());
+
+    for (int tick = 0; tick < 4; ++tick) {
+        acq().OnLiveTimer();
+    }
+    EXPECT_EQ(display().shownCount, 5);
+    EXPECT_EQ(appended.count(), 5);
+    EXPECT_EQ(display().summary.samples, "5");
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(run.linkTimer().isActive());
+    EXPECT_TRUE(frame.flags().unsavedAcquisition);
+    EXPECT_FALSE(sim.IsOpen());
+
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 5u);
+}
+
+TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
+    ScriptRun("100");
+    frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(frame.flags().readingActive);
+    for (int tick = 0; tick < 4; ++tick) {
+        acq().OnLiveTimer();
+    }
+    ASSERT_EQ(display().shownCount, 5);
+    ASSERT_TRUE(frame.flags().readingActive);
+
+    frame.RunCommand(cmd::kStopReading);
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(sim.IsOpen());
+
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 5u);
+    EXPECT_EQ(stored.record().isRealTime, 1);
+}
+
+TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
+    ScriptRun("1");
+    frame.RunCommand(cmd::kRun);
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_EQ(display().shownCount, 1);
+    EXPECT_FALSE(sim.IsOpen());
+    CQMDoc stored;
+    EXPECT_TRUE(LoadStored(stored));
+}
+
+TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
+    sim.faults().liveTick = 2;
+    ScriptRun("100");
+    frame.RunCommand(cmd::kRun);
+    acq().OnLiveTimer();
+    acq().OnLiveTimer();
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_EQ(display().shownCount, 2);
+    EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
+    EXPECT_FALSE(sim.IsOpen());
+}
+
+TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
+    frame.RunCommand(cmd::kSpectralReading);
+    ASSERT_TRUE(frame.flags().readingActive);
+    ASSERT_TRUE(acq().IsLoading());
+    CLoadingWindow* loading = acq().loadingWindow();
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(loading->windowTitle(), "Loading...");
+    EXPECT_EQ(loading->Maximum(), 20);
+    EXPECT_TRUE(frame.timer(1).isActive());
+    EXPECT_TRUE(frame.timer(4).isActive());
+
+    for (int step = 0; step < 3; ++step) {
+        frame.OnTimer(4);
+    }
+    EXPECT_EQ(loading->Position(), 2);
+
+    frame.OnTimer(1);
+    EXPECT_FALSE(acq().IsLoading());
+    EXPECT_FALSE(frame.timer(4).isActive());
+    EXPECT_EQ(acq().progressCounter(), 0);
+    EXPECT_EQ(frame.doc().record().samples.size(), 256u);
+    EXPECT_EQ(frame.doc().record().header.rateCode, 0);
+    EXPECT_TRUE(frame.flags().unsavedAcquisition);
+    EXPECT_TRUE(frame.timer(1).isActive());
+    EXPECT_TRUE(sim.IsOpen());
+
+    frame.OnTimer(1); // a second capture
+    EXPECT_TRUE(frame.timer(1).isActive());
+
+    frame.RunCommand(cmd::kStopReading);
+    frame.OnTimer(1);
+    EXPECT_FALSE(frame.timer(1).isActive());
+    EXPECT_FALSE(sim.IsOpen());
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 256u);
+}
+
+TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture) {
+    frame.RunCommand(cmd::kSpectralReading);
+    ASSERT_TRUE(acq().IsLoading());
+    const auto writesBefore = sim.Writes().size();
+    frame.RunCommand(cmd::kStopReading);
+    frame.OnTimer(1);
+    EXPECT_FALSE(acq().IsLoading());
+    EXPECT_FALSE(frame.timer(1).isActive());
+    EXPECT_FALSE(frame.timer(4).isActive());
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_EQ(sim.Writes().size(), writesBefore);
+    EXPECT_EQ(display().shownCount, 0);
+}
+
+TEST_F(AcquisitionTest, SpectralReadingWithoutALoggerSaysSo) {
+    sim.faults().unplugged = true;
+    frame.RunCommand(cmd::kSpectralReading);
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(acq().IsLoading());
+    EXPECT_EQ(prompts.Messages(),
+              QStringList{"Connecting failed. Ensure logger inserted and try again."});
+}
+
+TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord) {
+    // 300 records of 6 bytes are 8 blocks; 3 events one more.
+    sim.samplesPerRecording = 300;
+    sim.eventsPerRecording = 3;
+    sim.SetSetup(sim.setup());
+    script = [this] {
+        CDownloadDlg& dlg = acq().downloadDialog();
+        dlg.OnPollTimer();
+        QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
+    };
+    int shownSteps = 0;
+    int lastPosition = -1;
+    int maximum = 0;
+    bool placedOnView = true;
+    acq().onLoadingProgress = [&](const CLoadingWindow& w) {
+        shownSteps += w.isVisible() ? 1 : 0;
+        lastPosition = w.Position();
+        maximum = w.Maximum();
+        const QWidget& view = frame.view();
+        const QPoint expected = LoadingWindowDownloadPosition(
+            QRect(view.mapToGlobal(QPoint(0, 0)), view.size()), w.frameGeometry().size());
+        placedOnView = placedOnView && w.pos() == expected;
+    };
+    frame.RunCommand(cmd::kDownload);
+
+    EXPECT_EQ(maximum, 9);
+    EXPECT_EQ(lastPosition, 9);
+    EXPECT_GE(shownSteps, 10) << "the bar is shown at the start and after every block";
+    EXPECT_TRUE(placedOnView);
+    EXPECT_FALSE(acq().IsLoading());
+    EXPECT_EQ(display().shownCount, 300);
+    EXPECT_EQ(display().displayMode, 1);
+    EXPECT_EQ(frame.doc().record().freeFallEvents.size(), 3u);
+    EXPECT_TRUE(frame.flags().unsavedAcquisition);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_FALSE(acq().downloadDialog().isVisible());
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 300u);
+}
+
+TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
+    frame.flags().openPromptArmed = false;
+    script = [this] {
+        CLoggerSetupDlg& dlg = acq().setupDialog();
+        dlg.OnPollTimer();
+        QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
+    };
+    sim.faults().write = true;
+    frame.RunCommand(cmd::kLoggerSetup);
+    EXPECT_FALSE(frame.flags().openPromptArmed);
+    EXPECT_FALSE(frame.flags().downloadPromptArmed);
+
+    sim.faults().write = false;
+    prompts.Clear();
+    frame.RunCommand(cmd::kLoggerSetup);
+    EXPECT_TRUE(frame.flags().openPromptArmed);
+    EXPECT_TRUE(frame.flags().downloadPromptArmed);
+    EXPECT_EQ(prompts.Messages(),
+              QStringList{"To start logging,you must press and hold until green LED flash."});
+    EXPECT_EQ(sim.setup().rateCode, 200);
+}
+
+} // namespace
+} // namespace quiver
