@@ -1,0 +1,129 @@
+// quiverscope-cli live OUT.Quiver --points P [--rate-index 0..5]: a real-time
+// reading of P samples, saved as a document. Ctrl+C stops it like Stop Reading:
+// the samples so far are saved.
+#include "base/NumberFormat.h"
+#include "base/SettingsFile.h"
+#include "cli/LoggerCli.h"
+#include "document/QMDoc.h"
+#include "logger/DialogRules.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace quiver {
+
+namespace {
+
+constexpr const char* kName = "live";
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+extern "C" void OnInterrupt(int) {
+    g_stopRequested = 1;
+}
+
+// Waits one interval in short slices, so Ctrl+C ends the wait at once.
+void WaitInterval(std::uint16_t intervalMs) {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(intervalMs);
+    while (g_stopRequested == 0 && steady_clock::now() < end) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
+
+void PrintSample(const CQMDoc& doc, int index) {
+    const Sample& s = doc.record().samples[static_cast<std::size_t>(index)];
+    std::string line = FormatInt(index + 1);
+    for (double v : {s.x, s.y, s.z, s.vectorSum}) {
+        line += '\t';
+        line += FormatFixed2(v);
+    }
+    line += '\n';
+    WriteStdout(line);
+    std::fflush(stdout);
+}
+
+int RunLive(const QStringList& args) {
+    CliArgs parsed;
+    QString error;
+    QStringList valueOptions = LoggerValueOptions();
+    valueOptions << QStringLiteral("--points") << QStringLiteral("--rate-index");
+    if (!ParseCliArgs(args, LoggerFlags(), valueOptions, parsed, error)) {
+        return UsageError(kName, error);
+    }
+    if (parsed.positional.size() != 1) {
+        return UsageError(kName, QStringLiteral("expected one OUT.Quiver file"));
+    }
+    std::int64_t points = 0;
+    if (parsed.values.count(QStringLiteral("--points")) == 0 ||
+        !ParseInt(parsed.Value(QStringLiteral("--points")).toStdString(), points) ||
+        points < kMinPoints || points > kMaxPoints) {
+        return UsageError(kName, QStringLiteral("--points takes a number from 1 to 100000"));
+    }
+    int rateIndex = ValidRunRateIndex(LoadSettings().rtSampIndex);
+    if (parsed.values.count(QStringLiteral("--rate-index")) != 0) {
+        std::int64_t index = -1;
+        if (!ParseInt(parsed.Value(QStringLiteral("--rate-index")).toStdString(), index) ||
+            index < 0 || index >= kRunRateCount) {
+            return UsageError(kName, QStringLiteral("--rate-index takes 0 (500ms), 1 (1s), 2 (2s), "
+                                                    "3 (5s), 4 (10s) or 5 (60s)"));
+        }
+        rateIndex = static_cast<int>(index);
+    }
+    const std::uint16_t intervalMs = LiveIntervalMs(rateIndex);
+
+    LoggerSession session;
+    int status = kExitOk;
+    if (!session.Open(kName, parsed, status)) {
+        return status;
+    }
+    if (!session.CheckLogger()) {
+        return kExitNotFound;
+    }
+    const bool show = isatty(fileno(stdout)) == 1;
+    g_stopRequested = 0;
+    auto* previousHandler = std::signal(SIGINT, OnInterrupt);
+
+    CQMDoc doc;
+    CLoggerLink& link = session.link();
+    link.record().rateCode = intervalMs;
+    LiveStatus live = link.StartLiveReading(doc, static_cast<std::int32_t>(points));
+    if (live != LiveStatus::Failed && show) {
+        PrintSample(doc, 0);
+    }
+    while (live == LiveStatus::Running) {
+        // The simulated logger answers at once; a real one is asked once per interval.
+        if (!session.simulated()) {
+            WaitInterval(intervalMs);
+        }
+        if (g_stopRequested != 0) {
+            link.StopLiveReading(doc);
+            live = LiveStatus::Finished;
+            break;
+        }
+        live = link.LiveTick(doc);
+        if (live != LiveStatus::Failed && show) {
+            PrintSample(doc, doc.display().shownCount - 1);
+        }
+    }
+    std::signal(SIGINT, previousHandler);
+    if (live == LiveStatus::Failed) {
+        return session.LoggerFailed();
+    }
+    return SaveAcquisition(doc, parsed.positional[0]);
+}
+
+} // namespace
+
+QUIVER_CLI_COMMAND("live", "OUT.Quiver --points P [--rate-index 0..5] " QUIVER_LOGGER_OPTIONS_USAGE,
+                   "Reads P live samples (1 to 100000) at the run dialog's rate (0 500ms, 1 1s, "
+                   "2 2s, 3 5s, 4 10s, 5 60s; default the remembered one) and saves them as a "
+                   "document; Ctrl+C stops and saves the samples so far.",
+                   &RunLive);
+
+} // namespace quiver

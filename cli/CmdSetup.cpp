@@ -1,0 +1,154 @@
+// quiverscope-cli setup [options]: writes a setup record to the logger, built by
+// the setup dialog's rules from the stored setup of the settings file and the
+// options given, and stores it back into the settings file.
+#include "base/NumberFormat.h"
+#include "base/SettingsFile.h"
+#include "cli/LoggerCli.h"
+#include "logger/DialogRules.h"
+#include "logger/SetupRecord.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace quiver {
+
+namespace {
+
+constexpr const char* kName = "setup";
+
+bool ParseWhole(const QString& text, int low, int high, int& out) {
+    std::int64_t value = 0;
+    if (!ParseInt(text.toStdString(), value) || value < low || value > high) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+int RunSetup(const QStringList& args) {
+    CliArgs parsed;
+    QString error;
+    QStringList valueOptions = LoggerValueOptions();
+    valueOptions << QStringLiteral("--unit") << QStringLiteral("--rate") << QStringLiteral("--led")
+                 << QStringLiteral("--mode") << QStringLiteral("--thresholds")
+                 << QStringLiteral("--start");
+    if (!ParseCliArgs(args, LoggerFlags(), valueOptions, parsed, error)) {
+        return UsageError(kName, error);
+    }
+    if (!parsed.positional.isEmpty()) {
+        return UsageError(kName, QStringLiteral("setup takes options only"));
+    }
+
+    Settings settings = LoadSettings();
+    const MeasurementHeader stored = SetupFromStored(settings.setupBytes);
+    SetupChoices choices = ChoicesOfSetup(stored);
+    auto has = [&](const char* option) { return parsed.values.count(QLatin1String(option)) != 0; };
+    auto value = [&](const char* option) { return parsed.Value(QLatin1String(option)); };
+
+    // The unit applies first, as a change of the dialog's unit list would.
+    if (has("--unit")) {
+        const QStringList units = {"ms", "s", "min", "h"};
+        const int unit = static_cast<int>(units.indexOf(value("--unit")));
+        if (unit < 0) {
+            return UsageError(kName, QStringLiteral("--unit takes ms, s, min or h"));
+        }
+        choices.unit = unit;
+        choices.rateValue = RateValueAfterUnitChange(unit, choices.rateValue);
+    }
+    if (has("--rate")) {
+        int rate = 0;
+        if (!ParseWhole(value("--rate"), INT_MIN, INT_MAX, rate)) {
+            return UsageError(kName, QStringLiteral("--rate takes a whole number"));
+        }
+        choices.rateValue = ClampRateValue(choices.unit, rate);
+    }
+    if (!SetupRateAccepted(choices.unit, choices.rateValue)) {
+        std::fprintf(stderr, "%s\n", kRateTooLowText);
+        return kExitUsage;
+    }
+    if (has("--led")) {
+        int led = 0;
+        if (!ParseWhole(value("--led"), 0, 30, led) ||
+            (led != 0 && led != 10 && led != 20 && led != 30)) {
+            return UsageError(kName, QStringLiteral("--led takes 10, 20, 30 or 0"));
+        }
+        choices.ledCycle = static_cast<std::uint8_t>(led);
+    }
+    if (has("--mode")) {
+        if (value("--mode") == QLatin1String("normal")) {
+            choices.motionDetection = false;
+            choices.thresholdIndex = {-1, -1, -1};
+        } else if (value("--mode") == QLatin1String("motion")) {
+            choices.motionDetection = true;
+            choices.thresholdIndex = {stored.thresholdX - 1, stored.thresholdY - 1,
+                                      stored.thresholdZ - 1};
+        } else {
+            return UsageError(kName, QStringLiteral("--mode takes normal or motion"));
+        }
+    }
+    if (has("--thresholds")) {
+        if (!choices.motionDetection) {
+            return UsageError(kName, QStringLiteral("--thresholds apply to --mode motion only"));
+        }
+        const QStringList parts = value("--thresholds").split(QLatin1Char(','));
+        if (parts.size() != 3) {
+            return UsageError(kName, QStringLiteral("--thresholds takes X,Y,Z in g, 1 to 18 each"));
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            int g = 0;
+            if (!ParseWhole(parts[axis], 1, 18, g)) {
+                return UsageError(kName,
+                                  QStringLiteral("--thresholds takes X,Y,Z in g, 1 to 18 each"));
+            }
+            choices.thresholdIndex[axis] = g - 1;
+        }
+    }
+    if (has("--start")) {
+        if (value("--start") == QLatin1String("manual")) {
+            choices.startMode = 0;
+        } else if (value("--start") == QLatin1String("auto")) {
+            choices.startMode = 1;
+        } else {
+            return UsageError(kName, QStringLiteral("--start takes manual or auto"));
+        }
+    }
+
+    LoggerSession session;
+    int status = kExitOk;
+    if (!session.Open(kName, parsed, status)) {
+        return status;
+    }
+    if (!session.CheckLogger()) {
+        return kExitNotFound;
+    }
+    SystemClock clock;
+    const auto record = BuildSetupRecord(stored, choices, clock.Now());
+    if (!record) {
+        std::fprintf(stderr, "%s\n", kRateTooLowText);
+        return kExitUsage;
+    }
+    // The stored setup follows what was prepared, whether or not the write then
+    // succeeds, as in the window.
+    settings.setupBytes = StoredBytesOf(*record);
+    if (!SaveSettings(settings, &error)) {
+        PrintError(error);
+    }
+    session.link().record() = *record;
+    if (!session.link().WriteSetup()) {
+        return kExitLoggerFailed;
+    }
+    std::printf("%s\n", SetupDoneText(*record));
+    return kExitOk;
+}
+
+} // namespace
+
+QUIVER_CLI_COMMAND(
+    "setup",
+    "[--unit ms|s|min|h] [--rate N] [--led 10|20|30|0] [--mode normal|motion] "
+    "[--thresholds X,Y,Z] [--start manual|auto] " QUIVER_LOGGER_OPTIONS_USAGE,
+    "Writes a setup to the logger; options left out keep the stored setup of the settings file, "
+    "which then holds the new one.",
+    &RunSetup);
+
+} // namespace quiver

@@ -1,0 +1,58 @@
+#pragma once
+// What the logger commands of the command-line tool share: the backend options
+// (--simulate, --sim-state FILE, --sim-fault SPEC), the link with its messages
+// printed to standard error, the presence check every command makes first, and
+// saving a finished acquisition as a document.
+#include "base/Clock.h"
+#include "base/ScriptedPrompts.h"
+#include "cli/CliCommon.h"
+#include "logger/LoggerLink.h"
+#include "logger/UsbBackend.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace quiver {
+
+// Exit status of a logger command: no logger found, the logger failed.
+inline constexpr int kExitNotFound = 3;
+inline constexpr int kExitLoggerFailed = 4;
+
+// The options every logger command takes, for ParseCliArgs.
+QStringList LoggerFlags();
+QStringList LoggerValueOptions();
+// The usage text of those options.
+#define QUIVER_LOGGER_OPTIONS_USAGE "[--simulate [--sim-state FILE] [--sim-fault SPEC]]"
+
+class LoggerSession {
+public:
+    // Makes the backend from the parsed options; on failure returns false with
+    // the usage error's exit status in `status`.
+    bool Open(const char* command, const CliArgs& args, int& status);
+
+    CLoggerLink& link() { return *link_; }
+    bool simulated() const { return simulated_; }
+    // Messages shown through the prompts since the session opened.
+    int messageCount() const { return static_cast<int>(prompts_.log.size()); }
+
+    // The presence check: prints "not found" and gives false when there is no
+    // logger.
+    bool CheckLogger();
+    // The status after a failed operation: when the link showed no message (the
+    // logger vanished or refused the open), prints the connecting message.
+    int LoggerFailed();
+
+private:
+    std::unique_ptr<IUsbBackend> usb_;
+    ScriptedPrompts prompts_;
+    SystemClock clock_;
+    std::unique_ptr<CLoggerLink> link_;
+    bool simulated_ = false;
+};
+
+// Writes the document of `doc` to `path` through a temporary file; prints the
+// error and gives kExitInput on failure, kExitOk on success.
+int SaveAcquisition(const CQMDoc& doc, const QString& path);
+
+} // namespace quiver

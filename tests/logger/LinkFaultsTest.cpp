@@ -1,0 +1,127 @@
+// Every exchange of every operation failing in turn: the message shown (once, or
+// none), the handle closed, nothing stored, and the record shown before left as
+// it was (a live reading keeps the samples that arrived before the failure).
+#include "LinkFixture.h"
+
+#include <functional>
+#include <string>
+
+namespace quiver::test {
+namespace {
+
+enum class Op { Setup, Download, LiveStart, LiveTick, SpectralStart, SpectralCycle };
+
+struct FaultCase {
+    const char* name;
+    Op op;
+    std::function<void(SimFaults&)> fault;
+    const char* message; // nullptr: no message
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const kRead = "Failed reading data from the datalogger.";
+const char* const kWrite = "Failed writing data to the datalogger.";
+const char* const kConnect = "Connecting failed. Ensure logger inserted and try again.";
+
+auto Unplugged = [](SimFaults& f) { f.unplugged = true; };
+auto Refused = [](SimFaults& f) { f.openRefused = true; };
+auto Transfer(int n) {
+    return [n](SimFaults& f) { f.transfer = n; };
+}
+
+class LinkFaultsTest : public LinkFixture, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LinkFaultsTest, FailureClosesTheLinkAndKeepsTheRecord) {
+    const FaultCase& c = GetParam();
+    SetMemory(504, 1, false); // 2 sample blocks and 1 event block
+    ShowPreviousRecord();
+    link.record().rateCode = 1000;
+
+    // Bring the reading to the exchange under test.
+    if (c.op == Op::LiveTick) {
+        ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
+        ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+        previous = doc.record();
+    } else if (c.op == Op::SpectralCycle) {
+        ASSERT_TRUE(link.BeginSpectralReading());
+    }
+    c.fault(sim.faults());
+    bool barShown = false;
+    bool barClosed = false;
+    DownloadProgress progress{[&](int) { barShown = true; }, {}, [&] { barClosed = true; }};
+
+    bool ok = true;
+    switch (c.op) {
+    case Op::Setup:
+        ok = link.WriteSetup();
+        break;
+    case Op::Download:
+        ok = link.DownloadMemory(doc, progress);
+        break;
+    case Op::LiveStart:
+        ok = link.StartLiveReading(doc, 10) == LiveStatus::Running;
+        break;
+    case Op::LiveTick:
+        ok = link.LiveTick(doc) == LiveStatus::Running;
+        break;
+    case Op::SpectralStart:
+        ok = link.BeginSpectralReading();
+        break;
+    case Op::SpectralCycle:
+        ok = link.ContinueSpectral(doc);
+        break;
+    }
+    EXPECT_FALSE(ok);
+    const QStringList expected = c.message ? QStringList{c.message} : QStringList{};
+    EXPECT_EQ(prompts.Messages(), expected);
+    EXPECT_EQ(link.handle(), -1);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_FALSE(link.HasTransferBuffer());
+    EXPECT_EQ(stores, 0);
+    EXPECT_TRUE(SameRecord(doc.record(), previous));
+    EXPECT_EQ(barShown, barClosed) << "a shown loading bar is closed again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, LinkFaultsTest,
+    ::testing::Values(
+        FaultCase{"SetupNotFound", Op::Setup, Unplugged, kWrite},
+        FaultCase{"SetupOpenRefused", Op::Setup, Refused, kWrite},
+        FaultCase{"SetupCommandWrite", Op::Setup, Transfer(1), kWrite},
+        FaultCase{"SetupRecordWrite", Op::Setup, Transfer(2), kWrite},
+        FaultCase{"SetupEveryWrite", Op::Setup, [](SimFaults& f) { f.write = true; }, kWrite},
+        FaultCase{"DownloadNotFound", Op::Download, Unplugged, nullptr},
+        FaultCase{"DownloadOpenRefused", Op::Download, Refused, nullptr},
+        FaultCase{"DownloadHeaderCommand", Op::Download, Transfer(1), kRead},
+        FaultCase{"DownloadHeaderRead", Op::Download, [](SimFaults& f) { f.readHeader = true; },
+                  kRead},
+        FaultCase{"DownloadBlock1Command", Op::Download, Transfer(3), kRead},
+        FaultCase{"DownloadBlock1Read", Op::Download, [](SimFaults& f) { f.readBlock = 1; }, kRead},
+        FaultCase{"DownloadBlock2Command", Op::Download, Transfer(5), kRead},
+        FaultCase{"DownloadBlock2Read", Op::Download, [](SimFaults& f) { f.readBlock = 2; }, kRead},
+        FaultCase{"DownloadEventBlockCommand", Op::Download, Transfer(7), kRead},
+        FaultCase{"DownloadEventBlockRead", Op::Download, [](SimFaults& f) { f.readBlock = 3; },
+                  kRead},
+        FaultCase{"LiveStartNotFound", Op::LiveStart, Unplugged, nullptr},
+        FaultCase{"LiveStartOpenRefused", Op::LiveStart, Refused, nullptr},
+        FaultCase{"LiveStartCommand", Op::LiveStart, Transfer(1), kRead},
+        FaultCase{"LiveStartReply", Op::LiveStart, Transfer(2), kRead},
+        FaultCase{"LiveTickCommand", Op::LiveTick, Transfer(5), kRead},
+        FaultCase{"LiveTickReply", Op::LiveTick, [](SimFaults& f) { f.liveTick = 2; }, kRead},
+        FaultCase{"SpectralStartNotFound", Op::SpectralStart, Unplugged, kConnect},
+        FaultCase{"SpectralStartOpenRefused", Op::SpectralStart, Refused, kConnect},
+        FaultCase{"SpectralStartCommand", Op::SpectralStart, Transfer(1), nullptr},
+        FaultCase{"SpectralGoneBetweenCycles", Op::SpectralCycle, Unplugged, nullptr},
+        FaultCase{"SpectralBlock1Command", Op::SpectralCycle, Transfer(2), kRead},
+        FaultCase{"SpectralBlock4Read", Op::SpectralCycle, [](SimFaults& f) { f.readBlock = 4; },
+                  kRead},
+        FaultCase{"SpectralBlock7Command", Op::SpectralCycle, Transfer(14), kRead},
+        FaultCase{"SpectralBlock7Read", Op::SpectralCycle, [](SimFaults& f) { f.readBlock = 7; },
+                  kRead}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quiver::test

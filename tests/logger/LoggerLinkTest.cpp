@@ -1,0 +1,449 @@
+#include "LinkFixture.h"
+
+#include "base/NumberFormat.h"
+#include "document/Summary.h"
+#include "logger/Protocol.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace quiver::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class LoggerLinkTest : public LinkFixture {};
+
+TEST_F(LoggerLinkTest, FindLoggerMatchesTheExactStringOrThe40rPrefix) {
+    const struct {
+        const char* id;
+        int index;
+    } cases[] = {{"vxl_qm-540-r", 0}, {"40r-anything", 0}, {"logger-40r", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        sim.SetIdentification(c.id);
+        EXPECT_EQ(link.FindLogger(), c.index) << c.id;
+    }
+    sim.SetIdentification("vxl_qm-540-r");
+    sim.faults().unplugged = true;
+    EXPECT_EQ(link.FindLogger(), -1);
+}
+
+TEST_F(LoggerLinkTest, ProbeOpensAndClosesAgain) {
+    EXPECT_TRUE(link.ProbeLogger());
+    EXPECT_EQ(sim.openCount(), 1);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_EQ(link.handle(), -1);
+    sim.faults().openRefused = true;
+    EXPECT_FALSE(link.ProbeLogger());
+    EXPECT_EQ(link.handle(), -1);
+}
+
+struct DownloadShape {
+    const char* name;
+    std::uint32_t bytes;
+    std::uint16_t events;
+    bool motion;
+    std::vector<std::uint32_t> reads; // every read count after the header
+    std::vector<Bytes> blockCommands; // every block command
+    std::vector<int> progress;        // show(max) first, then every step
+    std::size_t samples;
+};
+
+TEST_F(LoggerLinkTest, DownloadShapes) {
+    const DownloadShape shapes[] = {
+        {"504 bytes, no events",
+         504,
+         0,
+         false,
+         {252, 252},
+         {{0, 0, 1}, {0, 0, 2}},
+         {2, 1, 1, 2},
+         84},
+        {"events only", 0, 3, false, {18}, {{0, 0, 1}}, {1, 1, 1}, 0},
+        {"900 bytes of 9-byte records, 2 events",
+         900,
+         2,
+         true,
+         {252, 252, 252, 144, 12},
+         {{0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 0, 1}},
+         {5, 1, 1, 2, 3, 4, 5, 5},
+         100},
+    };
+    for (const DownloadShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        sim.exchanges.clear();
+        prompts.Clear();
+        stores = 0;
+        SetMemory(shape.bytes, shape.events, shape.motion);
+        std::vector<int> progress;
+        bool closed = false;
+        DownloadProgress callbacks{[&](int max) { progress.push_back(max); },
+                                   [&](int pos) { progress.push_back(pos); },
+                                   [&] { closed = true; }};
+        ASSERT_TRUE(link.DownloadMemory(doc, callbacks));
+        EXPECT_TRUE(prompts.Messages().isEmpty());
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(progress, shape.progress);
+
+        const auto commands = Commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.front(), (Bytes{0, 0, 0}));
+        EXPECT_EQ(std::vector<Bytes>(commands.begin() + 1, commands.end()), shape.blockCommands);
+        auto reads = ReadCounts();
+        ASSERT_FALSE(reads.empty());
+        EXPECT_EQ(reads.front(), 22u);
+        EXPECT_EQ(std::vector<std::uint32_t>(reads.begin() + 1, reads.end()), shape.reads);
+
+        const MeasurementRecord& r = doc.record();
+        EXPECT_EQ(r.samples.size(), shape.samples);
+        EXPECT_EQ(r.header.sampleCount, shape.samples);
+        EXPECT_EQ(r.header.freeFallCount, shape.events);
+        EXPECT_EQ(r.freeFallEvents.size(), shape.events);
+        EXPECT_EQ(r.samplePositions.size(), shape.motion ? shape.samples : 0u);
+        EXPECT_EQ(r.isRealTime, 0);
+        EXPECT_EQ(doc.display().shownCount, static_cast<int>(shape.samples));
+        EXPECT_EQ(stores, shape.samples > 0 ? 1 : 0);
+        EXPECT_FALSE(link.IsOpen());
+        EXPECT_FALSE(sim.IsOpen());
+        EXPECT_FALSE(link.HasTransferBuffer());
+    }
+}
+
+TEST_F(LoggerLinkTest, DownloadDecodesSamplesPositionsAndEventsFromTheirOffsets) {
+    SetMemory(900, 2, true);
+    const MeasurementHeader memory = sim.memoryHeader();
+    ASSERT_TRUE(link.DownloadMemory(doc));
+    const MeasurementRecord& r = doc.record();
+    ASSERT_EQ(r.samples.size(), 100u);
+    // The fixture's byte i is i * 7 + 3: check a record in the last, short block.
+    std::uint8_t expect[9];
+    for (int k = 0; k < 9; ++k) {
+        expect[k] = static_cast<std::uint8_t>((99 * 9 + k) * 7 + 3);
+    }
+    EXPECT_EQ(r.samples[99], ToSample(DecodeMemoryRecord(expect)));
+    EXPECT_EQ(r.samplePositions[99], DecodePosition(expect));
+    EXPECT_EQ(r.freeFallEvents,
+              (std::vector<std::string>{"31/03/11 23:59:50", "31/03/11 23:59:51"}));
+    EXPECT_EQ(r.header.rateCode, memory.rateCode);
+    EXPECT_EQ(r.header.startYear, 2011);
+}
+
+TEST_F(LoggerLinkTest, EventsOnlyDownloadLeavesAConsistentRecordAndTheGraphOff) {
+    // Regression: a download with events but no samples left the old shown count
+    // standing over the freed samples.
+    ShowPreviousRecord();
+    doc.display().displayMode = 0;
+    SetMemory(0, 3, false);
+    ASSERT_TRUE(link.DownloadMemory(doc));
+    EXPECT_EQ(doc.display().shownCount, 0);
+    EXPECT_TRUE(doc.record().samples.empty());
+    EXPECT_EQ(doc.record().freeFallEvents.size(), 3u);
+    EXPECT_EQ(doc.display().header.freeFallCount, 3);
+    EXPECT_EQ(doc.display().displayMode, 0);
+    EXPECT_EQ(stores, 0);
+}
+
+TEST_F(LoggerLinkTest, EmptyMemoryShowsOnlyItsMessage) {
+    ShowPreviousRecord();
+    sim.faults().empty = true;
+    bool shown = false;
+    DownloadProgress callbacks{[&](int) { shown = true; }, {}, {}};
+    EXPECT_FALSE(link.DownloadMemory(doc, callbacks));
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].text, "Datalogger internal memory is currently empty.");
+    EXPECT_EQ(prompts.log[0].icon, PromptIcon::Information);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(SameRecord(doc.record(), previous));
+}
+
+TEST_F(LoggerLinkTest, ShortBlockDecodesItsMissingBytesAsZero) {
+    SetMemory(504, 0, false);
+    sim.faults().shortBlock = 2;
+    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_EQ(doc.record().samples.size(), 84u);
+    EXPECT_EQ(doc.record().samples[83], Sample{});
+    EXPECT_NE(doc.record().samples[41], Sample{});
+}
+
+TEST_F(LoggerLinkTest, TransfersUseTheirTimeoutsAndRestoreThePair) {
+    sim.SetTimeouts(111, 222);
+    SetMemory(6, 0, false);
+    ASSERT_TRUE(link.DownloadMemory(doc));
+    for (const auto& e : sim.exchanges) {
+        EXPECT_EQ(e.timeoutMs, e.write ? 1000u : 3000u);
+    }
+    std::uint32_t r = 0, w = 0;
+    sim.GetTimeouts(r, w);
+    EXPECT_EQ(r, 111u);
+    EXPECT_EQ(w, 222u);
+}
+
+TEST_F(LoggerLinkTest, WriteSetupSendsTheCommandThenTheRecord) {
+    MeasurementHeader setup;
+    setup.rateCode = 200;
+    setup.recordFlags = 1;
+    setup.thresholdX = 2;
+    setup.thresholdY = 3;
+    setup.thresholdZ = 4;
+    setup.startYear = 2026;
+    setup.startMonth = 12;
+    setup.ledCycle = 20;
+    setup.startMode = 1;
+    link.record() = setup;
+    ASSERT_TRUE(link.WriteSetup());
+    const auto writes = sim.Writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], (Bytes{0x01, 0x00, 0x16}));
+    const auto bytes = setup.ToBytes();
+    EXPECT_EQ(writes[1], Bytes(bytes.begin(), bytes.end()));
+    EXPECT_EQ(writes[1][6], 0xC8);
+    EXPECT_EQ(sim.setup(), setup);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(LoggerLinkTest, SetupWrittenIsWhatTheNextDownloadHolds) {
+    MeasurementHeader setup;
+    setup.rateCode = (2 << 2) | 1; // 2 s
+    setup.recordFlags = 1;
+    setup.thresholdX = setup.thresholdY = setup.thresholdZ = 3;
+    setup.startYear = 2026;
+    setup.startMonth = 6;
+    setup.startDay = 1;
+    setup.ledCycle = 30;
+    link.record() = setup;
+    ASSERT_TRUE(link.WriteSetup());
+    ASSERT_TRUE(link.DownloadMemory(doc));
+    const MeasurementRecord& r = doc.record();
+    EXPECT_EQ(r.header.rateCode, setup.rateCode);
+    EXPECT_EQ(r.header.thresholdX, 3);
+    EXPECT_EQ(r.header.ledCycle, 30);
+    EXPECT_EQ(r.header.startDay, 1);
+    ASSERT_EQ(r.samples.size(), static_cast<std::size_t>(sim.samplesPerRecording));
+    ASSERT_EQ(r.samplePositions.size(), r.samples.size());
+    bool gap = false;
+    for (std::size_t i = 1; i < r.samplePositions.size(); ++i) {
+        EXPECT_GT(r.samplePositions[i], r.samplePositions[i - 1]);
+        gap = gap || r.samplePositions[i] - r.samplePositions[i - 1] > 1;
+    }
+    EXPECT_TRUE(gap) << "Motion Detection recordings have gaps";
+    EXPECT_EQ(r.freeFallEvents.size(), static_cast<std::size_t>(sim.eventsPerRecording));
+    // Gravity sits on Z.
+    EXPECT_NEAR(r.samples[10].z, 1.0, 0.05);
+}
+
+// --- live reading ---
+
+class LiveTest : public LinkFixture {
+protected:
+    void Script(std::vector<ReadingMg> readings) { sim.liveScript = std::move(readings); }
+};
+
+TEST_F(LiveTest, StartSendsTheIntervalLowByteFirstAndSetsTheDisplayState) {
+    ShowPreviousRecord();
+    doc.display().frequencyView = true;
+    Script({{100, 200, 1000}});
+    link.record().rateCode = 60000;
+    ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
+    EXPECT_EQ(Commands(), (std::vector<Bytes>{{0xF1, 0x60, 0xEA}}));
+    ASSERT_EQ(sim.exchanges.size(), 2u);
+    EXPECT_EQ(sim.exchanges[0].timeoutMs, 5000u);
+    EXPECT_EQ(sim.exchanges[1].timeoutMs, 5000u);
+    EXPECT_TRUE(link.IsOpen());
+
+    const MeasurementRecord& r = doc.record();
+    ASSERT_EQ(r.samples.size(), 1u);
+    EXPECT_EQ(r.samples[0], ToSample({100, 200, 1000}));
+    EXPECT_EQ(r.isRealTime, 1);
+    EXPECT_EQ(r.header.sampleCount, 1u);
+    EXPECT_EQ(r.header.rateCode, 60000);
+    EXPECT_EQ(r.header.startYear, 2026);
+    EXPECT_EQ(r.header.startSecond, 30);
+    const DisplayState& d = doc.display();
+    EXPECT_EQ(d.shownCount, 1);
+    EXPECT_EQ(d.sampleInterval, 60.0);
+    EXPECT_EQ(d.startTime, clock.Now());
+    EXPECT_FALSE(d.frequencyView);
+    EXPECT_EQ(d.firstIndex, 1);
+    EXPECT_EQ(d.lastIndex, 1);
+    // The 0.1 g margin at the start.
+    EXPECT_DOUBLE_EQ(d.autoHigh, 1.02 + 0.1);
+    EXPECT_DOUBLE_EQ(d.autoLow, 0.1 - 0.1);
+    EXPECT_EQ(d.yHigh, d.autoHigh);
+    EXPECT_EQ(d.yLow, d.autoLow);
+    const SummaryFields& s = d.summary;
+    EXPECT_EQ(s.startTime, "24/12/26 10:20:30");
+    EXPECT_EQ(s.samplingRate, "60.00");
+    EXPECT_EQ(s.samples, "1");
+    EXPECT_EQ(s.mode, "Normal");
+    EXPECT_EQ(s.unit, "g");
+    // The first extremes name the start time right after the "@".
+    EXPECT_EQ(s.max[2], "1.00 @24/12/26 10:20:30");
+    EXPECT_EQ(s.min[0], "0.10 @24/12/26 10:20:30");
+    EXPECT_EQ(s.avg[1], "0.20");
+    EXPECT_EQ(s.threshold[0], "NONE");
+    EXPECT_EQ(stores, 0);
+}
+
+TEST_F(LiveTest, TicksFollowStrictExtremesAndTheOneGMargin) {
+    Script({{100, 200, 1000}, {100, 200, 1000}, {150, 200, 2200}, {-20, 200, 1000}});
+    link.record().rateCode = 1000;
+    ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
+    const double startHigh = doc.display().autoHigh;
+
+    // A tie keeps the extreme naming the first sample; the range only widens by
+    // the 1.0 g margin once a value leaves the current one.
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    const DisplayState& d = doc.display();
+    EXPECT_EQ(d.summary.max[0], "0.10 @24/12/26 10:20:30");
+    EXPECT_EQ(d.summary.samples, "2");
+    EXPECT_EQ(d.shownCount, 2);
+    EXPECT_EQ(d.lastIndex, 2);
+    EXPECT_EQ(doc.record().header.sampleCount, 2u);
+    EXPECT_EQ(d.header.sampleCount, 1u) << "the view's header copy keeps 1";
+    EXPECT_DOUBLE_EQ(d.autoHigh, 1.02 + 1.0) << "first tick: 1.0 g margin over the vector sum";
+    EXPECT_NE(d.autoHigh, startHigh);
+
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    EXPECT_DOUBLE_EQ(d.autoHigh, 2.21 + 1.0);
+    EXPECT_EQ(d.yHigh, d.autoHigh);
+    // Later extremes use the sample's time label, which starts with a blank.
+    EXPECT_EQ(d.summary.max[2], "2.20 @" + SampleTimeLabel(doc.record(), d, 2));
+    EXPECT_EQ(d.summary.max[2].substr(0, 7), "2.20 @ ");
+
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    EXPECT_EQ(d.summary.min[0].substr(0, 8), "-0.02 @ ");
+    EXPECT_DOUBLE_EQ(d.autoLow, -0.02 - 1.0);
+    EXPECT_EQ(d.summary.avg[0], FormatFixed2((0.1 + 0.1 + 0.15 - 0.02) / 4));
+    EXPECT_EQ(doc.record().samples.size(), 4u);
+    const auto commands = Commands();
+    EXPECT_EQ(commands.back(), (Bytes{0xF2, 0x00, 0x00}));
+    EXPECT_EQ(sim.exchanges.back().timeoutMs, 20000u);
+    EXPECT_EQ(stores, 0);
+}
+
+TEST_F(LiveTest, RangeKeepsItsPlaceWhileValuesStayInside) {
+    Script({{0, 0, 1000}, {0, 0, 1500}, {0, 0, 1400}, {0, 0, 1900}});
+    link.record().rateCode = 500;
+    ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    EXPECT_DOUBLE_EQ(doc.display().autoHigh, 2.5);
+    EXPECT_DOUBLE_EQ(doc.display().autoLow, -1.0);
+    int changes = 0;
+    QObject::connect(&doc, &CQMDoc::displayChanged, [&] { ++changes; });
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    EXPECT_DOUBLE_EQ(doc.display().autoHigh, 2.5);
+    EXPECT_EQ(changes, 0) << "no full redraw while the values stay inside";
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    EXPECT_DOUBLE_EQ(doc.display().autoHigh, 2.9);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(LiveTest, OnePointEndsAtStartAndIsStored) {
+    for (int points : {1, 0}) {
+        stores = 0;
+        EXPECT_EQ(link.StartLiveReading(doc, points), LiveStatus::Finished) << points;
+        EXPECT_EQ(doc.record().samples.size(), 1u);
+        EXPECT_EQ(stores, 1);
+        EXPECT_EQ(storedCount, 1);
+        EXPECT_FALSE(sim.IsOpen());
+        EXPECT_TRUE(prompts.log.empty());
+    }
+}
+
+TEST_F(LiveTest, ReadingEndsAtTheRequestedPointsOrWhenStopped) {
+    link.record().rateCode = 500;
+    int appended = 0;
+    QObject::connect(&doc, &CQMDoc::liveSampleAppended, [&](int) { ++appended; });
+    ASSERT_EQ(link.StartLiveReading(doc, 3), LiveStatus::Running);
+    EXPECT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    EXPECT_EQ(link.LiveTick(doc), LiveStatus::Finished);
+    EXPECT_EQ(appended, 3);
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(storedCount, 3);
+    EXPECT_FALSE(sim.IsOpen());
+
+    // Stop after the tick that raced the cleared flag: sample kept, no new point.
+    stores = 0;
+    ASSERT_EQ(link.StartLiveReading(doc, 100), LiveStatus::Running);
+    EXPECT_EQ(link.LiveTick(doc, false), LiveStatus::Finished);
+    EXPECT_EQ(doc.display().shownCount, 2);
+    EXPECT_EQ(stores, 1);
+    EXPECT_FALSE(sim.IsOpen());
+
+    // Stop Reading.
+    stores = 0;
+    ASSERT_EQ(link.StartLiveReading(doc, 100), LiveStatus::Running);
+    EXPECT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    link.StopLiveReading(doc);
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(storedCount, 2);
+    EXPECT_FALSE(sim.IsOpen());
+}
+
+// --- spectral reading ---
+
+TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
+    clock.Set(*MakeLocalTime(2026, 12, 24, 8, 0, 0));
+    ASSERT_TRUE(link.BeginSpectralReading());
+    EXPECT_TRUE(link.IsOpen());
+    clock.Advance(2);
+    sim.faults().shortBlock = 7;
+    sim.exchanges.clear();
+    ASSERT_TRUE(link.ContinueSpectral(doc));
+    std::vector<Bytes> expected;
+    for (std::uint8_t n = 1; n <= 7; ++n) {
+        expected.push_back({0xF3, 0x00, n});
+    }
+    EXPECT_EQ(Commands(), expected);
+    EXPECT_EQ(ReadCounts(), (std::vector<std::uint32_t>{252, 252, 252, 252, 252, 252, 24}));
+
+    const MeasurementRecord& r = doc.record();
+    ASSERT_EQ(r.samples.size(), 256u);
+    // Block 7 came back with 12 of its 24 bytes: the last two samples read 0 g.
+    EXPECT_EQ(r.samples[255], Sample{});
+    EXPECT_EQ(r.samples[254], Sample{});
+    EXPECT_NE(r.samples[253], Sample{});
+    EXPECT_EQ(r.header.rateCode, 0);
+    EXPECT_EQ(r.header.sampleCount, 256u);
+    EXPECT_EQ(r.header.startHour, 8);
+    EXPECT_EQ(r.header.startSecond, 0) << "the capture starts at the time taken before it";
+    EXPECT_EQ(doc.display().sampleInterval, 1.0 / 256);
+    EXPECT_EQ(doc.display().spectrum.size(), 256u);
+    EXPECT_EQ(link.spectralTime(), clock.Now());
+    EXPECT_EQ(stores, 1);
+    EXPECT_TRUE(link.IsOpen()) << "the handle stays open between cycles";
+    link.CloseLink();
+    EXPECT_FALSE(sim.IsOpen());
+}
+
+TEST_F(LinkFixture, SpectralCaptureCarriesTheSimulatedTones) {
+    ASSERT_TRUE(link.BeginSpectralReading());
+    ASSERT_TRUE(link.ContinueSpectral(doc));
+    const auto& spectrum = doc.display().spectrum;
+    ASSERT_EQ(spectrum.size(), 256u);
+    auto peak = [&](int axis) {
+        int best = 1;
+        for (int k = 1; k < 128; ++k) {
+            if (spectrum[k][axis] > spectrum[best][axis]) {
+                best = k;
+            }
+        }
+        return best;
+    };
+    EXPECT_EQ(peak(0), 16);
+    EXPECT_EQ(peak(1), 40);
+    EXPECT_EQ(peak(2), 100);
+}
+
+TEST_F(LinkFixture, SpectralStartWithoutLoggerShowsTheConnectingMessage) {
+    sim.faults().unplugged = true;
+    EXPECT_FALSE(link.BeginSpectralReading());
+    EXPECT_EQ(prompts.Messages(),
+              QStringList{"Connecting failed. Ensure logger inserted and try again."});
+}
+
+} // namespace
+} // namespace quiver::test
