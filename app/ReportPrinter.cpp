@@ -1,21 +1,183 @@
 #include "app/ReportPrinter.h"
 
+#include "app/CommandIds.h"
+#include "app/CommandRules.h"
+#include "app/ListWindows.h"
 #include "app/MainFrame.h"
+#include "base/Clock.h"
+#include "base/Prompts.h"
+#include "base/TimeFormat.h"
+#include "document/QMDoc.h"
+#include "graph/QMView.h"
+#include "reports/DataListDlg.h"
+#include "reports/FreeFallDlg.h"
+#include "reports/GraphPagePainter.h"
+#include "reports/ListTableModel.h"
+#include "reports/ReportPainter.h"
+
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
 
 namespace quiver {
 
-ReportPrinter::ReportPrinter(CMainFrame& frame) : frame_(frame) {}
+namespace {
+
+// The graph page's picture: the view's drawing at its client size, as a paint
+// for a printer makes it.
+class ViewGraphPage : public IGraphPagePainter {
+public:
+    explicit ViewGraphPage(CQMView& view) : view_(view) {}
+    QImage RenderGraphImage() override { return view_.RenderImage(view_.size(), true); }
+
+private:
+    CQMView& view_;
+};
+
+bool ValidKind(int displayMode) {
+    return displayMode >= 1 && displayMode <= 3;
+}
+
+} // namespace
+
+ReportPrinter::ReportPrinter(CMainFrame& frame) : frame_(frame) {
+    printDialog_ = [&frame](QPrinter& printer, int pageCount) {
+        QPrintDialog dialog(&printer, &frame);
+        dialog.setMinMax(1, pageCount);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    pageSetupDialog_ = [&frame](QPrinter& printer, int) {
+        QPageSetupDialog dialog(&printer, &frame);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    previewDialog_ = [&frame](QPrinter& printer, const std::function<void(QPrinter*)>& paint) {
+        QPrintPreviewDialog dialog(&printer, &frame);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+        dialog.exec();
+    };
+}
+
 ReportPrinter::~ReportPrinter() = default;
 
-void ReportPrinter::PrintSetup() {}
+QPrinter& ReportPrinter::printer() {
+    // Made on first use: finding the default printer can take a moment.
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    }
+    return *printer_;
+}
+
+int ReportPrinter::PrintCommandOf(int displayMode) {
+    switch (displayMode) {
+    case 1:
+        return cmd::kPrintGraph;
+    case 2:
+        return cmd::kPrintList;
+    case 3:
+        return cmd::kPrintFreeFall;
+    default:
+        return 0;
+    }
+}
+
+ReportSource ReportPrinter::CurrentSource() {
+    const CQMDoc& doc = frame_.doc();
+    const DisplayState& state = doc.display();
+    ReportSource source;
+    source.kind =
+        ValidKind(state.displayMode) ? static_cast<PrintKind>(state.displayMode) : PrintKind::Graph;
+    source.state = &state;
+    source.freeFallCount = static_cast<std::int64_t>(doc.record().freeFallEvents.size());
+    source.dateText = FormatLocalTime(frame_.clock().Now(), "%d/%m/%y");
+    // The columns and rows come from the list window of the kind, while it is
+    // open, with the item count its list holds.
+    const CListTableModel* model = nullptr;
+    if (source.kind == PrintKind::List && frame_.lists().dataList() != nullptr) {
+        model = frame_.lists().dataList()->model();
+    } else if (source.kind == PrintKind::FreeFall && frame_.lists().freeFall() != nullptr) {
+        model = frame_.lists().freeFall()->model();
+    }
+    if (model != nullptr) {
+        source.list = &model->list();
+        source.itemCount = model->rowCount();
+    }
+    return source;
+}
+
+bool ReportPrinter::StartReport(int displayMode) {
+    if (!ValidKind(displayMode)) {
+        return false;
+    }
+    frame_.doc().display().displayMode = static_cast<std::uint8_t>(displayMode);
+    frame_.view().setFocus();
+    return true;
+}
+
+void ReportPrinter::PrintSetup() {
+    pageSetupDialog_(printer(), 0);
+}
+
 void ReportPrinter::Preview(int displayMode) {
-    (void)displayMode;
+    if (!StartReport(displayMode) || ReportPageCount(CurrentSource()) == 0) {
+        return;
+    }
+    QPrinter& p = printer();
+    p.setPrintRange(QPrinter::AllPages);
+    previewDialog_(p, [this](QPrinter* target) { PaintReport(*target); });
 }
+
 void ReportPrinter::Print(int displayMode) {
-    (void)displayMode;
+    if (!StartReport(displayMode)) {
+        return;
+    }
+    const int pages = ReportPageCount(CurrentSource());
+    if (pages == 0) {
+        return;
+    }
+    QPrinter& p = printer();
+    p.setPrintRange(QPrinter::AllPages);
+    p.setFromTo(0, 0);
+    if (!printDialog_(p, pages)) {
+        return;
+    }
+    PaintReport(p);
 }
+
 void ReportPrinter::PrintActiveView() {
-    (void)frame_;
+    const int mode = frame_.doc().display().displayMode;
+    const int command = PrintCommandOf(mode);
+    if (command == 0 || !CommandStateOf(command, frame_.CurrentUiState()).enabled) {
+        return;
+    }
+    Print(mode);
+}
+
+bool ReportPrinter::PaintReport(QPrinter& target) {
+    const ReportSource source = CurrentSource();
+    const int pages = ReportPageCount(source);
+    int from = 1;
+    int to = pages;
+    if (target.printRange() == QPrinter::PageRange && target.fromPage() > 0) {
+        from = target.fromPage();
+        to = target.toPage() > 0 ? std::min(target.toPage(), pages) : pages;
+    }
+    if (from > to) {
+        return true; // the range holds no page of this report
+    }
+    ViewGraphPage graph(frame_.view());
+    QString error;
+    bool ok = ReportPainter(&graph).PrintPages(target, source, from, to, &error);
+    if (ok && target.printerState() == QPrinter::Error) {
+        ok = false;
+        error = QString::fromLatin1(kPrintEndFailed);
+    }
+    if (!ok) {
+        frame_.prompts().ShowMessage(error, PromptIcon::Warning);
+    }
+    return ok;
 }
 
 } // namespace quiver

@@ -58,6 +58,13 @@ void AddRows(PageDescription& page, const ListModel* list, const std::vector<int
     }
 }
 
+std::int64_t ItemCount(const ReportSource& source) {
+    if (source.list == nullptr) {
+        return 0;
+    }
+    return source.itemCount >= 0 ? source.itemCount : source.list->RowCount();
+}
+
 void LayoutGraphPage(const ReportSource& source, PageDescription& page) {
     const int W = page.metrics.width;
     const int H = page.metrics.height;
@@ -109,8 +116,7 @@ void LayoutListPage(const ReportSource& source, int p, PageDescription& page) {
         page.lines.push_back({0, ruleY, W, ruleY});
     }
 
-    const std::int64_t itemCount = source.list != nullptr ? source.list->RowCount() : 0;
-    const PageRows rows = ListPageRows(p, frequency, itemCount);
+    const PageRows rows = ListPageRows(p, frequency, ItemCount(source));
     const int headingY = headerBlock ? 9 * h : 6 * h;
     for (std::size_t k = 0; k < headings.size(); ++k) {
         AddText(page, columnX[k], headingY, h, headings[k]);
@@ -144,8 +150,7 @@ void LayoutFreeFallPage(const ReportSource& source, int p, PageDescription& page
     for (std::size_t k = 0; k < headings.size(); ++k) {
         AddText(page, columnX[k], 6 * u, u, headings[k]);
     }
-    const std::int64_t itemCount = source.list != nullptr ? source.list->RowCount() : 0;
-    AddRows(page, source.list, columnX, FreeFallPageRows(p, itemCount), 7 * u, u);
+    AddRows(page, source.list, columnX, FreeFallPageRows(p, ItemCount(source)), 7 * u, u);
 
     AddText(page, W / 2 - 5 * u, H - u, u, ReportFooterText(source.dateText, p));
 }

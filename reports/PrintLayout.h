@@ -78,6 +78,8 @@ struct ReportSource {
     PrintKind kind = PrintKind::Graph;
     const DisplayState* state = nullptr;
     const ListModel* list = nullptr;
+    // The list's item count as its window holds it; negative: the model's row count.
+    std::int64_t itemCount = -1;
     std::int64_t freeFallCount = 0; // events in the record
     std::string dateText;           // today as "%d/%m/%y", for the footers
 };

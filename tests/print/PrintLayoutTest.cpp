@@ -51,7 +51,11 @@ struct Fixture {
 
 ReportSource Source(PrintKind kind, const DisplayState& state, const ListModel* list,
                     std::int64_t events = 0) {
-    return {kind, &state, list, events, "24/12/26"};
+    return {.kind = kind,
+            .state = &state,
+            .list = list,
+            .freeFallCount = events,
+            .dateText = "24/12/26"};
 }
 
 std::optional<PageText> TextAt(const PageDescription& page, const std::string& text) {

@@ -121,7 +121,7 @@ TEST(ReportPainter, FailureToStartThePrintJobIsReported) {
     ASSERT_TRUE(dir.isValid());
     QPdfWriter writer(dir.filePath("missing-folder/report.pdf"));
     DisplayState state;
-    const ReportSource source{PrintKind::Graph, &state, nullptr, 0, "24/12/26"};
+    const ReportSource source{.kind = PrintKind::Graph, .state = &state, .dateText = "24/12/26"};
     QString error;
     EXPECT_FALSE(ReportPainter(nullptr).PrintPages(writer, source, 1, 1, &error));
     EXPECT_EQ(error, QString::fromLatin1(kPrintStartFailed));

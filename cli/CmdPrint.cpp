@@ -1,0 +1,192 @@
+// quiverscope-cli print FILE OUT.pdf --kind graph|list|events [--frequency]
+//                       [--from N --to M] [--size WxH]
+//
+// Writes the pages the printer would get as a PDF, as a user who opened the
+// document, opened the data list or free-fall window and printed that kind:
+// A4 portrait, the whole sheet at 1200 dpi without margins. The graph is drawn
+// at a view of W x H pixels and stretched to the page.
+#include "cli/CliCommon.h"
+
+#include "base/Clock.h"
+#include "base/NumberFormat.h"
+#include "base/TimeFormat.h"
+#include "document/QMDoc.h"
+#include "graph/QMView.h"
+#include "reports/GraphPagePainter.h"
+#include "reports/ListModel.h"
+#include "reports/PrintLayout.h"
+#include "reports/ReportPainter.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <optional>
+
+namespace quiver {
+
+namespace {
+
+constexpr const char* kName = "print";
+// The largest view the graph is drawn at; its picture is held in memory.
+constexpr int kMaxViewSide = 8192;
+
+std::optional<std::int64_t> ParsePage(const QString& text) {
+    std::int64_t value = 0;
+    if (!ParseInt(text.toStdString(), value) || value < 1) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<QSize> ParseSize(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    if (parts.size() != 2 || !ParseInt(parts[0].toStdString(), w) ||
+        !ParseInt(parts[1].toStdString(), h) || w < 1 || h < 1 || w > kMaxViewSide ||
+        h > kMaxViewSide) {
+        return std::nullopt;
+    }
+    return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+// The graph page's picture: the view's printer drawing at its client size.
+class ViewGraphPage : public IGraphPagePainter {
+public:
+    explicit ViewGraphPage(CQMView& view) : view_(view) {}
+    QImage RenderGraphImage() override { return view_.RenderImage(view_.size(), true); }
+
+private:
+    CQMView& view_;
+};
+
+int RunPrintCommand(const QStringList& args) {
+    CliArgs a;
+    QString error;
+    const QString kind = QStringLiteral("--kind");
+    const QString fromOption = QStringLiteral("--from");
+    const QString toOption = QStringLiteral("--to");
+    const QString sizeOption = QStringLiteral("--size");
+    if (!ParseCliArgs(args, {QStringLiteral("--frequency")},
+                      {kind, fromOption, toOption, sizeOption}, a, error)) {
+        return UsageError(kName, error);
+    }
+    if (a.positional.size() != 2) {
+        return UsageError(kName, QStringLiteral("needs FILE and OUT.pdf"));
+    }
+    PrintKind printKind = PrintKind::Graph;
+    const QString kindText = a.Value(kind);
+    if (kindText == QLatin1String("graph")) {
+        printKind = PrintKind::Graph;
+    } else if (kindText == QLatin1String("list")) {
+        printKind = PrintKind::List;
+    } else if (kindText == QLatin1String("events")) {
+        printKind = PrintKind::FreeFall;
+    } else {
+        return UsageError(kName, QStringLiteral("--kind must be graph, list or events"));
+    }
+    std::optional<std::int64_t> from;
+    std::optional<std::int64_t> to;
+    for (const auto& [option, page] : {std::pair{&fromOption, &from}, std::pair{&toOption, &to}}) {
+        if (a.values.count(*option) != 0) {
+            *page = ParsePage(a.Value(*option));
+            if (!*page) {
+                return UsageError(
+                    kName, QStringLiteral("%1 must be a page number from 1 on").arg(*option));
+            }
+        }
+    }
+    QSize size(1280, 800);
+    if (a.values.count(sizeOption) != 0) {
+        const auto parsed = ParseSize(a.Value(sizeOption));
+        if (!parsed) {
+            return UsageError(
+                kName,
+                QStringLiteral("--size must be WxH with sides from 1 to %1").arg(kMaxViewSide));
+        }
+        size = *parsed;
+    }
+    const QString& input = a.positional[0];
+
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+
+    CQMDoc doc;
+    if (!LoadForCli(input, doc, error)) {
+        PrintError(error);
+        return kExitInput;
+    }
+    CQMView view(doc);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(size);
+    view.show();
+    DisplayState& state = doc.display();
+    if (a.Has(QStringLiteral("--frequency"))) {
+        if (state.header.rateCode != 0) {
+            PrintError(QStringLiteral("%1 is not a spectral capture: it has no frequency-domain "
+                                      "graph")
+                           .arg(input));
+            return kExitInput;
+        }
+        view.ShowFrequencyDomain();
+    }
+    // The deferred zoom resets of the window: the main frame's after the load,
+    // the view's after its first paint of a measurement.
+    (void)view.grab();
+    view.ResetZoom();
+    view.OnFirstResetTimer();
+    state.displayMode = static_cast<std::uint8_t>(printKind);
+
+    // Printed as after opening the list window of the kind.
+    const MeasurementRecord& record = doc.record();
+    std::optional<ListModel> list;
+    if (printKind == PrintKind::List) {
+        list.emplace(ListModel::Kind::Data, record, state);
+    } else if (printKind == PrintKind::FreeFall) {
+        list.emplace(ListModel::Kind::FreeFall, record, state);
+    }
+    const SystemClock clock;
+    const ReportSource source{
+        .kind = printKind,
+        .state = &state,
+        .list = list ? &*list : nullptr,
+        .freeFallCount = static_cast<std::int64_t>(record.freeFallEvents.size()),
+        .dateText = FormatLocalTime(clock.Now(), "%d/%m/%y"),
+    };
+
+    const int pages = ReportPageCount(source);
+    if (pages == 0) {
+        PrintError(
+            QStringLiteral("%1 has no free-fall events: the report has no pages").arg(input));
+        return kExitInput;
+    }
+    const std::int64_t first = from.value_or(1);
+    const std::int64_t last = to.value_or(pages);
+    if (first > last || last > pages) {
+        return UsageError(kName, QStringLiteral("pages %1 to %2 are not in the report, which has "
+                                                "pages 1 to %3")
+                                     .arg(first)
+                                     .arg(last)
+                                     .arg(pages));
+    }
+
+    ViewGraphPage graph(view);
+    if (!WriteReportPdf(a.positional[1], source, &graph, static_cast<int>(first),
+                        static_cast<int>(last), &error)) {
+        PrintError(error);
+        return kExitInput;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+QUIVER_CLI_COMMAND(
+    kName, "FILE OUT.pdf --kind graph|list|events [--frequency] [--from N] [--to M] [--size WxH]",
+    "Writes the printed Test Report as a PDF (A4 portrait, 1200 dpi, no margins), as printed "
+    "after opening the list or free-fall window; --from and --to pick pages as the footers "
+    "number them; the graph is drawn at a view of WxH (1280x800) and stretched to the page.",
+    &RunPrintCommand);
+
+} // namespace quiver

@@ -1,0 +1,141 @@
+// The print commands of the main window: the kind they set and keep, Ctrl+P,
+// print ranges, the preview, and failures of the printing system shown to the
+// user. The dialogs are replaced by functions that answer at once; the printer
+// writes PDF files that are read back.
+#include "PdfText.h"
+#include "PrintFixtures.h"
+
+#include "app/ListWindows.h"
+#include "app/MainFrame.h"
+#include "app/ReportPrinter.h"
+#include "base/Clock.h"
+#include "base/ScriptedPrompts.h"
+#include "document/QMDoc.h"
+#include "logger/SimulatedLogger.h"
+#include "reports/ReportPainter.h"
+
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quiver {
+namespace {
+
+class ReportPrinterTest : public ::testing::Test {
+protected:
+    ReportPrinterTest()
+        : clock(1798106400),
+          frame(prompts, clock, usb, dir.filePath(QStringLiteral("settings.ini"))) {
+        // Every print dialog prints to a PDF in the test's folder.
+        frame.printer().SetPrintDialog([this](QPrinter& printer, int pageCount) {
+            ++dialogs;
+            dialogPageCount = pageCount;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdfPath);
+            if (range) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(range->first, range->second);
+            }
+            return true;
+        });
+    }
+
+    void Load(MeasurementRecord record) { frame.doc().ReplaceRecord(std::move(record)); }
+    int displayMode() { return frame.doc().display().displayMode; }
+
+    QTemporaryDir dir;
+    QString pdfPath = dir.filePath(QStringLiteral("report.pdf"));
+    ScriptedPrompts prompts;
+    FixedClock clock;
+    CSimulatedLogger usb;
+    CMainFrame frame;
+    int dialogs = 0;
+    int dialogPageCount = 0;
+    std::optional<std::pair<int, int>> range;
+};
+
+TEST_F(ReportPrinterTest, PrintingSetsAndKeepsTheKindAndWritesItsPages) {
+    Load(test::PrintRecord(300, 36));
+    struct Case {
+        int kind;
+        int pages;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 5}, Case{3, 2}}) {
+        QFile::remove(pdfPath);
+        frame.printer().Print(c.kind);
+        EXPECT_EQ(displayMode(), c.kind) << "the kind stays after printing";
+        EXPECT_EQ(dialogPageCount, c.pages) << "kind " << c.kind;
+        EXPECT_EQ(test::PdfInfo(pdfPath, QStringLiteral("Pages")), QString::number(c.pages))
+            << "kind " << c.kind;
+    }
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+}
+
+TEST_F(ReportPrinterTest, PageRangeStartingAtPage3PrintsThosePagesOnly) {
+    Load(test::PrintRecord(300));
+    frame.lists().ImportDataToList();
+    frame.lists().OnListTimer();
+    ASSERT_TRUE(frame.lists().dataList() != nullptr);
+    range = std::pair{3, 4};
+    frame.printer().Print(2);
+    const QStringList pages = test::PdfPages(pdfPath);
+    ASSERT_EQ(pages.size(), 2);
+    // Page 3 holds rows 136 to 205.
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("24/12/26 +page3"))))
+        << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("\n136 ")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Start Time:")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("page4")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("\n206 ")));
+}
+
+TEST_F(ReportPrinterTest, CtrlPPrintsTheCurrentKindUnderItsRule) {
+    frame.printer().PrintActiveView();
+    EXPECT_EQ(dialogs, 0) << "nothing is shown: displayMode is 0";
+
+    Load(test::PrintRecord(10));
+    frame.flags().readingActive = true;
+    frame.printer().PrintActiveView();
+    EXPECT_EQ(dialogs, 0) << "printing the graph is disabled while reading";
+
+    frame.flags().readingActive = false;
+    frame.printer().PrintActiveView();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(displayMode(), 1);
+
+    // The list kind needs the data list window, which is not open.
+    frame.doc().display().displayMode = 2;
+    frame.printer().PrintActiveView();
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(ReportPrinterTest, PreviewPaintsEveryPageOfTheKind) {
+    Load(test::PrintRecord(10, 36));
+    int previews = 0;
+    frame.printer().SetPreviewDialog(
+        [&](QPrinter& printer, const std::function<void(QPrinter*)>& paint) {
+            ++previews;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdfPath);
+            paint(&printer);
+        });
+    frame.printer().Preview(3);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(displayMode(), 3);
+    const QStringList pages = test::PdfPages(pdfPath);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("page2")));
+}
+
+TEST_F(ReportPrinterTest, FailureOfThePrintJobIsShownNotTakenForSuccess) {
+    Load(test::PrintRecord(10));
+    pdfPath = dir.filePath(QStringLiteral("missing-folder/report.pdf"));
+    frame.printer().Print(1);
+    EXPECT_EQ(prompts.Messages(), QStringList{QString::fromLatin1(kPrintStartFailed)});
+    EXPECT_FALSE(QFile::exists(pdfPath));
+}
+
+} // namespace
+} // namespace quiver
