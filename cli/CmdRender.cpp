@@ -1,0 +1,160 @@
+// quiverscope-cli render FILE OUT.png [--size WxH] [--frequency] [--no-summary]
+//                        [--zoom X1,Y1,X2,Y2] [--paints N]
+//
+// Draws a document as the graph view shows it and writes the picture as PNG:
+// the real view, offscreen, at a client size of W x H (default 800 x 600). In
+// this order: load as the Open command does, let the deferred zoom resets run,
+// drag the zoom rectangle (client pixels) as press, move and release, paint.
+// --paints N paints N more times and prints the median paint time in ms on
+// standard error.
+#include "cli/CliCommon.h"
+
+#include "base/NumberFormat.h"
+#include "document/QMDoc.h"
+#include "graph/QMView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace quiver {
+
+namespace {
+
+constexpr const char* kName = "render";
+constexpr int kMaxSide = 8192;
+
+bool ParseWhole(const QString& text, std::int64_t& out) {
+    return ParseInt(text.toStdString(), out);
+}
+
+void SendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+int RunRenderCommand(const QStringList& args) {
+    CliArgs a;
+    QString error;
+    if (!ParseCliArgs(
+            args, {QStringLiteral("--frequency"), QStringLiteral("--no-summary")},
+            {QStringLiteral("--size"), QStringLiteral("--zoom"), QStringLiteral("--paints")}, a,
+            error)) {
+        return UsageError(kName, error);
+    }
+    if (a.positional.size() != 2) {
+        return UsageError(kName, QStringLiteral("needs FILE and OUT.png"));
+    }
+    QSize size(800, 600);
+    if (a.values.count(QStringLiteral("--size")) != 0) {
+        const QStringList parts = a.Value(QStringLiteral("--size")).split(QLatin1Char('x'));
+        std::int64_t w = 0, h = 0;
+        if (parts.size() != 2 || !ParseWhole(parts[0], w) || !ParseWhole(parts[1], h) || w < 1 ||
+            h < 1 || w > kMaxSide || h > kMaxSide) {
+            return UsageError(
+                kName, QStringLiteral("--size must be WxH with sides from 1 to %1").arg(kMaxSide));
+        }
+        size = QSize(static_cast<int>(w), static_cast<int>(h));
+    }
+    bool zoom = false;
+    QPoint from, to;
+    if (a.values.count(QStringLiteral("--zoom")) != 0) {
+        const QStringList parts = a.Value(QStringLiteral("--zoom")).split(QLatin1Char(','));
+        std::int64_t v[4] = {};
+        bool ok = parts.size() == 4;
+        for (int k = 0; ok && k < 4; ++k) {
+            ok = ParseWhole(parts[k], v[k]) && v[k] >= -kMaxSide && v[k] <= 2 * kMaxSide;
+        }
+        if (!ok) {
+            return UsageError(kName, QStringLiteral("--zoom must be X1,Y1,X2,Y2 in pixels"));
+        }
+        zoom = true;
+        from = QPoint(static_cast<int>(v[0]), static_cast<int>(v[1]));
+        to = QPoint(static_cast<int>(v[2]), static_cast<int>(v[3]));
+    }
+    std::int64_t paints = 0;
+    if (a.values.count(QStringLiteral("--paints")) != 0) {
+        if (!ParseWhole(a.Value(QStringLiteral("--paints")), paints) || paints < 1 ||
+            paints > 100000) {
+            return UsageError(kName, QStringLiteral("--paints must be a count from 1 to 100000"));
+        }
+    }
+
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+
+    CQMDoc doc;
+    if (!LoadForCli(a.positional[0], doc, error)) {
+        PrintError(error);
+        return kExitInput;
+    }
+    CQMView view(doc);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(size);
+    view.show();
+    if (a.Has(QStringLiteral("--no-summary"))) {
+        view.SetSummaryVisible(false);
+    }
+    if (a.Has(QStringLiteral("--frequency"))) {
+        if (doc.display().sampleInterval != 0.00390625) {
+            PrintError(QStringLiteral("%1 is not a spectral capture: it has no frequency-domain "
+                                      "graph")
+                           .arg(a.positional[0]));
+            return kExitInput;
+        }
+        view.ShowFrequencyDomain();
+    }
+    // The deferred zoom resets: the main frame's after the load, the view's
+    // after its first paint of a measurement.
+    (void)view.grab();
+    view.ResetZoom();
+    view.OnFirstResetTimer();
+    (void)view.grab();
+    if (zoom) {
+        SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        view.timer(3).stop();
+    }
+    const QImage image = view.grab().toImage();
+    if (!image.save(a.positional[1], "PNG")) {
+        PrintError(QStringLiteral("cannot write %1").arg(a.positional[1]));
+        return kExitInput;
+    }
+    if (paints > 0) {
+        std::vector<double> ms;
+        ms.reserve(static_cast<std::size_t>(paints));
+        for (std::int64_t k = 0; k < paints; ++k) {
+            view.InvalidateGraph();
+            QElapsedTimer t;
+            t.start();
+            (void)view.grab();
+            ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1.0e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        const std::size_t n = ms.size();
+        const double median = n % 2 == 1 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+        std::fprintf(stderr, "median paint: %s ms\n", FormatFixed(median, 3).c_str());
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+QUIVER_CLI_COMMAND(
+    kName,
+    "FILE OUT.png [--size WxH] [--frequency] [--no-summary] [--zoom X1,Y1,X2,Y2] [--paints N]",
+    "Draws the document as the graph view shows it (800x600 unless --size) and writes a PNG; "
+    "--zoom drags a zoom rectangle in client pixels, --paints N times N more paints.",
+    &RunRenderCommand);
+
+} // namespace quiver
