@@ -16,12 +16,14 @@
 #include "logger/LoggerSetupDlg.h"
 #include "logger/RunDlg.h"
 #include "logger/SimulatedLogger.h"
+#include "reports/SummaryDlg.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,30 @@ protected:
         };
     }
 
+    // True when, once the view has painted, one of the summary bar's fields
+    // shows `text`.
+    bool SummaryShows(const std::string& text) {
+        frame.view().repaint();
+        const CSummaryDlg* bar = frame.view().summaryBar();
+        if (bar == nullptr) {
+            return false;
+        }
+        for (const QLineEdit* edit : bar->findChildren<QLineEdit*>()) {
+            if (edit->text() == QString::fromStdString(text)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ScriptDownload() {
+        script = [this] {
+            CDownloadDlg& dlg = acq().downloadDialog();
+            dlg.OnPollTimer();
+            QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
+        };
+    }
+
     // A stored previous measurement, read back into a document of its own.
     bool LoadStored(CQMDoc& into) {
         ScriptedPrompts quiet;
@@ -89,11 +115,14 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     EXPECT_EQ(frame.settings().rtSampPoints, "5");
     EXPECT_TRUE(sim.IsOpen());
 
-    for (int tick = 0; tick < 4; ++tick) {
+    acq().OnLiveTimer();
+    EXPECT_TRUE(SummaryShows("2")) << "the summary bar follows every sample";
+    for (int tick = 0; tick < 3; ++tick) {
         acq().OnLiveTimer();
     }
     EXPECT_EQ(display().shownCount, 5);
     EXPECT_EQ(appended.count(), 5);
+    EXPECT_TRUE(SummaryShows("5"));
     EXPECT_EQ(display().summary.samples, "5");
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(run.linkTimer().isActive());
@@ -216,11 +245,7 @@ TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord
     sim.samplesPerRecording = 300;
     sim.eventsPerRecording = 3;
     sim.SetSetup(sim.setup());
-    script = [this] {
-        CDownloadDlg& dlg = acq().downloadDialog();
-        dlg.OnPollTimer();
-        QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
-    };
+    ScriptDownload();
     int shownSteps = 0;
     int lastPosition = -1;
     int maximum = 0;
@@ -272,6 +297,49 @@ TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
     EXPECT_EQ(prompts.Messages(),
               QStringList{"To start logging,you must press and hold until green LED flash."});
     EXPECT_EQ(sim.setup().rateCode, 200);
+}
+
+TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
+    EXPECT_EQ(display().displayMode, 0) << "the start screen until a measurement exists";
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_EQ(display().shownCount, 600);
+    EXPECT_EQ(display().displayMode, 1);
+    EXPECT_TRUE(SummaryShows(display().summary.startTime));
+    EXPECT_TRUE(SummaryShows("600"));
+
+    // The graph shows the curves: the X curve is drawn in its colour (red).
+    const QImage image = frame.view().RenderImage(frame.view().size(), false);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            red += image.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 50);
+
+    const MeasurementRecord downloaded = frame.doc().record();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    prompts.fileAnswers.push_back(dir.filePath(QStringLiteral("run1")));
+    frame.RunCommand(cmd::kSave);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("run1.Quiver"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("run1.xls"))));
+    EXPECT_FALSE(frame.flags().unsavedAcquisition);
+
+    // Something else is shown, then the saved document is opened again.
+    frame.RunCommand(cmd::kSpectralReading);
+    frame.OnTimer(1);
+    frame.RunCommand(cmd::kStopReading);
+    frame.OnTimer(1);
+    ASSERT_EQ(frame.doc().record().samples.size(), 256u);
+
+    prompts.fileAnswers.push_back(dir.filePath(QStringLiteral("run1.Quiver")));
+    frame.RunCommand(cmd::kOpen);
+    EXPECT_EQ(frame.doc().record().samples, downloaded.samples);
+    EXPECT_EQ(frame.doc().record().freeFallEvents, downloaded.freeFallEvents);
+    EXPECT_EQ(display().shownCount, 600);
+    EXPECT_TRUE(SummaryShows("600"));
 }
 
 } // namespace
