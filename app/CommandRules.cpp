@@ -40,6 +40,19 @@ CommandState CommandStateOf(int id, const UiState& s) {
         return Enabled(shown && !s.readingActive);
     case cmd::kPrintList:
         return Enabled(shown && s.listWindowOpened && !s.readingActive);
+    case cmd::kFilePrint:
+        // Ctrl+P prints the kind of the current displayMode, under the rule of
+        // that kind's print command; nothing is shown while displayMode is 0.
+        switch (s.displayMode) {
+        case 1:
+            return CommandStateOf(cmd::kPrintGraph, s);
+        case 2:
+            return CommandStateOf(cmd::kPrintList, s);
+        case 3:
+            return CommandStateOf(cmd::kPrintFreeFall, s);
+        default:
+            return Enabled(false);
+        }
     case cmd::kLoggerSetup:
     case cmd::kDownload:
     case cmd::kRun:

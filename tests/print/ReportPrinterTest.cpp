@@ -5,6 +5,7 @@
 #include "PdfText.h"
 #include "PrintFixtures.h"
 
+#include "app/CommandIds.h"
 #include "app/ListWindows.h"
 #include "app/MainFrame.h"
 #include "app/ReportPrinter.h"
@@ -14,6 +15,7 @@
 #include "logger/SimulatedLogger.h"
 #include "reports/ReportPainter.h"
 
+#include <QAction>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -92,23 +94,40 @@ TEST_F(ReportPrinterTest, PageRangeStartingAtPage3PrintsThosePagesOnly) {
 }
 
 TEST_F(ReportPrinterTest, CtrlPPrintsTheCurrentKindUnderItsRule) {
+    auto ctrlPEnabled = [this] {
+        frame.RefreshCommandStates();
+        return frame.action(cmd::kFilePrint)->isEnabled();
+    };
+    EXPECT_FALSE(ctrlPEnabled()) << "nothing is shown: displayMode is 0";
     frame.printer().PrintActiveView();
-    EXPECT_EQ(dialogs, 0) << "nothing is shown: displayMode is 0";
+    EXPECT_EQ(dialogs, 0);
 
-    Load(test::PrintRecord(10));
+    Load(test::PrintRecord(10, 3));
     frame.flags().readingActive = true;
+    EXPECT_FALSE(ctrlPEnabled()) << "printing the graph is disabled while reading";
     frame.printer().PrintActiveView();
-    EXPECT_EQ(dialogs, 0) << "printing the graph is disabled while reading";
+    EXPECT_EQ(dialogs, 0);
 
     frame.flags().readingActive = false;
-    frame.printer().PrintActiveView();
+    EXPECT_TRUE(ctrlPEnabled());
+    frame.RunCommand(cmd::kFilePrint);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(displayMode(), 1);
 
-    // The list kind needs the data list window, which is not open.
-    frame.doc().display().displayMode = 2;
-    frame.printer().PrintActiveView();
-    EXPECT_EQ(dialogs, 1);
+    // The list and event kinds need their windows, which are not open.
+    for (int kind : {2, 3}) {
+        frame.doc().display().displayMode = static_cast<std::uint8_t>(kind);
+        EXPECT_FALSE(ctrlPEnabled()) << "kind " << kind;
+        frame.printer().PrintActiveView();
+        EXPECT_EQ(dialogs, 1) << "kind " << kind;
+    }
+    frame.lists().ShowFreeFallEvents();
+    EXPECT_TRUE(ctrlPEnabled());
+    frame.RunCommand(cmd::kFilePrint);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(displayMode(), 3);
+    EXPECT_TRUE(
+        test::PdfPages(pdfPath).value(0).contains(QStringLiteral("Free Fall Recordings:3")));
 }
 
 TEST_F(ReportPrinterTest, PreviewPaintsEveryPageOfTheKind) {
