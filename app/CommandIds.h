@@ -32,7 +32,7 @@ inline constexpr int kToggleSummary = 32885;
 inline constexpr int kAbout = 57664;
 inline constexpr int kHelpTopics = 32779;
 
-// Toolbar only (the free-fall command is offered in the Window menu).
+// Toolbar only (the free-fall command is offered in the Instrument menu).
 inline constexpr int kImportList = 32836;
 inline constexpr int kTimeDomain = 32907;
 inline constexpr int kFrequencyDomain = 32906;

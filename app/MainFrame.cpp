@@ -213,12 +213,12 @@ void CMainFrame::CreateMenus() {
     instrument->addAction(actions_[cmd::kSpectralReading]);
     instrument->addSeparator();
     instrument->addAction(actions_[cmd::kPreviousMeasurement]);
+    instrument->addSeparator();
+    instrument->addAction(actions_[cmd::kFreeFallEvents]);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(actions_[cmd::kToggleTreePane]);
     window->addAction(actions_[cmd::kToggleSummary]);
-    window->addSeparator();
-    window->addAction(actions_[cmd::kFreeFallEvents]);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actions_[cmd::kHelpTopics]);
@@ -722,11 +722,31 @@ void CMainFrame::NextPane() {
 }
 
 QByteArray CMainFrame::ReportBytes() const {
-    return {};
+    const std::string report = TextReportBytes(doc_->record(), doc_->display());
+    return QByteArray(report.data(), static_cast<qsizetype>(report.size()));
 }
 
-void CMainFrame::ReadSettings() {}
+void CMainFrame::ReadSettings() {
+    ProfileFile file;
+    file.Load(settingsPath_); // a missing file leaves every default
+    ReadFrameSettings(file, settings_);
+    ReadViewSettings(file, settings_);
+}
 
-void CMainFrame::WriteSettings() {}
+void CMainFrame::WriteSettings() {
+    // The view holds the colours and options the dialogs changed; the display
+    // state holds the configured vertical range.
+    settings_.colors = view_->colors();
+    settings_.view = view_->viewOptions();
+    settings_.axisLow = doc_->display().axisLow;
+    settings_.axisHigh = doc_->display().axisHigh;
+    ProfileFile file;
+    file.Load(settingsPath_); // keeps every line the file already has
+    quiver::WriteSettings(file, settings_);
+    QString error;
+    if (!file.Save(settingsPath_, &error)) {
+        prompts_.ShowMessage(error, PromptIcon::Warning);
+    }
+}
 
 } // namespace quiver
