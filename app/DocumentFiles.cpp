@@ -61,6 +61,17 @@ bool Commit(QSaveFile& file, QString* error) {
 
 bool SaveFilePair(const QString& documentPath, const QByteArray& document,
                   const QString& reportPath, const QByteArray& report, QString* error) {
+    // A folder in a file's place would only fail at the last rename, after the
+    // other file was replaced; it is refused before anything is written.
+    for (const QString& path : {documentPath, reportPath}) {
+        if (QFileInfo(path).isDir()) {
+            if (error) {
+                *error = QStringLiteral("Cannot save %1: a folder of that name is in the way.")
+                             .arg(Native(path));
+            }
+            return false;
+        }
+    }
     QSaveFile documentFile(documentPath);
     QSaveFile reportFile(reportPath);
     // QSaveFile writes beside the target and renames; without the direct-write

@@ -1,0 +1,475 @@
+#include "app/MainFrame.h"
+#include "app/AcquisitionWindows.h"
+#include "app/CommandIds.h"
+#include "app/DocumentFiles.h"
+#include "app/HelpWindow.h"
+#include "app/InstrumentView.h"
+#include "base/Clock.h"
+#include "base/Paths.h"
+#include "base/ScriptedPrompts.h"
+#include "document/DocumentFormat.h"
+#include "document/PreviousMeasurement.h"
+#include "document/QMDoc.h"
+#include "graph/QMView.h"
+#include "logger/BackendFactory.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace quiver {
+namespace {
+
+using test::ReadAll;
+using test::WriteAll;
+
+const QString kSaveQuestion =
+    QStringLiteral("Do you want to save the existing graph data before continuing?");
+const QString kCloseQuestion = QStringLiteral("Do you want to save the data before closing?");
+
+// A real-time record of `n` samples read at 500 ms, started 5 March 2026 10:11:10.
+MeasurementRecord LiveRecord(int n) {
+    MeasurementRecord r;
+    r.isRealTime = 1;
+    r.header.rateCode = 500;
+    r.header.sampleCount = static_cast<std::uint32_t>(n);
+    r.header.startYear = 2026;
+    r.header.startMonth = 3;
+    r.header.startDay = 5;
+    r.header.startHour = 10;
+    r.header.startMinute = 11;
+    r.header.startSecond = 10;
+    for (int i = 0; i < n; ++i) {
+        const double v = (i % 7) / 100.0;
+        r.samples.push_back({v, -v, 1.0, 1.0 + v});
+    }
+    return r;
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        ASSERT_TRUE(dir.isValid());
+        usb = MakeUsbBackend(BackendOptions{true, QString(), QString()});
+        ASSERT_NE(usb, nullptr);
+        frame = std::make_unique<CMainFrame>(prompts, clock, *usb, SettingsPath());
+        // No dialog may block a test.
+        frame->acquisition().SetModalRunner([](QDialog&) {});
+        frame->resize(1000, 700);
+    }
+
+    QString SettingsPath() const { return dir.filePath(QStringLiteral("QUIVERSCOPERECORDER.ini")); }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // Shows a record as an acquisition leaves it: unsaved, prompts armed.
+    void ShowAcquisition(int n) {
+        frame->doc().ReplaceRecord(LiveRecord(n));
+        frame->flags().unsavedAcquisition = true;
+        frame->flags().openPromptArmed = true;
+        frame->flags().downloadPromptArmed = true;
+        frame->RefreshCommandStates();
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    FixedClock clock{1747577229}; // 18 May 2025 14:07:09 UTC
+    std::unique_ptr<IUsbBackend> usb;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
+    EXPECT_EQ(frame->doc().display().displayMode, 0);
+    EXPECT_FALSE(frame->action(cmd::kSave)->isEnabled());
+    EXPECT_FALSE(frame->action(cmd::kStopReading)->isEnabled());
+    EXPECT_TRUE(frame->action(cmd::kOpen)->isEnabled());
+    EXPECT_TRUE(frame->action(cmd::kToggleTreePane)->isChecked());
+    EXPECT_EQ(frame->action(cmd::kSave)->statusTip(),
+              QStringLiteral("Save as  record file for  Datalogger software and  xls document "
+                             "for Windows Office Excel "));
+    EXPECT_EQ(frame->action(cmd::kImportList)->statusTip(), QStringLiteral("Import data to  list"));
+
+    // Thirteen image buttons in the toolbar's order.
+    const std::vector<int> expected{cmd::kSave,
+                                    cmd::kOpen,
+                                    cmd::kLoggerSetup,
+                                    cmd::kDownload,
+                                    cmd::kRun,
+                                    cmd::kStopReading,
+                                    cmd::kSpectralReading,
+                                    cmd::kTimeDomain,
+                                    cmd::kFrequencyDomain,
+                                    cmd::kImportList,
+                                    cmd::kPrintGraph,
+                                    cmd::kPrintList,
+                                    cmd::kHelpTopics};
+    std::vector<int> ids;
+    for (QAction* a : frame->mainToolBar().actions()) {
+        if (!a->isSeparator()) {
+            ids.push_back(a->data().toInt());
+        }
+    }
+    EXPECT_EQ(ids, expected);
+
+    ShowAcquisition(10);
+    EXPECT_TRUE(frame->action(cmd::kSave)->isEnabled());
+    frame->flags().readingActive = true;
+    frame->RefreshCommandStates();
+    EXPECT_TRUE(frame->action(cmd::kStopReading)->isEnabled());
+    EXPECT_FALSE(frame->action(cmd::kOpen)->isEnabled());
+}
+
+TEST_F(MainFrameTest, SaveWritesTheDocumentBesideItsReport) {
+    ShowAcquisition(10);
+    prompts.fileAnswers = {Path(QStringLiteral("run1.txt"))};
+    frame->RunCommand(cmd::kSave);
+
+    ASSERT_EQ(prompts.log.size(), 1u);
+    const FileDialogRequest& request = prompts.log[0].request;
+    EXPECT_EQ(request.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(request.filter, QStringLiteral("DataLogger Files (*.Quiver *.xls)"));
+    EXPECT_EQ(request.initialName, QStringLiteral("25-05-18  14.07.09"));
+    EXPECT_TRUE(request.confirmOverwrite);
+
+    const QByteArray document = ReadAll(Path(QStringLiteral("run1.Quiver")));
+    MeasurementRecord back;
+    EXPECT_EQ(ReadDocument(document, back), DocumentReadStatus::Ok);
+    EXPECT_EQ(back.samples.size(), 10u);
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("run1.xls"))).contains("Start Time"));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("run1.txt"))));
+    EXPECT_FALSE(frame->flags().unsavedAcquisition);
+    EXPECT_FALSE(frame->flags().openPromptArmed);
+    EXPECT_FALSE(frame->flags().downloadPromptArmed);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";
+}
+
+TEST(DocumentFilesTest, SaveNamesReplaceTheExtensionOfTheFileNameOnly) {
+    const struct {
+        const char* chosen;
+        const char* document;
+        const char* report;
+    } cases[] = {
+        {"/data/run1.txt", "/data/run1.Quiver", "/data/run1.xls"},
+        {"/data/a.b.c", "/data/a.b.Quiver", "/data/a.b.xls"},
+        {"/data/run1.Quiver", "/data/run1.Quiver", "/data/run1.xls"},
+        // A dot in a folder name is not the file's extension.
+        {"/data/a.b/run", "/data/a.b/run.Quiver", "/data/a.b/run.xls"},
+        {"run", "run.Quiver", "run.xls"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DocumentPathFor(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.document));
+        EXPECT_EQ(ReportPathFor(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.report));
+    }
+}
+
+// A save that fails used to fail silently, clear the prompt flags and leave a
+// half-written file; now the old files stay, nothing is left and the user is told.
+TEST_F(MainFrameTest, FailedSaveKeepsOldFilesAndFlagsAndNamesTheFile) {
+    ShowAcquisition(10);
+    // One file's place is taken by a folder; the other file exists already.
+    const struct {
+        const char* blocked;
+        const char* existing;
+    } cases[] = {{"run1.Quiver", "run1.xls"}, {"run1.xls", "run1.Quiver"}};
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        const QString blocked = folder.filePath(QString::fromUtf8(c.blocked));
+        const QString existing = folder.filePath(QString::fromUtf8(c.existing));
+        ASSERT_TRUE(QDir().mkdir(blocked));
+        ASSERT_TRUE(WriteAll(existing, "old file"));
+        prompts.Clear();
+        prompts.fileAnswers = {folder.filePath(QStringLiteral("run1.txt"))};
+        frame->RunCommand(cmd::kSave);
+
+        EXPECT_EQ(ReadAll(existing), QByteArray("old file")) << c.blocked;
+        EXPECT_TRUE(QFileInfo(blocked).isDir());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+                  QStringList{QString::fromUtf8(c.existing)})
+            << "no temporary file is left";
+        EXPECT_TRUE(frame->flags().unsavedAcquisition);
+        EXPECT_TRUE(frame->flags().openPromptArmed);
+        EXPECT_TRUE(frame->flags().downloadPromptArmed);
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        EXPECT_TRUE(prompts.Messages()[0].contains(QString::fromUtf8(c.blocked)))
+            << prompts.Messages()[0].toStdString();
+    }
+}
+
+TEST_F(MainFrameTest, SavePromptAAsksWheneverAMeasurementIsShown) {
+    frame->RunCommand(cmd::kRun);
+    EXPECT_TRUE(prompts.Questions().isEmpty()) << "nothing shown, nothing asked";
+
+    ShowAcquisition(5);
+    frame->flags().unsavedAcquisition = false; // even right after a save
+    prompts.yesNoAnswers = {true};
+    frame->RunCommand(cmd::kRun);
+    ASSERT_EQ(prompts.Questions(), QStringList{kSaveQuestion});
+    EXPECT_EQ(prompts.log[0].icon, PromptIcon::Question);
+    // Yes saves first: the save dialog follows (cancelled here).
+    ASSERT_EQ(prompts.log.size(), 2u);
+    EXPECT_EQ(prompts.log[1].kind, ScriptedPrompts::Entry::Kind::FileDialog);
+}
+
+TEST_F(MainFrameTest, SavePromptDClearsItsFlagsAfterNoSoTheCloseQuestionDoesNotFollow) {
+    ShowAcquisition(5);
+    prompts.yesNoAnswers = {false};
+    frame->RunCommand(cmd::kDownload);
+    EXPECT_EQ(prompts.Questions(), QStringList{kSaveQuestion});
+    EXPECT_FALSE(frame->flags().unsavedAcquisition);
+    EXPECT_FALSE(frame->flags().downloadPromptArmed);
+    EXPECT_TRUE(frame->flags().openPromptArmed);
+
+    prompts.Clear();
+    frame->RunCommand(cmd::kDownload);
+    EXPECT_TRUE(prompts.Questions().isEmpty()) << "disarmed";
+    frame->RequestClose();
+    EXPECT_TRUE(prompts.Questions().isEmpty());
+}
+
+TEST_F(MainFrameTest, SavePromptOHasNoIconAndClearsItsFlags) {
+    ShowAcquisition(5);
+    prompts.yesNoAnswers = {false};
+    frame->RunCommand(cmd::kOpen); // the open dialog is cancelled
+    ASSERT_EQ(prompts.Questions(), QStringList{kSaveQuestion});
+    EXPECT_EQ(prompts.log[0].icon, PromptIcon::None);
+    EXPECT_EQ(prompts.log[1].request.filter, QStringLiteral("DataLogger Files (*.Quiver)"));
+    EXPECT_FALSE(frame->flags().unsavedAcquisition);
+    EXPECT_FALSE(frame->flags().openPromptArmed);
+    EXPECT_TRUE(frame->flags().downloadPromptArmed);
+}
+
+TEST_F(MainFrameTest, OpenLoadsAReadOnlyDocumentAndResetsTheZoomLater) {
+    const QString path = Path(QStringLiteral("ro.Quiver"));
+    ASSERT_TRUE(WriteAll(path, WriteDocument(LiveRecord(12), 12)));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    prompts.fileAnswers = {path};
+    frame->RunCommand(cmd::kOpen);
+
+    EXPECT_TRUE(prompts.Messages().isEmpty());
+    EXPECT_EQ(frame->doc().display().shownCount, 12);
+    EXPECT_EQ(frame->doc().display().displayMode, 1);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
+
+    // The zoom is reset by timer 8 about 50 ms later, not at once.
+    ASSERT_TRUE(frame->timer(8).isActive());
+    EXPECT_EQ(frame->timer(8).interval(), 50);
+    frame->view().model().state().zoomed = true;
+    frame->OnTimer(8);
+    EXPECT_FALSE(frame->view().model().state().zoomed);
+    EXPECT_FALSE(frame->timer(8).isActive());
+}
+
+// A foreign, truncated or missing file used to switch to the graph (or fail
+// silently) while the old record stayed; now the start screen stays and the
+// user is told, with the file named.
+TEST_F(MainFrameTest, UnreadableDocumentsLeaveTheStartScreenWithAMessage) {
+    QByteArray truncated = WriteDocument(LiveRecord(12), 12);
+    truncated.chop(10);
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("foreign.Quiver")), "GIF89a not a document"));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("short.Quiver")), truncated));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("empty.Quiver")), QByteArray()));
+    const struct {
+        const char* name;
+        const char* message; // a part of the one message; empty: no message
+    } cases[] = {
+        {"foreign.Quiver", "Invalid Format!"},
+        {"short.Quiver", "short.Quiver"},
+        {"missing.Quiver", "missing.Quiver"},
+        {"empty.Quiver", ""},
+    };
+    for (const auto& c : cases) {
+        prompts.Clear();
+        prompts.fileAnswers = {Path(QString::fromUtf8(c.name))};
+        frame->RunCommand(cmd::kOpen);
+        const QStringList messages = prompts.Messages();
+        if (*c.message == 0) {
+            EXPECT_TRUE(messages.isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(messages.size(), 1) << c.name;
+            EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.message)))
+                << c.name << ": " << messages[0].toStdString();
+        }
+        EXPECT_EQ(frame->doc().display().displayMode, 0) << c.name;
+        EXPECT_FALSE(frame->timer(8).isActive()) << c.name;
+    }
+    // The command-line path tells the same and keeps the start screen.
+    prompts.Clear();
+    EXPECT_FALSE(frame->OpenDocumentDirect(Path(QStringLiteral("short.Quiver"))));
+    EXPECT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(frame->doc().display().displayMode, 0);
+}
+
+TEST_F(MainFrameTest, CloseAsksOnlyWithTwoSamplesOrMore) {
+    ShowAcquisition(1);
+    frame->RequestClose();
+    EXPECT_TRUE(prompts.Questions().isEmpty());
+    EXPECT_TRUE(frame->timer(2).isActive());
+    EXPECT_EQ(frame->timer(2).interval(), 10);
+}
+
+TEST_F(MainFrameTest, CloseWithTwoSamplesAsksAndYesSaves) {
+    ShowAcquisition(2);
+    prompts.yesNoAnswers = {true};
+    prompts.fileAnswers = {Path(QStringLiteral("last"))};
+    frame->RequestClose();
+    ASSERT_EQ(prompts.Questions(), QStringList{kCloseQuestion});
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("last.Quiver"))));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("last.xls"))));
+    EXPECT_FALSE(frame->flags().unsavedAcquisition);
+    frame->show();
+    frame->OnTimer(2);
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, CloseWritesTheSettingsFileWhenThereWasNone) {
+    ASSERT_FALSE(QFile::exists(SettingsPath()));
+    frame->RequestClose();
+    const QByteArray text = ReadAll(SettingsPath());
+    for (const char* line :
+         {"[LOGGERInfo]", "LOGGERINFOR1=200", "[ColorInfo]", "[VIEWInfo]", "VIEW1=1",
+          "Y TEMPLOW=-20.00", "Y TEMPHI=20.00", "RTSAMP=2", "RTSAMPPONT=10000"}) {
+        EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+    }
+}
+
+TEST_F(MainFrameTest, CloseDuringAReadingStoresItAsThePreviousMeasurement) {
+    QFile::remove(PreviousMeasurementPath());
+    ShowAcquisition(5);
+    frame->flags().readingActive = true;
+    frame->RequestClose();
+    MeasurementRecord stored;
+    EXPECT_EQ(ReadDocument(ReadAll(PreviousMeasurementPath()), stored), DocumentReadStatus::Ok);
+    EXPECT_EQ(stored.samples.size(), 5u);
+}
+
+TEST_F(MainFrameTest, StopReadingClearsTheFlagAndStoresTheRecord) {
+    QFile::remove(PreviousMeasurementPath());
+    ShowAcquisition(3);
+    frame->flags().readingActive = true;
+    frame->RunCommand(cmd::kStopReading);
+    EXPECT_FALSE(frame->flags().readingActive);
+    EXPECT_TRUE(QFile::exists(PreviousMeasurementPath()));
+    EXPECT_FALSE(frame->action(cmd::kStopReading)->isEnabled());
+}
+
+TEST_F(MainFrameTest, PreviousMeasurementReplacesTheRecordWithoutAQuestion) {
+    QFile::remove(PreviousMeasurementPath());
+    frame->RunCommand(cmd::kPreviousMeasurement);
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(frame->doc().display().displayMode, 0) << "no store yet: nothing happens";
+    EXPECT_FALSE(frame->timer(8).isActive());
+
+    CQMDoc other;
+    other.ReplaceRecord(LiveRecord(7));
+    ASSERT_TRUE(StorePreviousMeasurement(other));
+    ShowAcquisition(3);
+    frame->RunCommand(cmd::kPreviousMeasurement);
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(frame->doc().display().shownCount, 7);
+    EXPECT_TRUE(frame->timer(8).isActive());
+    EXPECT_TRUE(frame->flags().unsavedAcquisition) << "the prompt flags are not touched";
+}
+
+TEST_F(MainFrameTest, WindowTogglesHideAndRestoreTheirPanes) {
+    frame->show();
+    ASSERT_EQ(frame->splitter().sizes().value(0), 130);
+    frame->RunCommand(cmd::kToggleTreePane);
+    EXPECT_EQ(frame->splitter().sizes().value(0), 0);
+    EXPECT_FALSE(frame->flags().treePaneVisible);
+    EXPECT_FALSE(frame->action(cmd::kToggleTreePane)->isChecked());
+    EXPECT_NE(frame->splitter().widget(0), nullptr) << "the tree is kept";
+    frame->RunCommand(cmd::kToggleTreePane);
+    EXPECT_EQ(frame->splitter().sizes().value(0), 130);
+    EXPECT_TRUE(frame->action(cmd::kToggleTreePane)->isChecked());
+
+    frame->RunCommand(cmd::kToggleSummary);
+    EXPECT_TRUE(frame->doc().display().summaryVisible) << "disabled on the start screen";
+    ShowAcquisition(4);
+    frame->RunCommand(cmd::kToggleSummary);
+    EXPECT_FALSE(frame->doc().display().summaryVisible);
+    EXPECT_EQ(frame->doc().display().summaryHeight, 0);
+    EXPECT_FALSE(frame->action(cmd::kToggleSummary)->isChecked());
+    frame->RunCommand(cmd::kToggleSummary);
+    EXPECT_TRUE(frame->doc().display().summaryVisible);
+    EXPECT_EQ(frame->doc().display().summaryHeight, frame->doc().display().summaryHeightDefault);
+}
+
+TEST_F(MainFrameTest, TreeMenuShowsOnlyOnTheItemAndFollowsTheRules) {
+    frame->show();
+    CInstrumentView& tree = frame->instrumentView();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("-Datalogger"));
+
+    std::vector<std::pair<QString, bool>> shown;
+    tree.menuRunner = [&shown](QMenu& menu, const QPoint&) {
+        for (QAction* a : menu.actions()) {
+            if (!a->isSeparator()) {
+                shown.emplace_back(a->text(), a->isEnabled());
+            }
+        }
+    };
+    const QRect item = tree.visualItemRect(tree.topLevelItem(0));
+    EXPECT_FALSE(tree.ShowContextMenuAt(QPoint(item.center().x(), item.bottom() + 40)));
+    EXPECT_TRUE(shown.empty()) << "empty space below the item shows no menu";
+
+    frame->flags().readingActive = true;
+    ASSERT_TRUE(tree.ShowContextMenuAt(item.center()));
+    const std::vector<std::pair<QString, bool>> expected{
+        {QStringLiteral("Datalogger Setup..."), false},
+        {QStringLiteral("&Download Data..."), false},
+        {QStringLiteral("&Run..."), false},
+        {QStringLiteral("&Stop Reading..."), true},
+        {QStringLiteral("Previous Measurement"), false}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
+}
+
+TEST_F(MainFrameTest, HelpShowsTheGuideOrSaysItIsMissing) {
+    QTemporaryDir empty;
+    frame->SetHelpFolders({empty.path()});
+    frame->RunCommand(cmd::kHelpTopics);
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_TRUE(prompts.Messages()[0].contains(QStringLiteral("help.html")));
+    EXPECT_EQ(frame->helpWindow(), nullptr);
+
+    // The guide in the source tree is the one installed.
+    frame->SetHelpFolders({empty.path(), QStringLiteral(QUIVER_SOURCE_DIR "/res")});
+    frame->RunCommand(cmd::kHelpTopics);
+    ASSERT_NE(frame->helpWindow(), nullptr);
+    EXPECT_TRUE(frame->helpWindow()->isVisible());
+    EXPECT_TRUE(frame->helpWindow()->browser()->toPlainText().contains(
+        QStringLiteral("Reading for FFT analysis")));
+}
+
+TEST_F(MainFrameTest, GraphTypeCommandsSwitchASpectralRecord) {
+    MeasurementRecord r;
+    r.header.rateCode = 0;
+    r.header.sampleCount = 256;
+    r.samples.assign(256, Sample{0.1, 0.2, 1.0, 1.02});
+    frame->doc().ReplaceRecord(r);
+    frame->RefreshCommandStates();
+    ASSERT_TRUE(frame->action(cmd::kFrequencyDomain)->isEnabled());
+    frame->RunCommand(cmd::kFrequencyDomain);
+    EXPECT_TRUE(frame->doc().display().frequencyView);
+    EXPECT_EQ(frame->doc().display().summaryHeight, 0);
+    frame->RunCommand(cmd::kTimeDomain);
+    EXPECT_FALSE(frame->doc().display().frequencyView);
+    EXPECT_EQ(frame->doc().display().summaryHeightDefault, 155);
+}
+
+} // namespace
+} // namespace quiver
