@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 
 namespace quiver {
@@ -25,6 +26,70 @@ TEST(NumberFormat, Fixed2MatchesPrintfIncludingTies) {
         const double v = i / 1000.0;
         ASSERT_EQ(FormatFixed2(v), Printf2(v)) << v;
     }
+}
+
+} // namespace
+} // namespace quiver
+
+namespace quiver {
+namespace {
+
+// Exact binary ties (k/8, k/16...) and the doubles on either side of every
+// hundredth's midpoint are where a formatter that rounds half away from zero,
+// or through a decimal string, parts from printf.
+TEST(NumberFormat, Fixed2MatchesPrintfAtTiesAndTheirNeighbours) {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
+    for (int k = -80000; k <= 80000; ++k) {
+        const double tie = k / 8.0;
+        const double mid = (k + 0.5) / 100.0;
+        for (const double v : {tie, mid, std::nextafter(mid, 1e9), std::nextafter(mid, -1e9)}) {
+            ASSERT_EQ(FormatFixed2(v), Printf2(v)) << v;
+        }
+    }
+    for (const double v : {1e300, -1e-300, 5e-3, 4.999999999999999e-3, 0.015, 1e15 + 0.125}) {
+        EXPECT_EQ(FormatFixed2(v), Printf2(v)) << v;
+    }
+}
+
+TEST(NumberFormat, IntAndG17MatchPrintf) {
+    char buf[64];
+    for (const long long v : {0LL, -1LL, 2147483647LL, -2147483648LL, 65535LL}) {
+        std::snprintf(buf, sizeof buf, "%lld", v);
+        EXPECT_EQ(FormatInt(v), buf);
+    }
+    for (const double v : {0.0, 192.0, 0.1, 1.0 / 3, 2.5e-10, 12345678901234567.0, 1e300}) {
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        EXPECT_EQ(FormatG17(v), buf) << v;
+    }
+}
+
+// Under a locale with a decimal comma printf writes "1,23"; our texts and our
+// parsing must not change.
+TEST(NumberFormat, TextsAndParsingIgnoreACommaLocale) {
+    const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8",  "fr_FR.UTF-8",
+                                      "nl_NL.UTF-8", "ru_RU.UTF-8", "de_DE"};
+    const char* found = nullptr;
+    for (const char* name : candidates) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            found = name;
+            break;
+        }
+    }
+    if (found == nullptr) {
+        std::setlocale(LC_NUMERIC, "C");
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", 1.25);
+    ASSERT_STREQ(buf, "1,25") << "the locale " << found << " should write a comma";
+    EXPECT_EQ(FormatFixed2(1.25), "1.25");
+    EXPECT_EQ(FormatFixed(0.5, 3), "0.500");
+    EXPECT_EQ(FormatG17(0.5), "0.5");
+    double parsed = 0.0;
+    EXPECT_TRUE(ParseDouble("20.50", parsed));
+    EXPECT_EQ(parsed, 20.5);
+    EXPECT_FALSE(ParseDouble("20,50", parsed));
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 } // namespace

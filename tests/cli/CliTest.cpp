@@ -1,0 +1,201 @@
+#include "base/ScriptedPrompts.h"
+#include "document/DocumentFormat.h"
+#include "document/QMDoc.h"
+#include "reports/TextReport.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quiver {
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& args, bool withPlatform = true) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!withPlatform) {
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+    }
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUIVER_CLI_PATH), args);
+    process.waitForFinished(60000);
+    CliRun r;
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return r;
+}
+
+QString Example() {
+    return test::DataPath("example75.Quiver");
+}
+
+TEST(Cli, HelpListsEveryCommandAndUsageErrorsExitOne) {
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* name : {"summary", "report", "spectrum", "dump"}) {
+        EXPECT_TRUE(help.out.contains(QStringLiteral("  %1 ").arg(name))) << name;
+    }
+    const QStringList usageErrors[] = {
+        {},
+        {"nosuchcommand"},
+        {"summary"},
+        {"summary", Example(), "--nosuchoption"},
+        {"report", Example()},
+        {"dump", Example(), "extra"},
+    };
+    for (const QStringList& args : usageErrors) {
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
+    }
+}
+
+TEST(Cli, UnusableInputExitsTwoWithTheReasonOnStandardError) {
+    QTemporaryDir dir;
+    const QString foreign = dir.filePath("foreign.Quiver");
+    const QString shortFile = dir.filePath("short.Quiver");
+    const QString missing = dir.filePath("missing.Quiver");
+    ASSERT_TRUE(test::WriteAll(foreign, "\x14"
+                                        "Some Other Program!!"));
+    ASSERT_TRUE(test::WriteAll(shortFile, test::ReadAll(Example()).left(60)));
+    struct Case {
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"summary", foreign}, "Invalid Format!"},
+        {{"dump", shortFile}, shortFile},
+        {{"spectrum", missing}, missing},
+        {{"spectrum", Example()}, "spectrum"},
+        {{"summary", Example(), "--frequency"}, "frequency"},
+        {{"report", Example(), dir.filePath("no/folder/out.xls")}, dir.filePath("no/folder")},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(Cli, SummaryAndDumpOfTheExampleDocument) {
+    const CliRun summary = RunCli({"summary", Example()}, false); // no platform set: offscreen
+    ASSERT_EQ(summary.status, 0) << summary.err.toStdString();
+    const QString at = " @ 23/05/11 14:07:09";
+    EXPECT_EQ(summary.out, "Start Time\t23/05/11 14:07:09\n"
+                           "Sampling rate\t1\n"
+                           "Samples\t1\n"
+                           "Unit\tg\n"
+                           "Mode\tNormal\n"
+                           "X Max\t0.01" +
+                               at + "\nX Min\t0.01" + at +
+                               "\nX Avg\t0.01\n"
+                               "X Threshold\tNONE\n"
+                               "Y Max\t-0.02" +
+                               at + "\nY Min\t-0.02" + at +
+                               "\nY Avg\t-0.02\n"
+                               "Y Threshold\tNONE\n"
+                               "Z Max\t1.00" +
+                               at + "\nZ Min\t1.00" + at +
+                               "\nZ Avg\t1.00\n"
+                               "Z Threshold\tNONE\n"
+                               "Vector Sum Max\t1.00" +
+                               at + "\nVector Sum Min\t1.00" + at + "\nVector Sum Avg\t1.00\n");
+
+    const CliRun dump = RunCli({"dump", Example()});
+    ASSERT_EQ(dump.status, 0) << dump.err.toStdString();
+    EXPECT_EQ(dump.out, "sampleCount\t1\nfreeFallCount\t0\nrateCode\t5\nrecordFlags\t0\n"
+                        "thresholdX\t0\nthresholdY\t0\nthresholdZ\t0\nstartYear\t2011\n"
+                        "startMonth\t5\nstartDay\t23\nstartHour\t14\nstartMinute\t7\n"
+                        "startSecond\t9\nledCycle\t10\nstartMode\t0\nisRealTime\t0\n"
+                        "0\t0.01\t-0.02\t1.00\t1.00\n");
+}
+
+MeasurementRecord Spectral() {
+    MeasurementRecord r;
+    r.header.sampleCount = 256;
+    r.header.recordFlags = 1; // positions and events are dumped too
+    r.header.freeFallCount = 1;
+    r.header.startYear = 2026;
+    r.header.startMonth = 1;
+    r.header.startDay = 2;
+    r.samples.resize(256);
+    r.samplePositions.resize(256);
+    for (int i = 0; i < 256; ++i) {
+        r.samples[i] = {std::round(100 * std::cos(2 * M_PI * 7 * i / 256.0)) / 100, 0.5, -1.0, 1.0};
+        r.samplePositions[i] = i;
+    }
+    r.freeFallEvents = {"02/01/26 00:00:01"};
+    return r;
+}
+
+TEST(Cli, SpectrumDumpAndFrequencySummaryOfASpectralDocument) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("spectral.Quiver");
+    ASSERT_TRUE(test::WriteAll(path, WriteDocument(Spectral(), 128)));
+    CQMDoc doc;
+    ScriptedPrompts prompts;
+    ASSERT_EQ(LoadDocumentFile(path, doc, prompts), DocumentReadStatus::Ok);
+
+    const CliRun spectrum = RunCli({"spectrum", path});
+    ASSERT_EQ(spectrum.status, 0) << spectrum.err.toStdString();
+    const QStringList lines = spectrum.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 256);
+    for (int k : {0, 7, 255}) {
+        const QStringList f = lines[k].split('\t');
+        ASSERT_EQ(f.size(), 4);
+        EXPECT_EQ(f[0].toInt(), k);
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_EQ(f[ch + 1].toDouble(), doc.display().spectrum[k][ch]) << "exact round trip";
+        }
+    }
+    EXPECT_EQ(lines[0].split('\t')[2], "128");
+
+    const CliRun dump = RunCli({"dump", path});
+    ASSERT_EQ(dump.status, 0);
+    EXPECT_TRUE(dump.out.contains("\t0.50\t-1.00\t1.00\t255\nevent\t02/01/26 00:00:01\n"))
+        << dump.out.right(80).toStdString();
+    EXPECT_TRUE(dump.out.contains("\n255\t0.99\t"));
+
+    const CliRun time = RunCli({"summary", path});
+    const CliRun freq = RunCli({"summary", path, "--frequency"});
+    ASSERT_EQ(freq.status, 0) << freq.err.toStdString();
+    const QStringList t = time.out.split('\n');
+    const QStringList f = freq.out.split('\n');
+    ASSERT_EQ(f.size(), 21);
+    EXPECT_EQ(t[2], "Samples\t128");
+    EXPECT_EQ(f[2], "Samples\t256");
+    EXPECT_EQ(f[5], t[5]) << "the maxima keep the time-domain texts";
+    EXPECT_EQ(f[6], t[6]);
+    EXPECT_EQ(f[19], "Vector Sum Avg\t0.00");
+}
+
+TEST(Cli, ReportIsWhatSaveWritesBesideTheDocument) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("in.Quiver");
+    const QString out = dir.filePath("out.xls");
+    ASSERT_TRUE(test::WriteAll(doc, WriteDocument(Spectral(), 128)));
+    const CliRun r = RunCli({"report", doc, out});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    CQMDoc loaded;
+    ScriptedPrompts prompts;
+    ASSERT_EQ(LoadDocumentFile(doc, loaded, prompts), DocumentReadStatus::Ok);
+    EXPECT_EQ(test::ReadAll(out).toStdString(), TextReportBytes(loaded.record(), loaded.display()));
+}
+
+} // namespace
+} // namespace quiver

@@ -1,0 +1,290 @@
+#include "document/Summary.h"
+#include "document/QMDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace quiver {
+namespace {
+
+MeasurementRecord Record(std::uint16_t rateCode, std::vector<Sample> samples) {
+    MeasurementRecord r;
+    r.header.rateCode = rateCode;
+    r.header.sampleCount = static_cast<std::uint32_t>(samples.size());
+    r.header.startYear = 2026;
+    r.header.startMonth = 3;
+    r.header.startDay = 5;
+    r.header.startHour = 10;
+    r.header.startMinute = 11;
+    r.header.startSecond = 10;
+    r.samples = std::move(samples);
+    return r;
+}
+
+DisplayState Refreshed(const MeasurementRecord& r, bool frequency = false) {
+    DisplayState s;
+    s.header = r.header;
+    if (r.header.rateCode == 0) {
+        s.spectrum = ComputeSpectrum(r.samples);
+    }
+    s.frequencyView = frequency;
+    RefreshSummary(r, s);
+    return s;
+}
+
+constexpr std::uint16_t Downloaded(unsigned count, unsigned unit) {
+    return static_cast<std::uint16_t>(count << 2 | unit);
+}
+
+TEST(SampleTimeLabel, MillisecondsSecondsAnd256HzForms) {
+    struct Case {
+        std::uint16_t rateCode;
+        std::uint8_t flags;
+        std::int64_t index;
+        const char* label;
+    };
+    const Case cases[] = {
+        {Downloaded(500, 0), 0, 5, " 05/03/26 10:11:12 500ms"}, // 2.5 s
+        {Downloaded(500, 0), 0, 4, " 05/03/26 10:11:12"},       // whole second: no ms part
+        {Downloaded(250, 0), 0, 1, " 05/03/26 10:11:10 250ms"},
+        {Downloaded(5, 2), 0, 1, " 05/03/26 10:16:10"},  // minutes
+        {Downloaded(1, 3), 0, 14, " 06/03/26 00:11:10"}, // hours, next day
+        {Downloaded(1, 1), 1, 1, " 05/03/26 10:12:50"},  // Motion Detection: position 100
+        {0, 0, 273, " 10:11:11+17/256"},
+        {0, 0, 256, " 10:11:11"},
+        {0, 0, 0, " 10:11:10"},
+        {Downloaded(16383, 3), 1, 2, ""}, // position far beyond the calendar
+    };
+    for (const Case& c : cases) {
+        MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(300));
+        r.header.recordFlags = c.flags;
+        r.samplePositions.assign(300, 0);
+        r.samplePositions[1] = 100;
+        r.samplePositions[2] = INT32_MAX;
+        const DisplayState s = Refreshed(r);
+        EXPECT_EQ(SampleTimeLabel(r, s, c.index), c.label) << c.rateCode << " i=" << c.index;
+    }
+}
+
+TEST(RefreshSummary, IntervalFieldsFollowTheRateCode) {
+    struct Case {
+        std::uint16_t rateCode;
+        std::uint8_t realTime;
+        const char* field;
+        double interval;
+    };
+    const Case cases[] = {
+        {0, 0, "1/256 ", 0.00390625},          {500, 1, "0.50", 0.5},
+        {Downloaded(500, 0), 0, "0.500", 0.5}, {Downloaded(5, 2), 0, "300", 300},
+        {Downloaded(5, 1), 0, "5", 5},         {Downloaded(2, 3), 0, "7200", 7200},
+    };
+    for (const Case& c : cases) {
+        MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(4));
+        r.isRealTime = c.realTime;
+        const DisplayState s = Refreshed(r);
+        EXPECT_EQ(s.summary.samplingRate, c.field) << c.rateCode;
+        EXPECT_EQ(s.sampleInterval, c.interval) << c.rateCode;
+    }
+}
+
+TEST(RefreshSummary, FieldsOfATimeDomainRecordWithTiesNamingTheLaterSample) {
+    const MeasurementRecord r =
+        Record(Downloaded(1, 1),
+               {{0.52, -0.10, 1.00, 1.13}, {0.10, -0.30, 1.00, 1.05}, {0.52, -0.30, 0.98, 1.13}});
+    const DisplayState s = Refreshed(r);
+    const SummaryFields& f = s.summary;
+    EXPECT_EQ(f.startTime, "05/03/26 10:11:10");
+    EXPECT_EQ(f.samples, "3");
+    EXPECT_EQ(f.unit, "g");
+    EXPECT_EQ(f.mode, "Normal");
+    EXPECT_EQ(f.threshold, (std::array<std::string, 3>{"NONE", "NONE", "NONE"}));
+    EXPECT_EQ(f.max[0], "0.52 @ 05/03/26 10:11:12");
+    EXPECT_EQ(f.min[0], "0.10 @ 05/03/26 10:11:11");
+    EXPECT_EQ(f.max[1], "-0.10 @ 05/03/26 10:11:10");
+    EXPECT_EQ(f.min[1], "-0.30 @ 05/03/26 10:11:12");
+    EXPECT_EQ(f.max[2], "1.00 @ 05/03/26 10:11:11");
+    EXPECT_EQ(f.max[3], "1.13 @ 05/03/26 10:11:12");
+    EXPECT_EQ(f.avg[0], "0.38");
+    EXPECT_EQ(f.avg[3], "1.10");
+    EXPECT_EQ(s.shownCount, 3);
+    EXPECT_EQ(s.lastIndex, 3);
+    EXPECT_DOUBLE_EQ(s.autoLow, -1.30);
+    EXPECT_DOUBLE_EQ(s.autoHigh, 2.13);
+    EXPECT_EQ(s.yLow, s.autoLow);
+}
+
+TEST(RefreshSummary, FlatSignalNamesTheLastSampleForBothExtremes) {
+    const MeasurementRecord r =
+        Record(Downloaded(1, 1), std::vector<Sample>(100000, {0.5, 0, 0, 0.5}));
+    const DisplayState s = Refreshed(r);
+    const std::string last = SampleTimeLabel(r, s, 99999);
+    EXPECT_EQ(s.summary.max[0], "0.50 @" + last);
+    EXPECT_EQ(s.summary.min[3], "0.50 @" + last);
+}
+
+TEST(RefreshSummary, ThresholdsShowOnlyInMotionDetectionDownloads) {
+    struct Case {
+        std::uint8_t flags, realTime;
+        std::uint8_t x, y, z;
+        const char* mode;
+        std::array<std::string, 3> texts;
+    };
+    const Case cases[] = {
+        {1, 0, 4, 0, 19, "Motion Detection", {"4", "NONE", "NONE"}},
+        {1, 0, 18, 1, 255, "Motion Detection", {"18", "1", "NONE"}},
+        {0, 0, 4, 4, 4, "Normal", {"NONE", "NONE", "NONE"}},
+        {1, 1, 4, 4, 4, "Normal", {"NONE", "NONE", "NONE"}},
+    };
+    for (const Case& c : cases) {
+        MeasurementRecord r = Record(Downloaded(1, 1), std::vector<Sample>(2));
+        r.header.recordFlags = c.flags;
+        r.samplePositions = {0, 1};
+        r.isRealTime = c.realTime;
+        r.header.thresholdX = c.x;
+        r.header.thresholdY = c.y;
+        r.header.thresholdZ = c.z;
+        const DisplayState s = Refreshed(r);
+        EXPECT_EQ(s.summary.mode, c.mode);
+        EXPECT_EQ(s.summary.threshold, c.texts);
+    }
+}
+
+TEST(RefreshSummary, NoPointsLeavesStatisticsEmptyAndTheRestFilled) {
+    const MeasurementRecord r = Record(Downloaded(1, 1), {});
+    DisplayState s;
+    s.header = r.header;
+    s.summary.max[0] = "old";
+    RefreshSummary(r, s);
+    for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_EQ(s.summary.max[ch], "");
+        EXPECT_EQ(s.summary.min[ch], "");
+        EXPECT_EQ(s.summary.avg[ch], "");
+    }
+    EXPECT_EQ(s.summary.samples, "0");
+    EXPECT_EQ(s.summary.startTime, "05/03/26 10:11:10");
+    EXPECT_EQ(s.summary.mode, "Normal");
+    EXPECT_LT(s.autoLow, s.autoHigh);
+}
+
+std::vector<Sample> Tone(int count, int bin) {
+    std::vector<Sample> samples(count);
+    for (int i = 0; i < count; ++i) {
+        samples[i].x = std::round(100 * std::sin(2 * M_PI * bin * i / 256.0)) / 100;
+        samples[i].y = 0.25;
+    }
+    return samples;
+}
+
+TEST(RefreshSummary, SpectralRecordInBothDomains) {
+    const MeasurementRecord r = Record(0, Tone(256, 5));
+    const DisplayState time = Refreshed(r);
+    EXPECT_EQ(time.shownCount, 128);
+    EXPECT_EQ(time.summary.samples, "128");
+    EXPECT_EQ(time.summary.mode, "Normal");
+    EXPECT_EQ(time.peakIndex, 0);
+
+    DisplayState freq = time;
+    freq.frequencyView = true;
+    RefreshSummary(r, freq);
+    EXPECT_EQ(freq.shownCount, 256);
+    // Extremes keep the time-domain texts; averages come from the spectrum.
+    EXPECT_EQ(freq.summary.max, time.summary.max);
+    EXPECT_EQ(freq.summary.min, time.summary.min);
+    EXPECT_EQ(freq.summary.avg[3], "0.00");
+    EXPECT_NE(freq.summary.avg[0], time.summary.avg[0]);
+    // The X tone at 5 Hz (its mirror at 251 Hz is past the half) is the peak.
+    EXPECT_EQ(freq.peakIndex, 5);
+    EXPECT_EQ(freq.peakChannel, 0);
+    EXPECT_EQ(freq.peakFrequency, 5.0);
+    double highest = 0.0;
+    for (const SpectrumRow& row : freq.spectrum) {
+        highest = std::max({highest, row[0], row[1], row[2]});
+    }
+    EXPECT_EQ(freq.autoHigh, highest + 1.0);
+}
+
+TEST(RefreshSummary, ShortSpectralRecordIsPaddedWithZerosAndALongOneUsesOnly256Rows) {
+    std::vector<Sample> padded = Tone(100, 3);
+    padded.resize(256);
+    const auto expected = ComputeSpectrum(padded);
+    const MeasurementRecord shortRecord = Record(0, Tone(100, 3));
+    EXPECT_EQ(ComputeSpectrum(shortRecord.samples), expected);
+    const DisplayState s = Refreshed(shortRecord, true);
+    EXPECT_EQ(s.shownCount, 100);
+
+    const MeasurementRecord longRecord = Record(0, Tone(1000, 3));
+    const DisplayState l = Refreshed(longRecord, true);
+    EXPECT_EQ(l.spectrum.size(), 256u);
+    EXPECT_EQ(l.shownCount, 256);
+    EXPECT_EQ(l.peakIndex, 3);
+}
+
+TEST(RefreshSummary, FrequencyViewIsClearedForOtherRates) {
+    const MeasurementRecord r = Record(Downloaded(1, 1), std::vector<Sample>(10));
+    DisplayState s;
+    s.header = r.header;
+    s.frequencyView = true;
+    s.summaryHeight = 40;
+    s.summaryHeightDefault = 40;
+    RefreshSummary(r, s);
+    EXPECT_FALSE(s.frequencyView);
+    EXPECT_EQ(s.summaryHeight, 155);
+    EXPECT_EQ(s.summaryHeightDefault, 155);
+    EXPECT_EQ(s.shownCount, 10);
+}
+
+// The labeler derives calendar fields per quarter hour; it must agree with
+// localtime across clock changes and midnights, and in zones with odd offsets.
+TEST(SampleTimeLabeler, AgreesWithLocaltimeAcrossClockChangesAndMidnight) {
+    const char* const zones[] = {"Europe/Berlin", "Asia/Kathmandu", "America/St_Johns", "UTC"};
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    for (const char* zone : zones) {
+        if (std::FILE* f = std::fopen((std::string("/usr/share/zoneinfo/") + zone).c_str(), "r")) {
+            std::fclose(f);
+        } else {
+            continue;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+        for (const int month : {3, 10}) { // spring forward, fall back
+            MeasurementRecord r = Record(Downloaded(7, 1), std::vector<Sample>(1));
+            r.header.startMonth = static_cast<std::uint8_t>(month);
+            r.header.startDay = month == 3 ? 28 : 24;
+            r.header.startHour = 23;
+            r.header.startMinute = 0;
+            r.header.startSecond = 3;
+            const DisplayState s = Refreshed(r);
+            SampleTimeLabeler labels(r, s);
+            for (std::int64_t i = 0; i < 2 * 24 * 3600 / 7; ++i) {
+                ASSERT_EQ(labels.Label(i), SampleTimeLabel(r, s, i)) << zone << " i=" << i;
+            }
+        }
+    }
+    if (old) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST(QMDoc, ReplaceRecordComputesTheSpectrumShowsTheGraphAndRefreshes) {
+    CQMDoc doc;
+    int replaced = 0;
+    QObject::connect(&doc, &CQMDoc::recordReplaced, [&] { ++replaced; });
+    doc.ReplaceRecord(Record(0, Tone(256, 9)));
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(doc.display().displayMode, 1);
+    EXPECT_EQ(doc.display().spectrum.size(), 256u);
+    EXPECT_EQ(doc.display().shownCount, 128);
+    doc.ReplaceRecord(Record(Downloaded(1, 1), std::vector<Sample>(3)));
+    EXPECT_TRUE(doc.display().spectrum.empty());
+}
+
+} // namespace
+} // namespace quiver
