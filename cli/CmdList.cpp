@@ -1,0 +1,87 @@
+// quiverscope-cli list FILE [--frequency] [--events]
+//
+// Prints the rows of the data list as its window shows them, one line per row,
+// the seven cells joined by tabs exactly as they read (the time cell keeps its
+// leading blank, the frequency-domain rows their two empty cells). --frequency
+// lists a spectral record as the frequency-domain list; --events prints the
+// free-fall list instead, "k<TAB>TIME" per event.
+#include "cli/CliCommon.h"
+#include "document/QMDoc.h"
+#include "reports/ListModel.h"
+
+#include <string>
+
+namespace quiver {
+
+namespace {
+
+constexpr const char* kName = "list";
+
+// Writes every row of `list`, one line each, in large blocks.
+bool WriteRows(const ListModel& list) {
+    std::string block;
+    block.reserve(1 << 16);
+    const std::int64_t rows = list.RowCount();
+    for (std::int64_t row = 0; row < rows; ++row) {
+        block += list.RowText(row);
+        block += '\n';
+        if (block.size() >= (1 << 16) - 256) {
+            if (!WriteStdout(block)) {
+                return false;
+            }
+            block.clear();
+        }
+    }
+    return WriteStdout(block);
+}
+
+int RunListCommand(const QStringList& args) {
+    CliArgs parsed;
+    QString error;
+    if (!ParseCliArgs(args, {QStringLiteral("--frequency"), QStringLiteral("--events")}, {}, parsed,
+                      error)) {
+        return UsageError(kName, error);
+    }
+    if (parsed.positional.size() != 1) {
+        return UsageError(kName, QStringLiteral("expects exactly one document"));
+    }
+    const bool frequency = parsed.Has(QStringLiteral("--frequency"));
+    const bool events = parsed.Has(QStringLiteral("--events"));
+    if (frequency && events) {
+        return UsageError(kName, QStringLiteral("--frequency and --events do not go together: "
+                                                "the free-fall list has no frequency domain"));
+    }
+
+    CQMDoc doc;
+    if (!LoadForCli(parsed.positional.front(), doc, error)) {
+        PrintError(error);
+        return kExitInput;
+    }
+    if (frequency) {
+        if (doc.record().header.rateCode != 0) {
+            PrintError(QStringLiteral("%1 is not a spectral record (256 samples per second): "
+                                      "it has no frequency-domain list")
+                           .arg(parsed.positional.front()));
+            return kExitInput;
+        }
+        doc.display().frequencyView = true;
+        doc.Refresh();
+    }
+    const ListModel list(events ? ListModel::Kind::FreeFall : ListModel::Kind::Data, doc.record(),
+                         doc.display());
+    if (!WriteRows(list)) {
+        PrintError(QStringLiteral("cannot write to standard output"));
+        return kExitInput;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+QUIVER_CLI_COMMAND("list", "FILE [--frequency] [--events]",
+                   "Prints the data list of a document, one tab-separated row per point; "
+                   "--frequency lists a spectral record by frequency, --events prints the "
+                   "free-fall events instead.",
+                   &RunListCommand);
+
+} // namespace quiver
