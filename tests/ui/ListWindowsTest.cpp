@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "base/Clock.h"
 #include "base/ScriptedPrompts.h"
+#include "base/SettingsFile.h"
 #include "document/QMDoc.h"
 #include "graph/QMView.h"
 #include "logger/RunDlg.h"
@@ -16,6 +17,7 @@
 #include "reports/FreeFallDlg.h"
 #include "reports/ListTableModel.h"
 #include "reports/VirtualListView.h"
+#include "support/TestSupport.h"
 #include "ui/AxisSetupDlg.h"
 #include "ui/ColorComboBox.h"
 #include "ui/ColorSetupDlg.h"
@@ -262,6 +264,45 @@ TEST_F(ListWindowsTest, AxisSetupWritesTheRangeAndResetsTheZoom) {
     EXPECT_EQ(frame.settings().axisHigh, 7.5);
     EXPECT_FALSE(view.model().state().zoomed);
     EXPECT_TRUE(prompts.Messages().isEmpty());
+}
+
+TEST_F(ListWindowsTest, TheSettingsFileHoldsTheNewValuesAfterAClose) {
+    Load(test::TimeRecord(50));
+    CQMView& view = frame.view();
+    answer = [](QDialog& dialog) {
+        auto& colors = static_cast<CColorSetupDlg&>(dialog);
+        colors.Picker(kColorBackground)->setCurrentIndex(12);
+        colors.Picker(kColorVectorSum)->setCurrentIndex(9);
+        colors.accept();
+    };
+    emit view.colorSetupRequested();
+    answer = [](QDialog& dialog) {
+        auto& axis = static_cast<CAxisSetupDlg&>(dialog);
+        axis.minimumEdit()->setText("-5.00");
+        axis.maximumEdit()->setText("12.25");
+        axis.accept();
+    };
+    emit view.axisSetupRequested();
+    answer = [](QDialog& dialog) {
+        auto& options = static_cast<CViewSetupDlg&>(dialog);
+        options.zBox()->setChecked(false);
+        options.horizontalAxisBox()->setChecked(false);
+        options.accept();
+    };
+    emit view.viewSetupRequested();
+
+    frame.RequestClose();
+    const Settings stored = LoadSettings(frame.settingsPath());
+    EXPECT_EQ(stored.colors.index[kColorBackground], 12);
+    EXPECT_EQ(stored.colors.index[kColorVectorSum], 9);
+    EXPECT_EQ(stored.colors.index[kColorX], 0) << "untouched colours keep their values";
+    EXPECT_EQ(stored.axisLow, -5.0);
+    EXPECT_EQ(stored.axisHigh, 12.25);
+    EXPECT_EQ(stored.view.showZ, 0);
+    EXPECT_EQ(stored.view.horizontalAxis, 0);
+    EXPECT_EQ(stored.view.showX, 1);
+    const QByteArray text = test::ReadAll(frame.settingsPath());
+    EXPECT_TRUE(text.contains("Y TEMPHI=12.25")) << text.toStdString();
 }
 
 } // namespace
