@@ -3,16 +3,21 @@
 #include "ui/DialogUnits.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quiver {
 
 namespace {
 constexpr int kWidthDu = 128;
 constexpr int kHeightDu = 12;
+constexpr qint64 kExposeWaitMs = 500;
 } // namespace
 
 QPoint LoadingWindowDownloadPosition(const QRect& viewGlobal, const QSize& windowSize) {
@@ -64,10 +69,21 @@ int CLoadingWindow::Maximum() const {
 void CLoadingWindow::ShowNow() {
     show();
     bar_->show();
-    // Only this window's pending layout and paint requests are handled here, so
-    // no other command or timer can run in the middle of an acquisition.
     QCoreApplication::sendPostedEvents(this, 0);
     QCoreApplication::sendPostedEvents(bar_, 0);
+    // The window system shows a new window asynchronously, and a window that is
+    // not exposed yet cannot be painted. Its expose is let in here, and nothing
+    // else that could start other work: no input, no timers, no sockets. The
+    // wait is bounded, so a window that never appears costs a moment only.
+    QElapsedTimer waited;
+    waited.start();
+    constexpr auto kFlags = QEventLoop::ExcludeUserInputEvents |
+                            QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    while (windowHandle() != nullptr && !windowHandle()->isExposed() &&
+           waited.elapsed() < kExposeWaitMs) {
+        QCoreApplication::processEvents(kFlags, 10);
+        QThread::msleep(2);
+    }
     repaint();
 }
 
