@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -138,6 +139,11 @@ int CLoggerApp::Run(QApplication& app) {
 
     frame_ = std::make_unique<CMainFrame>(*prompts_, *clock_, *usb_, SettingsFilePath());
     prompts_->SetOwner(frame_.get());
+    // Without a window manager a maximize request does nothing; the frame then
+    // starts at the size of the screen's available area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        frame_->setGeometry(screen->availableGeometry());
+    }
     frame_->showMaximized();
     if (!backendError.isEmpty()) {
         prompts_->ShowMessage(QStringLiteral("The USB link cannot be used (%1). No logger can be "

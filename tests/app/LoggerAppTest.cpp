@@ -1,0 +1,45 @@
+#include "app/LoggerApp.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+namespace quiver {
+namespace {
+
+TEST(LoggerAppTest, CommandLineTakesSimulateAndOneDocument) {
+    const struct {
+        QStringList arguments;
+        bool simulate;
+        const char* document;
+        bool error;
+    } cases[] = {
+        {{"quiverscope-recorder"}, false, "", false},
+        {{"quiverscope-recorder", "--simulate"}, true, "", false},
+        {{"quiverscope-recorder", "run 1.Quiver", "--simulate"}, true, "run 1.Quiver", false},
+        {{"quiverscope-recorder", "a.Quiver", "b.Quiver"}, false, "", true},
+        {{"quiverscope-recorder", "--bogus"}, false, "", true},
+    };
+    for (const auto& c : cases) {
+        const AppOptions options = ParseAppArguments(c.arguments);
+        const std::string shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(!options.error.isEmpty(), c.error) << shown;
+        if (!c.error) {
+            EXPECT_EQ(options.simulate, c.simulate) << shown;
+            EXPECT_EQ(options.document, QString::fromUtf8(c.document)) << shown;
+        }
+    }
+}
+
+TEST(LoggerAppTest, LookIsFusionWithItsStandardPalette) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    CLoggerApp::SetLook(*app);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              QApplication::style()->standardPalette().color(QPalette::Window));
+}
+
+} // namespace
+} // namespace quiver
