@@ -21,6 +21,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <vector>
 
 namespace quiver {
 
@@ -167,9 +168,20 @@ bool ReportPrinter::PaintReport(QPrinter& target) {
     if (from > to) {
         return true; // the range holds no page of this report
     }
+    // Copies the printer cannot make itself (a PDF file, for one) are printed
+    // here, collated or page by page as the dialog asked.
+    const int copies = target.supportsMultipleCopies() ? 1 : std::max(1, target.copyCount());
+    std::vector<int> sequence;
+    for (int copy = 0; copy < (target.collateCopies() ? copies : 1); ++copy) {
+        for (int page = from; page <= to; ++page) {
+            for (int k = 0; k < (target.collateCopies() ? 1 : copies); ++k) {
+                sequence.push_back(page);
+            }
+        }
+    }
     ViewGraphPage graph(frame_.view());
     QString error;
-    bool ok = ReportPainter(&graph).PrintPages(target, source, from, to, &error);
+    bool ok = ReportPainter(&graph).PrintPages(target, source, sequence, &error);
     if (ok && target.printerState() == QPrinter::Error) {
         ok = false;
         error = QString::fromLatin1(kPrintEndFailed);

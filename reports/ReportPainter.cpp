@@ -126,6 +126,15 @@ void ReportPainter::PaintPage(QPainter& painter, const PageDescription& page) {
 
 bool ReportPainter::PrintPages(QPagedPaintDevice& device, const ReportSource& source, int from,
                                int to, QString* error) {
+    std::vector<int> pages;
+    for (int page = from; page <= to; ++page) {
+        pages.push_back(page);
+    }
+    return PrintPages(device, source, pages, error);
+}
+
+bool ReportPainter::PrintPages(QPagedPaintDevice& device, const ReportSource& source,
+                               const std::vector<int>& pages, QString* error) {
     auto fail = [error](const char* message) {
         if (error != nullptr) {
             *error = QString::fromLatin1(message);
@@ -136,13 +145,13 @@ bool ReportPainter::PrintPages(QPagedPaintDevice& device, const ReportSource& so
     if (!painter.begin(&device)) {
         return fail(kPrintStartFailed);
     }
-    for (int page = from; page <= to; ++page) {
-        if (page > from && !device.newPage()) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !device.newPage()) {
             painter.end();
             return fail(kPrintPageFailed);
         }
         const PageMetrics metrics{device.width(), device.height()};
-        PaintPage(painter, LayoutReportPage(source, page, metrics));
+        PaintPage(painter, LayoutReportPage(source, pages[i], metrics));
     }
     if (!painter.end()) {
         return fail(kPrintEndFailed);

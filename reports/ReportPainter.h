@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -42,6 +43,10 @@ public:
     // message says which step failed; nothing counts as printed then.
     bool PrintPages(QPagedPaintDevice& device, const ReportSource& source, int from, int to,
                     QString* error = nullptr);
+    // The same for a sequence of page numbers, in the order given (copies repeat
+    // pages).
+    bool PrintPages(QPagedPaintDevice& device, const ReportSource& source,
+                    const std::vector<int>& pages, QString* error = nullptr);
 
 private:
     const QImage& GraphImage();

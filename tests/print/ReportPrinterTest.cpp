@@ -36,6 +36,8 @@ protected:
             dialogPageCount = pageCount;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdfPath);
+            printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
             if (range) {
                 printer.setPrintRange(QPrinter::PageRange);
                 printer.setFromTo(range->first, range->second);
@@ -56,6 +58,8 @@ protected:
     int dialogs = 0;
     int dialogPageCount = 0;
     std::optional<std::pair<int, int>> range;
+    int copies = 1;
+    bool collate = true;
 };
 
 TEST_F(ReportPrinterTest, PrintingSetsAndKeepsTheKindAndWritesItsPages) {
@@ -91,6 +95,23 @@ TEST_F(ReportPrinterTest, PageRangeStartingAtPage3PrintsThosePagesOnly) {
     EXPECT_FALSE(pages[0].contains(QStringLiteral("Start Time:")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("page4")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("\n206 ")));
+}
+
+TEST_F(ReportPrinterTest, CopiesAPdfCannotMakeArePrintedCollatedOrNot) {
+    Load(test::PrintRecord(100, 36));
+    copies = 2;
+    frame.printer().Print(3);
+    QStringList pages = test::PdfPages(pdfPath);
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("page2")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("page1")));
+
+    collate = false;
+    frame.printer().Print(3);
+    pages = test::PdfPages(pdfPath);
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("page1")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("page2")));
 }
 
 TEST_F(ReportPrinterTest, CtrlPPrintsTheCurrentKindUnderItsRule) {
