@@ -10,6 +10,7 @@
 #include "cli/CliCommon.h"
 
 #include "base/NumberFormat.h"
+#include "base/SettingsFile.h"
 #include "document/QMDoc.h"
 #include "graph/QMView.h"
 
@@ -97,7 +98,8 @@ int RunRenderCommand(const QStringList& args) {
         PrintError(error);
         return kExitInput;
     }
-    CQMView view(doc);
+    // A fresh settings file gives the default colours and view options.
+    CQMView view(doc, LoadSettings());
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(size);
     view.show();

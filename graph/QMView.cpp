@@ -1,5 +1,7 @@
 #include "graph/QMView.h"
 
+#include "base/Paths.h"
+#include "base/SettingsFile.h"
 #include "document/QMDoc.h"
 #include "graph/GraphImages.h"
 #include "graph/StartBar.h"
@@ -39,7 +41,13 @@ void InvertPixel(QImage& img, int x, int y) {
 
 CQMView::CQMView(CQMDoc& doc, QWidget* parent)
     : QWidget(parent), doc_(doc), model_(doc.record(), doc.display()) {
-    Init(Settings{});
+    // The view options and the configured range of the settings file; the
+    // colours come from the main frame (SetColors).
+    Settings settings;
+    ProfileFile file;
+    file.Load(SettingsFilePath());
+    ReadViewSettings(file, settings);
+    Init(settings);
 }
 
 CQMView::CQMView(CQMDoc& doc, const Settings& settings, QWidget* parent)
@@ -109,8 +117,10 @@ void CQMView::Init(const Settings& settings) {
 
     connect(&doc_, &CQMDoc::recordReplaced, this, &CQMView::OnRecordReplaced);
     connect(&doc_, &CQMDoc::displayChanged, this, [this] {
-        model_.OnNewRecord();
-        InvalidateGraph();
+        // The pixel tables stay (a zoom survives); a change of graph type
+        // re-attaches them at the next paint.
+        model_.OnRecordGrew();
+        needsRender_ = true;
         update();
     });
     connect(&doc_, &CQMDoc::liveSampleAppended, this, &CQMView::OnLiveSample);

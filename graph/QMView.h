@@ -30,9 +30,11 @@ class CQMView : public QWidget, public IGraphPagePainter, private IGraphHost {
     Q_OBJECT
 public:
     // Reads the view options and the configured range from the settings file
-    // (a missing file gives the defaults).
+    // (a missing file gives the defaults); the colours are the defaults until
+    // SetColors.
     explicit CQMView(CQMDoc& doc, QWidget* parent = nullptr);
-    // Uses the given settings instead of reading the file.
+    // Uses the given settings (view options, range and colours) instead of
+    // reading the file.
     CQMView(CQMDoc& doc, const Settings& settings, QWidget* parent = nullptr);
     ~CQMView() override;
 
