@@ -12,7 +12,25 @@ packages=(
     clang clang-format libclang-rt-14-dev
     poppler-utils xvfb xauth xdotool imagemagick
     umockdev libumockdev-dev desktop-file-utils
+    locales tzdata
 )
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+
+# A locale with a decimal comma, so the tests can prove that number texts do
+# not follow the user's locale (generated once, about a second).
+ensure_comma_locale() {
+    if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+        return 0
+    fi
+    if command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ]; then
+        $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 ||
+            echo "Could not generate de_DE.UTF-8; the comma-locale tests will be skipped." >&2
+    fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,12 +38,12 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+    ensure_comma_locale
+    exit 0
 fi
+
 echo "Installing: ${missing[*]}" >&2
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_comma_locale

@@ -1,0 +1,61 @@
+// libFuzzer target for the document reader: any bytes must be refused or read
+// without a crash, a read document must write back to bytes that read the same,
+// and the summary and report of what was read must build.
+#include "document/DocumentFormat.h"
+#include "document/Summary.h"
+#include "reports/TextReport.h"
+
+#include <QBuffer>
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace quiver;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    MeasurementRecord fromMemory;
+    const DocumentReadStatus status = ReadDocument(bytes, fromMemory);
+
+    // The device path must agree with the memory path.
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    MeasurementRecord fromDevice;
+    if (ReadDocument(buffer, buffer.size(), fromDevice) != status) {
+        std::abort();
+    }
+    if (status != DocumentReadStatus::Ok) {
+        if (!fromMemory.samples.empty()) {
+            std::abort(); // nothing partly read is ever exposed
+        }
+        return 0;
+    }
+    if (fromDevice.samples.size() != fromMemory.samples.size()) {
+        std::abort();
+    }
+
+    const QByteArray written = WriteDocument(fromMemory, 1);
+    MeasurementRecord again;
+    if (ReadDocument(written, again) != DocumentReadStatus::Ok ||
+        !(again.header == fromMemory.header) ||
+        again.samplePositions != fromMemory.samplePositions ||
+        again.freeFallEvents.size() != fromMemory.freeFallEvents.size() ||
+        WriteDocument(again, 1) != written) {
+        std::abort();
+    }
+
+    DisplayState state;
+    state.header = fromMemory.header;
+    if (fromMemory.header.rateCode == 0) {
+        state.spectrum = ComputeSpectrum(fromMemory.samples);
+    }
+    for (const bool frequency : {false, true}) {
+        state.frequencyView = frequency;
+        RefreshSummary(fromMemory, state);
+        if (state.shownCount <= 2000) {
+            (void)TextReportBytes(fromMemory, state);
+        }
+    }
+    return 0;
+}
