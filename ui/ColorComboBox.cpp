@@ -2,6 +2,7 @@
 
 #include "base/Colors.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -21,9 +22,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const QRgb color = index.data(kColorRole).value<QRgb>();
-        CColorComboBox::PaintItem(*painter, option.rect, color,
-                                  (option.state & QStyle::State_Selected) != 0,
-                                  (option.state & QStyle::State_Enabled) == 0, option.palette);
+        CColorComboBox::PaintItem(
+            *painter, option.rect, color, (option.state & QStyle::State_Selected) != 0,
+            (option.state & QStyle::State_Enabled) == 0, QGuiApplication::palette());
     }
 };
 
@@ -109,7 +110,8 @@ void CColorComboBox::paintEvent(QPaintEvent*) {
     }
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    PaintItem(painter, field, SelectedColor(), hasFocus(), !isEnabled(), palette());
+    PaintItem(painter, field, SelectedColor(), hasFocus(), !isEnabled(),
+              QGuiApplication::palette());
 }
 
 } // namespace quiver

@@ -28,7 +28,8 @@ public:
     // Colour of the item at `index`; black outside the list.
     QRgb ColorAt(int index) const;
 
-    // Draws one item into `itemRect`: the background (highlight when selected,
+    // Draws one item into `itemRect` in the system colours of `palette` (the
+    // application's, not the dialog's tinted one): the background (highlight when selected,
     // with the inverted text colour and a focus frame), then a 50-pixel swatch
     // one pixel inside the item. A disabled item shows the palette's disabled
     // text colour instead of its own.
