@@ -27,17 +27,6 @@ namespace quiver {
 
 namespace {
 
-// The graph page's picture: the view's drawing at its client size, as a paint
-// for a printer makes it.
-class ViewGraphPage : public IGraphPagePainter {
-public:
-    explicit ViewGraphPage(CQMView& view) : view_(view) {}
-    QImage RenderGraphImage() override { return view_.RenderImage(view_.size(), true); }
-
-private:
-    CQMView& view_;
-};
-
 bool ValidKind(int displayMode) {
     return displayMode >= 1 && displayMode <= 3;
 }
@@ -179,7 +168,10 @@ bool ReportPrinter::PaintReport(QPrinter& target) {
             }
         }
     }
-    ViewGraphPage graph(frame_.view());
+    // The graph page's picture: the view's drawing at its client size, as a
+    // paint for a printer makes it.
+    GraphPageFunction graph(
+        [&view = frame_.view()] { return view.RenderImage(view.size(), true); });
     QString error;
     bool ok = ReportPainter(&graph).PrintPages(target, source, sequence, &error);
     if (ok && target.printerState() == QPrinter::Error) {

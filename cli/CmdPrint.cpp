@@ -51,16 +51,6 @@ std::optional<QSize> ParseSize(const QString& text) {
     return QSize(static_cast<int>(w), static_cast<int>(h));
 }
 
-// The graph page's picture: the view's printer drawing at its client size.
-class ViewGraphPage : public IGraphPagePainter {
-public:
-    explicit ViewGraphPage(CQMView& view) : view_(view) {}
-    QImage RenderGraphImage() override { return view_.RenderImage(view_.size(), true); }
-
-private:
-    CQMView& view_;
-};
-
 int RunPrintCommand(const QStringList& args) {
     CliArgs a;
     QString error;
@@ -171,7 +161,7 @@ int RunPrintCommand(const QStringList& args) {
                                      .arg(pages));
     }
 
-    ViewGraphPage graph(view);
+    GraphPageFunction graph([&view] { return view.RenderImage(view.size(), true); });
     if (!WriteReportPdf(a.positional[1], source, &graph, static_cast<int>(first),
                         static_cast<int>(last), &error)) {
         PrintError(error);

@@ -3,6 +3,8 @@
 // the graph: the view (or whoever holds it) implements this interface.
 #include <QImage>
 
+#include <functional>
+
 namespace quiver {
 
 class IGraphPagePainter {
@@ -13,6 +15,17 @@ public:
     // the view's client size, the band above the graph's frame white and no child
     // control drawn. Null when there is nothing to draw.
     virtual QImage RenderGraphImage() = 0;
+};
+
+// The interface over a drawing function, for holders of the view that pick the
+// size it draws at.
+class GraphPageFunction : public IGraphPagePainter {
+public:
+    explicit GraphPageFunction(std::function<QImage()> render) : render_(std::move(render)) {}
+    QImage RenderGraphImage() override { return render_ ? render_() : QImage(); }
+
+private:
+    std::function<QImage()> render_;
 };
 
 } // namespace quiver

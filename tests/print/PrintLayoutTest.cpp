@@ -67,6 +67,16 @@ std::optional<PageText> TextAt(const PageDescription& page, const std::string& t
     return std::nullopt;
 }
 
+// Position of a text on the page; -1 when the page does not hold it.
+int YOf(const PageDescription& page, const std::string& text) {
+    const auto t = TextAt(page, text);
+    return t ? t->y : -1;
+}
+int XOf(const PageDescription& page, const std::string& text) {
+    const auto t = TextAt(page, text);
+    return t ? t->x : -1;
+}
+
 int TextsAtY(const PageDescription& page, int y) {
     return static_cast<int>(std::count_if(page.texts.begin(), page.texts.end(),
                                           [y](const PageText& t) { return t.y == y; }));
@@ -135,8 +145,8 @@ TEST(PrintListPage, FirstPageOfTimeDomainListHasHeaderBlockRuleAndHeadings) {
     EXPECT_EQ(unit->x, (5 + 15 + 7 + 7 + 7 + 10) * c);
 
     // 65 rows, the first at 10h, the last at 74h; row 66 goes to page 2.
-    EXPECT_EQ(TextAt(page, "1")->y, 10 * h);
-    EXPECT_EQ(TextAt(page, "65")->y, 74 * h);
+    EXPECT_EQ(YOf(page, "1"), 10 * h);
+    EXPECT_EQ(YOf(page, "65"), 74 * h);
     EXPECT_FALSE(TextAt(page, "66"));
     EXPECT_EQ(TextsAtY(page, 74 * h), 7);
 }
@@ -156,10 +166,10 @@ TEST(PrintListPage, FirstPageOfFrequencyListHasFrequencyLineAnd70Rows) {
                               "Samplings: 256  Unit: g  Mode: Normal"));
     EXPECT_TRUE(page.lines.empty());
 
-    EXPECT_EQ(TextAt(page, "Frequency(HZ)  ")->y, 6 * h);
-    EXPECT_EQ(TextAt(page, "1")->y, 7 * h);
-    EXPECT_EQ(TextAt(page, "70")->y, 76 * h);
-    EXPECT_EQ(TextAt(page, "69.00")->y, 76 * h);
+    EXPECT_EQ(YOf(page, "Frequency(HZ)  "), 6 * h);
+    EXPECT_EQ(YOf(page, "1"), 7 * h);
+    EXPECT_EQ(YOf(page, "70"), 76 * h);
+    EXPECT_EQ(YOf(page, "69.00"), 76 * h);
     EXPECT_FALSE(TextAt(page, "71"));
     // The vector sum and unit columns are empty in the spectrum: five texts a row.
     EXPECT_EQ(TextsAtY(page, 76 * h), 5);
@@ -179,9 +189,9 @@ TEST(PrintListPage, Page12HasItsRowsAndFooter) {
     EXPECT_EQ(footer->cellHeight, h);
 
     // Page 12 holds rows 65 + 70 * 10 = 765 to 834 (numbered 766 to 835).
-    EXPECT_EQ(TextAt(page, "No.  ")->y, 6 * h);
-    EXPECT_EQ(TextAt(page, "766")->y, 7 * h);
-    EXPECT_EQ(TextAt(page, "835")->y, 76 * h);
+    EXPECT_EQ(YOf(page, "No.  "), 6 * h);
+    EXPECT_EQ(YOf(page, "766"), 7 * h);
+    EXPECT_EQ(YOf(page, "835"), 76 * h);
     EXPECT_FALSE(TextAt(page, "765"));
     EXPECT_FALSE(TextAt(page, "836"));
     EXPECT_TRUE(page.lines.empty());
@@ -192,7 +202,7 @@ TEST(PrintListPage, LastPageShowsOnlyTheRowsThatExist) {
     const ListModel list(ListModel::Kind::Data, f.record, f.state);
     const PageDescription page = LayoutReportPage(Source(PrintKind::List, f.state, &list), 3, kA4);
     const int h = kA4.height / 80;
-    EXPECT_EQ(TextAt(page, "136")->y, 7 * h);
+    EXPECT_EQ(YOf(page, "136"), 7 * h);
     EXPECT_EQ(TextsAtY(page, 7 * h), 7);
     EXPECT_EQ(TextsAtY(page, 8 * h), 0);
     EXPECT_TRUE(TextAt(page, "24/12/26  page3"));
@@ -264,18 +274,18 @@ TEST(PrintFreeFallPage, ColumnsCountLineAndRows) {
     const int u = kA4.height / 50;
     const int left = kA4.width / 4;
 
-    EXPECT_EQ(TextAt(page, "Test Report")->x, kA4.width / 2 - 6 * u);
-    EXPECT_EQ(TextAt(page, "Test Report")->cellHeight, 2 * u);
+    EXPECT_EQ(XOf(page, "Test Report"), kA4.width / 2 - 6 * u);
+    EXPECT_EQ(TextAt(page, "Test Report").value_or(PageText{}).cellHeight, 2 * u);
     const auto count = TextAt(page, "Free Fall Recordings:40");
     ASSERT_TRUE(count);
     EXPECT_EQ(count->x, left + 3 * u);
     EXPECT_EQ(count->y, 4 * u);
     // Each column's position includes its own heading.
-    EXPECT_EQ(TextAt(page, "No.")->x, left + 3 * u);
-    EXPECT_EQ(TextAt(page, "Time")->x, left + 7 * u);
-    EXPECT_EQ(TextAt(page, "Time")->y, 6 * u);
-    EXPECT_EQ(TextAt(page, "1")->y, 7 * u);
-    EXPECT_EQ(TextAt(page, "35")->y, 41 * u);
+    EXPECT_EQ(XOf(page, "No."), left + 3 * u);
+    EXPECT_EQ(XOf(page, "Time"), left + 7 * u);
+    EXPECT_EQ(YOf(page, "Time"), 6 * u);
+    EXPECT_EQ(YOf(page, "1"), 7 * u);
+    EXPECT_EQ(YOf(page, "35"), 41 * u);
     EXPECT_FALSE(TextAt(page, "36"));
     const auto footer = TextAt(page, "24/12/26  page1");
     ASSERT_TRUE(footer);
@@ -291,7 +301,7 @@ TEST(PrintFreeFallPage, RowsPastTheLastEventAreEmpty) {
     const PageDescription page =
         LayoutReportPage(Source(PrintKind::FreeFall, f.state, &list, 36), 2, kA4);
     const int u = kA4.height / 50;
-    EXPECT_EQ(TextAt(page, "36")->y, 7 * u);
+    EXPECT_EQ(YOf(page, "36"), 7 * u);
     EXPECT_EQ(TextsAtY(page, 7 * u), 2);
     for (int line = 8; line < 42; ++line) {
         EXPECT_EQ(TextsAtY(page, line * u), 0) << "line " << line;
