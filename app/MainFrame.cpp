@@ -92,6 +92,9 @@ CMainFrame::~CMainFrame() {
     acquisition_.reset();
     lists_.reset();
     printer_.reset();
+    // The views hold the document: they go before it does.
+    delete helpWindow_.data();
+    delete takeCentralWidget();
 }
 
 QAction* CMainFrame::AddAction(int id, const QString& text, const QString& prompt,

@@ -15,13 +15,16 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -453,6 +456,23 @@ TEST_F(MainFrameTest, HelpShowsTheGuideOrSaysItIsMissing) {
     EXPECT_TRUE(frame->helpWindow()->isVisible());
     EXPECT_TRUE(frame->helpWindow()->browser()->toPlainText().contains(
         QStringLiteral("Reading for FFT analysis")));
+}
+
+TEST_F(MainFrameTest, AboutBoxNamesTheProgramAndItsVersion) {
+    QStringList texts;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        static_cast<QDialog*>(box)->accept();
+    });
+    frame->RunCommand(cmd::kAbout);
+    EXPECT_EQ(title, QStringLiteral("Quiverscope Recorder"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Quiverscope Recorder Version 2.7")));
 }
 
 TEST_F(MainFrameTest, GraphTypeCommandsSwitchASpectralRecord) {
