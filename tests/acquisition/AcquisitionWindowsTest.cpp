@@ -277,6 +277,22 @@ TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord
     EXPECT_EQ(stored.record().samples.size(), 300u);
 }
 
+TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessage) {
+    script = [this] {
+        CDownloadDlg& dlg = acq().downloadDialog();
+        dlg.OnPollTimer();
+        ASSERT_TRUE(dlg.connected());
+        sim.faults().unplugged = true;
+        QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
+    };
+    frame.RunCommand(cmd::kDownload);
+    EXPECT_FALSE(acq().downloadDialog().isVisible());
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(display().shownCount, 0);
+    EXPECT_FALSE(frame.flags().unsavedAcquisition);
+    EXPECT_FALSE(acq().IsLoading());
+}
+
 TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
     frame.flags().openPromptArmed = false;
     script = [this] {

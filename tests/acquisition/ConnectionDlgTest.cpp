@@ -191,18 +191,5 @@ TEST_F(DownloadDialogTest, StatusTextsFollowThePolls) {
               "Press Download to stop logging and load data from logger, or Cancel to exit.");
 }
 
-TEST_F(DownloadDialogTest, LoggerUnpluggedAfterTheLastPollFailsWithoutAMessage) {
-    dlg.Prepare();
-    dlg.show();
-    dlg.OnPollTimer();
-    sim.faults().unplugged = true;
-    QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
-    EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(downloads, 1);
-    EXPECT_FALSE(dlg.downloaded());
-    EXPECT_TRUE(prompts.log.empty());
-    EXPECT_FALSE(sim.IsOpen());
-}
-
 } // namespace
 } // namespace quiver
