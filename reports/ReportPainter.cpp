@@ -108,18 +108,19 @@ void ReportPainter::PaintPage(QPainter& painter, const PageDescription& page) {
         painter.drawLine(line.x1, line.y1, line.x2, line.y2);
     }
 
-    // The fonts live for this page only.
-    std::map<int, QFont> fonts;
+    // The fonts live for this page only; each with its ascent on this device.
+    std::map<int, std::pair<QFont, int>> fonts;
     for (const PageText& text : page.texts) {
         auto it = fonts.find(text.cellHeight);
         if (it == fonts.end()) {
-            it = fonts.emplace(text.cellHeight, ReportFont(text.cellHeight)).first;
+            QFont font = ReportFont(text.cellHeight);
+            const int ascent = QFontMetrics(font, painter.device()).ascent();
+            it = fonts.emplace(text.cellHeight, std::pair{font, ascent}).first;
         }
-        painter.setFont(it->second);
+        painter.setFont(it->second.first);
         painter.setPen(text.white ? Qt::white : Qt::black);
         // Placed by the top-left corner of the cell; Qt draws at the baseline.
-        const int ascent = QFontMetrics(it->second, painter.device()).ascent();
-        painter.drawText(text.x, text.y + ascent, QString::fromStdString(text.text));
+        painter.drawText(text.x, text.y + it->second.second, QString::fromStdString(text.text));
     }
     painter.restore();
 }
