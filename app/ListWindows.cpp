@@ -31,9 +31,15 @@ void CentreOn(QWidget& window, const QWidget& frame) {
 ListWindows::ListWindows(CMainFrame& frame) : frame_(frame) {}
 
 ListWindows::~ListWindows() {
-    // The windows read the frame's document: they go before it.
-    delete dataList_.data();
-    delete freeFall_.data();
+    // The windows read the frame's document: they go before it, without
+    // telling the frame (which is going too) that they closed.
+    for (QDialog* window :
+         {static_cast<QDialog*>(dataList_.data()), static_cast<QDialog*>(freeFall_.data())}) {
+        if (window != nullptr) {
+            QObject::disconnect(window, nullptr, &frame_, nullptr);
+            delete window;
+        }
+    }
 }
 
 CDataListDlg* ListWindows::dataList() const {
