@@ -131,9 +131,7 @@ void AcquisitionWindows::StopReading() {
     if (runDlg_->linkWindowExists()) {
         runDlg_->linkTimer().stop();
         frame_.view().SetReadingActive(false);
-        frame_.view().InvalidateGraph();
-        // Stores the samples so far as the previous measurement and closes the link.
-        runDlg_->link().StopLiveReading(frame_.doc());
+        runDlg_->link().CloseLink();
     }
 }
 
