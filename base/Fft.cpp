@@ -1,6 +1,7 @@
 #include "base/Fft.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quiver {
 
@@ -10,24 +11,32 @@ namespace {
 // differ from an exact transform by about 1e-9 relative.
 constexpr double kTwoPi = 6.283185306;
 
-} // namespace
+// The last twiddle table and bit-reversal order built, for transforms of up to
+// kCachePoints points: the program transforms 256 points three times in a row,
+// and the recurrence is a long chain of dependent multiplications. The cached
+// values are the recurrence's own, so results are unchanged.
+constexpr int kCachePoints = 1024;
 
-void Fft(double* re_in, double* im_in, int n, int k, double* re_out, double* im_out, int inverse,
-         int polar) {
-    // Bit-reversed copy of the input into the output arrays.
-    for (int i = 0; i < n; ++i) {
-        int m = i;
-        int r = 0;
-        for (int b = 0; b < k; ++b) {
-            r = 2 * r + (m % 2);
-            m /= 2;
-        }
-        re_out[i] = re_in[r];
-        im_out[i] = im_in[r];
+struct TwiddleCache {
+    int n = 0;
+    int inverse = -1;
+    double re[kCachePoints];
+    double im[kCachePoints];
+    unsigned short reversed[kCachePoints];
+};
+
+thread_local TwiddleCache cache;
+
+unsigned Reverse(unsigned i, int k) {
+    unsigned r = 0;
+    for (int b = 0; b < k; ++b) {
+        r = (r << 1) | (i & 1u);
+        i >>= 1;
     }
+    return r;
+}
 
-    // Twiddle table in the input arrays: one cosine, one sine, then a complex
-    // recurrence with three multiplications per step.
+void BuildTwiddles(double* re_in, double* im_in, int n, int inverse) {
     re_in[0] = 1.0;
     im_in[0] = 0.0;
     const double p = kTwoPi / (n * 1.0);
@@ -43,6 +52,43 @@ void Fft(double* re_in, double* im_in, int n, int k, double* re_out, double* im_
         const double ss = (a + b) * (c + d);
         re_in[i] = pp - qq;
         im_in[i] = ss - pp - qq;
+    }
+}
+
+} // namespace
+
+void Fft(double* re_in, double* im_in, int n, int k, double* re_out, double* im_out, int inverse,
+         int polar) {
+    const bool cached = n <= kCachePoints && n >= 2;
+    if (cached && cache.n != n) {
+        cache.n = n;
+        cache.inverse = -1;
+        for (int i = 0; i < n; ++i) {
+            cache.reversed[i] = static_cast<unsigned short>(Reverse(static_cast<unsigned>(i), k));
+        }
+    }
+
+    // Bit-reversed copy of the input into the output arrays: r is the k low
+    // bits of i in reverse order.
+    for (int i = 0; i < n; ++i) {
+        const unsigned r = cached ? cache.reversed[i] : Reverse(static_cast<unsigned>(i), k);
+        re_out[i] = re_in[r];
+        im_out[i] = im_in[r];
+    }
+
+    // Twiddle table in the input arrays: one cosine, one sine, then a complex
+    // recurrence with three multiplications per step.
+    const int direction = inverse ? 1 : 0;
+    if (cached && cache.inverse == direction) {
+        std::memcpy(re_in, cache.re, sizeof(double) * static_cast<std::size_t>(n));
+        std::memcpy(im_in, cache.im, sizeof(double) * static_cast<std::size_t>(n));
+    } else {
+        BuildTwiddles(re_in, im_in, n, inverse);
+        if (cached) {
+            cache.inverse = direction;
+            std::memcpy(cache.re, re_in, sizeof(double) * static_cast<std::size_t>(n));
+            std::memcpy(cache.im, im_in, sizeof(double) * static_cast<std::size_t>(n));
+        }
     }
 
     // First stage: butterflies of neighbouring pairs.

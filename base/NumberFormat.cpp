@@ -36,6 +36,10 @@ std::string_view Trim(std::string_view s) {
 
 std::string FormatFixed(double v, int digits) {
     std::string out;
+    if (digits == 2) {
+        AppendFixed2(out, v);
+        return out;
+    }
     if (AppendSpecial(out, v)) {
         return out;
     }
@@ -48,6 +52,36 @@ std::string FormatFixed(double v, int digits) {
 void AppendFixed2(std::string& out, double v) {
     if (AppendSpecial(out, v)) {
         return;
+    }
+    // Fast path for values whose hundredths are not near a rounding boundary:
+    // v * 100 differs from the exact product by far less than the margin, so
+    // the nearest integer is the one printf rounds the exact value to.
+    constexpr double kFastLimit = 1e9;
+    constexpr double kMargin = 1e-4;
+    if (std::fabs(v) < kFastLimit) {
+        const double scaled = v * 100.0;
+        const double nearest = std::nearbyint(scaled);
+        if (std::fabs(scaled - nearest) < 0.5 - kMargin) {
+            auto hundredths = static_cast<std::uint64_t>(std::fabs(nearest));
+            char buf[24];
+            char* end = buf + sizeof buf;
+            char* p = end;
+            for (int digit = 0; digit < 2; ++digit) {
+                *--p = static_cast<char>('0' + hundredths % 10);
+                hundredths /= 10;
+            }
+            *--p = '.';
+            do {
+                *--p = static_cast<char>('0' + hundredths % 10);
+                hundredths /= 10;
+            } while (hundredths != 0);
+            // printf keeps the sign of negative values that round to zero.
+            if (std::signbit(v)) {
+                *--p = '-';
+            }
+            out.append(p, end);
+            return;
+        }
     }
     char buf[400];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
