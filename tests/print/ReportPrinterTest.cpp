@@ -16,9 +16,13 @@
 #include "reports/ReportPainter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,24 @@ TEST_F(ReportPrinterTest, PreviewPaintsEveryPageOfTheKind) {
     const QStringList pages = test::PdfPages(pdfPath);
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(pages[1].contains(QStringLiteral("page2")));
+}
+
+TEST_F(ReportPrinterTest, PreviewDialogShowsThePagesOfTheKind) {
+    Load(test::PrintRecord(300));
+    int shownPages = -1;
+    // Read the open preview from inside its event loop, then close it.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(preview, nullptr);
+        shownPages = preview->pageCount();
+        dialog->reject();
+    });
+    frame.printer().Preview(2);
+    EXPECT_EQ(shownPages, 5);
+    EXPECT_EQ(displayMode(), 2);
+    EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 
 TEST_F(ReportPrinterTest, FailureOfThePrintJobIsShownNotTakenForSuccess) {
