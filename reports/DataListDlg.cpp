@@ -28,7 +28,7 @@ CDataListDlg::CDataListDlg(CQMDoc& doc, QWidget* parent) : QDialog(parent), doc_
     // A new record and a switch of the graph type both reach the list as a
     // rebuild at its next paint; a live sample only adds rows.
     connect(&doc_, &CQMDoc::recordReplaced, this, &CDataListDlg::MarkForRebuild);
-    connect(&doc_, &CQMDoc::displayChanged, this, &CDataListDlg::MarkForRebuild);
+    connect(&doc_, &CQMDoc::displayChanged, this, &CDataListDlg::OnDisplayChanged);
     connect(&doc_, &CQMDoc::liveSampleAppended, this, &CDataListDlg::OnLiveSample);
 }
 
@@ -47,6 +47,7 @@ bool CDataListDlg::RebuildIfPending() {
         return false;
     }
     rebuildPending_ = false;
+    builtFrequencyView_ = doc_.display().frequencyView;
     list_->SetGridLines(true);
     model_->Rebuild();
     list_->SetColumnWidths(model_->ColumnWidths());
@@ -54,6 +55,19 @@ bool CDataListDlg::RebuildIfPending() {
         KeepNewestInView();
     }
     return true;
+}
+
+void CDataListDlg::OnDisplayChanged() {
+    const DisplayState& display = doc_.display();
+    // The columns change with the graph type, and a shorter list starts over;
+    // anything else (a live reading widening its range) keeps the rows, the
+    // selection and the scroll position.
+    if (display.frequencyView != builtFrequencyView_ || display.shownCount < model_->rowCount()) {
+        MarkForRebuild();
+        return;
+    }
+    model_->GrowTo(display.shownCount);
+    list_->viewport()->update();
 }
 
 void CDataListDlg::OnLiveSample() {

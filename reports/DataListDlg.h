@@ -45,6 +45,7 @@ protected:
 
 private:
     void OnLiveSample();
+    void OnDisplayChanged();
     bool ReadingActive() const { return readingActive_ && readingActive_(); }
     void KeepNewestInView();
 
@@ -52,6 +53,7 @@ private:
     CListTableModel* model_ = nullptr;
     CVirtualListView* list_ = nullptr;
     bool rebuildPending_ = true;
+    bool builtFrequencyView_ = false;
     std::function<bool()> readingActive_;
 };
 

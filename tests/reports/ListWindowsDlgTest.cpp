@@ -116,6 +116,12 @@ TEST(DataListDlg, FollowsALiveReadingWithTheNewestRowInView) {
     EXPECT_TRUE(dialog.list()->IsRowVisible(299));
     EXPECT_GT(dialog.list()->topRow(), 0);
     EXPECT_EQ(Cell(*dialog.model(), 299, 2), "2.99");
+
+    // A widened range during the reading leaves the rows and the selection.
+    dialog.list()->SetCurrentRow(297);
+    emit doc.displayChanged();
+    EXPECT_FALSE(dialog.rebuildPending());
+    EXPECT_EQ(dialog.list()->currentRow(), 297);
 }
 
 TEST(FreeFallDlg, ListsTheEventsInStoredOrderWithTheirCount) {
