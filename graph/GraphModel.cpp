@@ -793,8 +793,12 @@ void CGraphModel::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) {
     if (!vertical || !horizontal) {
         return;
     }
-    p.setPen(QPen(QColor(color), 1));
-    p.setBrush(QColor(color));
+    if (!penValid_ || penColor_ != color) {
+        p.setPen(QPen(QColor(color), 1));
+        p.setBrush(QColor(color));
+        penColor_ = color;
+        penValid_ = true;
+    }
     if (!motion || bucket || Position(ib) - Position(ia) == 1) {
         Line(p, x0, y0, x1, y1);
     }
@@ -812,10 +816,9 @@ void CGraphModel::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) {
                 st_.lastMark[static_cast<std::size_t>(ch)] = x0;
             }
         } else if (st_.lastPixelMark[static_cast<std::size_t>(ch)] != x0) {
-            QImage* img = dynamic_cast<QImage*>(p.device());
-            if (img != nullptr) {
-                SetPixel(*img, x0, y0, color);
-                SetPixel(*img, x1, y1, color);
+            if (target_ != nullptr) {
+                SetPixel(*target_, x0, y0, color);
+                SetPixel(*target_, x1, y1, color);
             }
             st_.lastPixelMark[static_cast<std::size_t>(ch)] = x0;
         }
@@ -829,6 +832,7 @@ void CGraphModel::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) {
             p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(bg));
             p.setPen(QColor(color));
             p.drawText(x, y + fm.ascent(), q);
+            penValid_ = false;
         };
         if (ib == display_.peakIndex) {
             draw(x1, std::min(y1, K - 20));
@@ -840,6 +844,8 @@ void CGraphModel::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) {
 }
 
 void CGraphModel::DrawData(QPainter& p) {
+    penValid_ = false;
+    target_ = dynamic_cast<QImage*>(p.device());
     const int fi = display_.firstIndex;
     const int li = display_.lastIndex;
     const int fv = st_.firstVisible;
@@ -1160,6 +1166,8 @@ void CGraphModel::AppendLivePoint() {
     }
     st_.savedStep = st_.xStep;
     QPainter p(&buffer_);
+    penValid_ = false;
+    target_ = &buffer_;
     const int a = n - fi;
     int left = H, right = F, top = K, bottom = J;
     for (int ch = 0; ch < 4; ++ch) {

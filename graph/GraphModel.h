@@ -205,6 +205,11 @@ private:
     QImage buffer_;
     bool attachedFrequency_ = false;
     QRgb lastFill_ = 0;
+    // The pen of the last piece drawn, so that a run of pieces of one channel
+    // sets it once; the image the pieces go to (for single-pixel marks).
+    QRgb penColor_ = 0;
+    bool penValid_ = false;
+    QImage* target_ = nullptr;
 };
 
 } // namespace quiver

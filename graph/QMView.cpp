@@ -30,13 +30,6 @@ QRgb FusionButtonFace() {
     return fusion->standardPalette().color(QPalette::Active, QPalette::Button).rgb();
 }
 
-void InvertPixel(QImage& img, int x, int y) {
-    if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        line[x] = (~line[x] & 0x00ffffffu) | 0xff000000u;
-    }
-}
-
 } // namespace
 
 CQMView::CQMView(CQMDoc& doc, QWidget* parent)
@@ -238,17 +231,15 @@ void CQMView::AppendLivePoint() {
     if (!model_.state().liveReading) {
         model_.StartLiveWindow();
     }
-    if (buffer_.size() != size() || needsRender_) {
+    QImage& buffer = model_.buffer();
+    if (buffer.size() != size() || needsRender_) {
         // Nothing on the screen to add to: the next paint draws everything.
-        model_.buffer() = buffer_;
         model_.AppendLivePoint();
         needsRender_ = true;
         update();
         return;
     }
-    model_.buffer().swap(buffer_);
     model_.AppendLivePoint();
-    model_.buffer().swap(buffer_);
     SyncChildren();
 }
 
@@ -308,7 +299,11 @@ void CQMView::SyncChildren() {
     if (summaryBar_ == nullptr) {
         summaryBar_ = new CSummaryDlg(this);
     }
-    summaryBar_->SetFields(d.summary);
+    if (!summaryPushed_ || !(pushedFields_ == d.summary)) {
+        summaryBar_->SetFields(d.summary);
+        pushedFields_ = d.summary;
+        summaryPushed_ = true;
+    }
     PlaceSummaryBar();
     if (d.shownCount == 0) {
         return;
@@ -343,48 +338,48 @@ void CQMView::PlaceSummaryBar() {
     summaryBar_->setVisible(h > 0);
 }
 
+// The cursor line (dotted) and the rubber band (solid) invert the pixels under
+// them, so they show on every background and vanish when drawn again.
 void CQMView::DrawOverlays(QPainter& p) {
-    Q_UNUSED(p);
-}
-
-void CQMView::paintEvent(QPaintEvent*) {
-    if (buffer_.size() != size()) {
-        buffer_ = QImage(size(), QImage::Format_RGB32);
-        buffer_.fill(Qt::black);
-        needsRender_ = true;
-    }
-    if (needsRender_) {
-        needsRender_ = false;
-        model_.buffer().swap(buffer_);
-        Render(model_.buffer(), false);
-        model_.buffer().swap(buffer_);
-        SyncChildren();
-    }
     const GraphState& st = model_.state();
-    QImage shown = buffer_;
     const PlotRect& pr = st.plotRect;
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
     if (st.cursorShown) {
         for (int y = pr.J; y <= pr.K; y += 2) {
-            InvertPixel(shown, st.cursorX, y);
+            p.fillRect(QRect(st.cursorX, y, 1, 1), Qt::white);
         }
     }
     if (st.dragging && !st.clickOnly) {
         const QRect band = QRect(st.dragStart, st.dragLast).normalized();
-        for (int x = band.left(); x <= band.right(); ++x) {
-            InvertPixel(shown, x, band.top());
-            if (band.bottom() != band.top()) {
-                InvertPixel(shown, x, band.bottom());
-            }
+        p.fillRect(QRect(band.left(), band.top(), band.width(), 1), Qt::white);
+        if (band.height() > 1) {
+            p.fillRect(QRect(band.left(), band.bottom(), band.width(), 1), Qt::white);
         }
-        for (int y = band.top() + 1; y < band.bottom(); ++y) {
-            InvertPixel(shown, band.left(), y);
-            if (band.right() != band.left()) {
-                InvertPixel(shown, band.right(), y);
+        if (band.height() > 2) {
+            p.fillRect(QRect(band.left(), band.top() + 1, 1, band.height() - 2), Qt::white);
+            if (band.width() > 1) {
+                p.fillRect(QRect(band.right(), band.top() + 1, 1, band.height() - 2), Qt::white);
             }
         }
     }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void CQMView::paintEvent(QPaintEvent*) {
+    QImage& buffer = model_.buffer();
+    if (buffer.size() != size()) {
+        buffer = QImage(size(), QImage::Format_RGB32);
+        buffer.fill(Qt::black);
+        needsRender_ = true;
+    }
+    if (needsRender_) {
+        needsRender_ = false;
+        Render(buffer, false);
+        SyncChildren();
+    }
     QPainter p(this);
-    p.drawImage(0, 0, shown);
+    p.drawImage(0, 0, buffer);
+    DrawOverlays(p);
 }
 
 QImage CQMView::RenderImage(QSize clientSize, bool forPrinter) {

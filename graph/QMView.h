@@ -130,7 +130,6 @@ private:
 
     CQMDoc& doc_;
     CGraphModel model_;
-    QImage buffer_;
     bool needsRender_ = true;
     int rememberedMode_ = 0;
     bool maximized_ = false;
@@ -140,6 +139,8 @@ private:
     CImageToolBar* toolBar_ = nullptr;
     CStartBar* startBar_ = nullptr;
     CSummaryDlg* summaryBar_ = nullptr;
+    SummaryFields pushedFields_; // what the summary bar shows
+    bool summaryPushed_ = false;
     bool childrenShown_ = false;
     std::array<QTimer, 4> timers_;
 };

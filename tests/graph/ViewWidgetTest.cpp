@@ -110,6 +110,9 @@ TEST(ViewWidget, CursorLineInvertsPixelsAndTheReadoutFollows) {
         }
     }
     EXPECT_GE(inverted, (p.K - p.J) / 2 - 1) << "a dotted line of inverted pixels";
+    const QRect band(p.F - 80, p.K + 75, 400, 23);
+    EXPECT_EQ(CountColor(before, band, qRgb(0, 200, 200)), 0);
+    EXPECT_GT(CountColor(with, band, qRgb(0, 200, 200)), 20) << "the readout's first line";
     // The cursor watch removes the line once the pointer has left the band.
     f.view.model().OnCursorTimer(QPoint(x, p.K + 10));
     EXPECT_FALSE(f.st().cursorShown);
