@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -620,6 +621,9 @@ void CMainFrame::OnTimer(int id) {
         timers_[2]->stop();
         closeApproved_ = true;
         close();
+        // Closing the frame ends the program, also while a help or list window
+        // is still open.
+        QCoreApplication::quit();
         return;
     case 3:
         lists_->OnListTimer();
