@@ -64,6 +64,10 @@ bool WriteStdout(std::string_view bytes) {
     return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
+void SendMessagesToStderr(ScriptedPrompts& prompts) {
+    prompts.onMessage = [](const QString& text, PromptIcon) { PrintError(text); };
+}
+
 bool LoadForCli(const QString& path, CQMDoc& doc, QString& error) {
     ScriptedPrompts prompts;
     QString ioError;

@@ -23,6 +23,7 @@
 namespace quiver {
 
 class CQMDoc;
+class ScriptedPrompts;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;
@@ -58,6 +59,10 @@ void PrintError(const QString& text);
 int UsageError(const char* command, const QString& text);
 // Bytes to standard output as they are; false on a write error.
 bool WriteStdout(std::string_view bytes);
+
+// Makes every message box shown through `prompts` a line on standard error;
+// questions keep the prompts' queued or default answers.
+void SendMessagesToStderr(ScriptedPrompts& prompts);
 
 // Loads a document as the Open command does. False with the message for the
 // user in `error`: "Invalid Format!" for a foreign file, otherwise a sentence
