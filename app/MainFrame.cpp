@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -456,7 +457,7 @@ void CMainFrame::Dispatch(int id) {
         request.kind = FileDialogRequest::Kind::Open;
         request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
         request.defaultSuffix = QStringLiteral("Quiver");
-        if (const std::optional<QString> path = prompts_.AskFileName(request)) {
+        if (const std::optional<QString> path = AskFile(request)) {
             OpenDocumentDirect(*path);
         }
         break;
@@ -500,6 +501,16 @@ void CMainFrame::SavePromptO() {
     }
 }
 
+std::optional<QString> CMainFrame::AskFile(FileDialogRequest request) {
+    // The dialogs start in the folder of the last file chosen.
+    request.directory = lastFolder_;
+    std::optional<QString> chosen = prompts_.AskFileName(request);
+    if (chosen) {
+        lastFolder_ = QFileInfo(*chosen).absolutePath();
+    }
+    return chosen;
+}
+
 bool CMainFrame::Save() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
@@ -507,7 +518,7 @@ bool CMainFrame::Save() {
     request.defaultSuffix = QStringLiteral("Quiver");
     request.initialName = SaveInitialName(clock_.Now());
     request.confirmOverwrite = true;
-    const std::optional<QString> chosen = prompts_.AskFileName(request);
+    const std::optional<QString> chosen = AskFile(request);
     if (!chosen) {
         return false;
     }
@@ -535,7 +546,7 @@ void CMainFrame::Open() {
     request.kind = FileDialogRequest::Kind::Open;
     request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
     request.defaultSuffix = QStringLiteral("Quiver");
-    const std::optional<QString> chosen = prompts_.AskFileName(request);
+    const std::optional<QString> chosen = AskFile(request);
     if (!chosen) {
         return;
     }
@@ -574,7 +585,7 @@ void CMainFrame::SaveDocumentDirect() {
     request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
     request.defaultSuffix = QStringLiteral("Quiver");
     request.initialName = QStringLiteral("Datalogger");
-    const std::optional<QString> chosen = prompts_.AskFileName(request);
+    const std::optional<QString> chosen = AskFile(request);
     if (!chosen) {
         return;
     }

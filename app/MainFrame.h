@@ -5,6 +5,7 @@
 // the save prompts and owns the flags of the run, the settings values, the
 // document and the timers of the frame.
 #include "app/CommandRules.h"
+#include "base/Prompts.h"
 #include "base/Settings.h"
 
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QSplitter;
@@ -28,7 +30,6 @@ class CInstrumentView;
 class CQMDoc;
 class CQMView;
 class IClock;
-class IPrompts;
 class IUsbBackend;
 class ListWindows;
 class ReportPrinter;
@@ -136,6 +137,7 @@ private:
     // Loads `path` without prompts; failures are shown. True when a record was loaded.
     bool LoadFile(const QString& path);
     QByteArray ReportBytes() const;
+    std::optional<QString> AskFile(FileDialogRequest request);
 
     IPrompts& prompts_;
     IClock& clock_;
@@ -154,6 +156,7 @@ private:
     std::unique_ptr<ListWindows> lists_;
     std::unique_ptr<ReportPrinter> printer_;
     QStringList helpFolders_;
+    QString lastFolder_;
     QPointer<CHelpWindow> helpWindow_;
     bool closeApproved_ = false;
     bool refreshQueued_ = false;

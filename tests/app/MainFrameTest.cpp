@@ -158,6 +158,11 @@ TEST_F(MainFrameTest, SaveWritesTheDocumentBesideItsReport) {
     EXPECT_FALSE(frame->flags().openPromptArmed);
     EXPECT_FALSE(frame->flags().downloadPromptArmed);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";
+
+    // The next dialog starts in the folder just used.
+    frame->RunCommand(cmd::kOpen);
+    ASSERT_EQ(prompts.log.size(), 2u);
+    EXPECT_EQ(prompts.log[1].request.directory, QFileInfo(dir.path()).absoluteFilePath());
 }
 
 TEST(DocumentFilesTest, SaveNamesReplaceTheExtensionOfTheFileNameOnly) {
