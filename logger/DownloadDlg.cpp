@@ -16,11 +16,7 @@ constexpr int kButtonTopDu = 42;
 } // namespace
 
 CDownloadDlg::CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent)
-    : QDialog(parent), link_(std::make_unique<CLoggerLink>(backend, prompts, clock)) {
-    setWindowTitle(QStringLiteral("Connecting..."));
-    pollTimer_.setInterval(1000);
-    connect(&pollTimer_, &QTimer::timeout, this, &CDownloadDlg::OnPollTimer);
-
+    : CPollingDialog(backend, prompts, clock, parent) {
     setFont(AcquisitionDialogFont());
     const DialogUnits du(font());
     setFixedSize(du.X(kWidthDu), du.Y(kButtonTopDu) + kButtonImageHeight + du.Y(7));
@@ -46,44 +42,30 @@ CDownloadDlg::CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& cloc
 CDownloadDlg::~CDownloadDlg() = default;
 
 void CDownloadDlg::Prepare() {
-    connected_ = false;
     downloaded_ = false;
-    setWindowTitle(QStringLiteral("Connecting..."));
     statusLabel_->setText(QStringLiteral("Waiting for connecting..."));
-    pollTimer_.start();
+    BeginPolling();
 }
 
 QString CDownloadDlg::statusText() const {
     return statusLabel_->text();
 }
 
-void CDownloadDlg::OnPollTimer() {
-    if (link_->FindLogger() == -1) {
-        setWindowTitle(QStringLiteral("Not Connected"));
-        statusLabel_->setText(
-            QStringLiteral("Connecting failed. Ensure logger inserted and try again."));
-        connected_ = false;
-    } else {
-        setWindowTitle(QStringLiteral("Connected"));
-        statusLabel_->setText(QStringLiteral(
-            "Press Download to stop logging and load data from logger, or Cancel to exit."));
-        connected_ = true;
-    }
+void CDownloadDlg::Polled(bool found) {
+    statusLabel_->setText(
+        found ? QStringLiteral("Press Download to stop logging and load data from logger, or "
+                               "Cancel to exit.")
+              : QStringLiteral("Connecting failed. Ensure logger inserted and try again."));
 }
 
 void CDownloadDlg::OnDownload() {
-    if (!connected_) {
+    if (!connected()) {
         return;
     }
     accept();
-    const bool ok = download_ && download_(*link_);
-    link_->CloseLink();
+    const bool ok = download_ && download_(link());
+    link().CloseLink();
     downloaded_ = ok;
-}
-
-void CDownloadDlg::done(int result) {
-    pollTimer_.stop();
-    QDialog::done(result);
 }
 
 } // namespace quiver

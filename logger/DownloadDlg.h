@@ -1,11 +1,9 @@
 #pragma once
 // The download dialog: polls once a second for the logger and, on Download,
 // closes and reads the logger's memory into the current measurement.
-#include <QDialog>
-#include <QTimer>
+#include "logger/PollingDialog.h"
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -17,7 +15,7 @@ class IClock;
 class IPrompts;
 class IUsbBackend;
 
-class CDownloadDlg : public QDialog {
+class CDownloadDlg : public CPollingDialog {
     Q_OBJECT
 public:
     CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent = nullptr);
@@ -33,25 +31,17 @@ public:
     void Prepare();
     bool downloaded() const { return downloaded_; }
 
-    void OnPollTimer();
-
-    bool connected() const { return connected_; }
     QString statusText() const;
-    QTimer& pollTimer() { return pollTimer_; }
-    CLoggerLink& link() { return *link_; }
     QPushButton* downloadButton() const { return downloadButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
 
 protected:
-    void done(int result) override;
+    void Polled(bool found) override;
 
 private:
     void OnDownload();
 
-    std::unique_ptr<CLoggerLink> link_;
-    QTimer pollTimer_;
     Download download_;
-    bool connected_ = false;
     bool downloaded_ = false;
 
     QLabel* statusLabel_ = nullptr;

@@ -47,11 +47,7 @@ int ValidComboIndex(int index, int count) {
 
 CLoggerSetupDlg::CLoggerSetupDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock,
                                  QWidget* parent)
-    : QDialog(parent), prompts_(prompts), clock_(clock),
-      link_(std::make_unique<CLoggerLink>(backend, prompts, clock)) {
-    setWindowTitle(QStringLiteral("Connecting..."));
-    pollTimer_.setInterval(1000);
-    connect(&pollTimer_, &QTimer::timeout, this, &CLoggerSetupDlg::OnPollTimer);
+    : CPollingDialog(backend, prompts, clock, parent), prompts_(prompts), clock_(clock) {
     BuildControls();
 }
 
@@ -175,7 +171,6 @@ void CLoggerSetupDlg::BuildControls() {
 void CLoggerSetupDlg::Prepare(StoredSetup& stored) {
     stored_ = &stored;
     setupWritten_ = false;
-    connected_ = false;
 
     // Bytes 0 to 5 and 21 stay 0; 6 to 20 come from the stored record.
     record_ = SetupFromStored(stored);
@@ -193,9 +188,8 @@ void CLoggerSetupDlg::Prepare(StoredSetup& stored) {
     freeFall_ = choices.freeFall;
     (record_.startMode == 1 ? automaticRadio_ : manualRadio_)->setChecked(true);
 
-    setWindowTitle(QStringLiteral("Connecting..."));
     status_.clear();
-    pollTimer_.start();
+    BeginPolling();
     ShowValues();
 }
 
@@ -240,17 +234,10 @@ void CLoggerSetupDlg::SetThresholdsEnabled(bool enabled) {
     }
 }
 
-void CLoggerSetupDlg::OnPollTimer() {
+void CLoggerSetupDlg::Polled(bool found) {
     ReadControls();
-    if (link_->FindLogger() == -1) {
-        setWindowTitle(QStringLiteral("Not Connected"));
-        status_ = QStringLiteral("Connecting failed. Ensure logger inserted and try again.");
-        connected_ = false;
-    } else {
-        setWindowTitle(QStringLiteral("Connected"));
-        status_.clear();
-        connected_ = true;
-    }
+    status_ = found ? QString()
+                    : QStringLiteral("Connecting failed. Ensure logger inserted and try again.");
     ShowValues();
 }
 
@@ -336,7 +323,7 @@ void CLoggerSetupDlg::OnDefault() {
 }
 
 void CLoggerSetupDlg::OnSetup() {
-    if (!connected_) {
+    if (!connected()) {
         return;
     }
     ReadControls();
@@ -365,21 +352,16 @@ void CLoggerSetupDlg::OnSetup() {
     if (stored_ != nullptr) {
         *stored_ = StoredBytesOf(record_);
     }
-    link_->record() = record_;
+    link().record() = record_;
 
     accept();
-    if (link_->WriteSetup()) {
-        link_->CloseLink();
+    if (link().WriteSetup()) {
+        link().CloseLink();
         prompts_.ShowMessage(QString::fromLatin1(SetupDoneText(record_)), PromptIcon::Information);
         setupWritten_ = true;
     } else {
-        link_->CloseLink();
+        link().CloseLink();
     }
-}
-
-void CLoggerSetupDlg::done(int result) {
-    pollTimer_.stop();
-    QDialog::done(result);
 }
 
 } // namespace quiver

@@ -4,13 +4,10 @@
 // polling once a second for the logger, and writes it with the logger's clock set
 // to the PC's local time.
 #include "document/MeasurementHeader.h"
-
-#include <QDialog>
-#include <QTimer>
+#include "logger/PollingDialog.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -29,7 +26,7 @@ class IClock;
 class IPrompts;
 class IUsbBackend;
 
-class CLoggerSetupDlg : public QDialog {
+class CLoggerSetupDlg : public CPollingDialog {
     Q_OBJECT
 public:
     // Bytes 6 to 20 of the stored setup record, as the settings keep them.
@@ -45,17 +42,12 @@ public:
     // True once Setup wrote the record to the logger during this opening.
     bool setupWritten() const { return setupWritten_; }
 
-    // The one-second poll (the timer's handler).
-    void OnPollTimer();
     // The spin's step with its 50 ms floor.
     void OnSpinStep(int delta);
 
     // The record being edited and the dialog's state, for the owner and tests.
     const MeasurementHeader& record() const { return record_; }
-    bool connected() const { return connected_; }
     QString statusText() const;
-    QTimer& pollTimer() { return pollTimer_; }
-    CLoggerLink& link() { return *link_; }
 
     QLineEdit* rateEdit() const { return rateEdit_; }
     QComboBox* unitCombo() const { return unitCombo_; }
@@ -74,7 +66,7 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
 
 protected:
-    void done(int result) override;
+    void Polled(bool found) override;
 
 private:
     void BuildControls();
@@ -95,12 +87,9 @@ private:
 
     IPrompts& prompts_;
     IClock& clock_;
-    std::unique_ptr<CLoggerLink> link_;
-    QTimer pollTimer_;
 
     MeasurementHeader record_;
     StoredSetup* stored_ = nullptr;
-    bool connected_ = false;
     int unitIndex_ = 0;
     QString rateText_;
     std::array<int, 3> thresholdIndex_{-1, -1, -1};

@@ -25,11 +25,7 @@ constexpr int kButtonTopDu = 86;
 } // namespace
 
 CRunDlg::CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent)
-    : QDialog(parent), prompts_(prompts),
-      link_(std::make_unique<CLoggerLink>(backend, prompts, clock)) {
-    setWindowTitle(QStringLiteral("Connecting..."));
-    pollTimer_.setInterval(1000);
-    connect(&pollTimer_, &QTimer::timeout, this, &CRunDlg::OnPollTimer);
+    : CPollingDialog(backend, prompts, clock, parent), prompts_(prompts) {
     BuildControls();
 }
 
@@ -80,21 +76,9 @@ void CRunDlg::Prepare(int& rateIndex, std::string& pointsText) {
     rememberedIndex_ = &rateIndex;
     rememberedPoints_ = &pointsText;
     readingStarted_ = false;
-    connected_ = false;
-    setWindowTitle(QStringLiteral("Connecting..."));
     rateCombo_->setCurrentIndex(ValidRunRateIndex(rateIndex));
     pointsEdit_->setText(QString::fromStdString(pointsText));
-    pollTimer_.start();
-}
-
-void CRunDlg::OnPollTimer() {
-    if (link_->FindLogger() == -1) {
-        setWindowTitle(QStringLiteral("Not Connected"));
-        connected_ = false;
-    } else {
-        setWindowTitle(QStringLiteral("Connected"));
-        connected_ = true;
-    }
+    BeginPolling();
 }
 
 void CRunDlg::OnPointsEdited() {
@@ -114,12 +98,12 @@ void CRunDlg::OnSpinStep(int delta) {
 void CRunDlg::EnsureLinkWindow() {
     if (!linkWindowExists_) {
         linkWindowExists_ = true;
-        link_->ProbeLogger();
+        link().ProbeLogger();
     }
 }
 
 void CRunDlg::OnRun() {
-    if (!connected_) {
+    if (!connected()) {
         return;
     }
     const int index = rateCombo_->currentIndex();
@@ -132,7 +116,7 @@ void CRunDlg::OnRun() {
         return;
     }
     if (const std::uint16_t interval = LiveIntervalMs(index); interval != 0) {
-        link_->record().rateCode = interval;
+        link().record().rateCode = interval;
     }
     requestedPoints_ = requested;
     if (rememberedIndex_ != nullptr) {
@@ -143,17 +127,12 @@ void CRunDlg::OnRun() {
     }
     accept();
     EnsureLinkWindow();
-    const bool started = startReading_ && startReading_(*link_, requested);
+    const bool started = startReading_ && startReading_(link(), requested);
     if (started) {
         readingStarted_ = true;
     } else {
-        link_->CloseLink();
+        link().CloseLink();
     }
-}
-
-void CRunDlg::done(int result) {
-    pollTimer_.stop();
-    QDialog::done(result);
 }
 
 } // namespace quiver

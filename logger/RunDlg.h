@@ -3,11 +3,11 @@
 // while polling once a second for the logger, then starts the live reading. Its
 // link keeps the device open for the reading, and the link's timer (standing in
 // for the link's hidden window) paces one sample per interval.
-#include <QDialog>
+#include "logger/PollingDialog.h"
+
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 class QComboBox;
@@ -23,7 +23,7 @@ class IClock;
 class IPrompts;
 class IUsbBackend;
 
-class CRunDlg : public QDialog {
+class CRunDlg : public CPollingDialog {
     Q_OBJECT
 public:
     CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent = nullptr);
@@ -39,13 +39,9 @@ public:
     void Prepare(int& rateIndex, std::string& pointsText);
     bool readingStarted() const { return readingStarted_; }
 
-    void OnPollTimer();
     void OnSpinStep(int delta);
 
-    bool connected() const { return connected_; }
     int requestedPoints() const { return requestedPoints_; }
-    QTimer& pollTimer() { return pollTimer_; }
-    CLoggerLink& link() { return *link_; }
 
     // The link's window and its timer 1: created on the first RUN (its creation
     // probes the logger) and kept for the program's life.
@@ -59,22 +55,16 @@ public:
     QPushButton* runButton() const { return runButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
 
-protected:
-    void done(int result) override;
-
 private:
     void BuildControls();
     void OnPointsEdited();
     void OnRun();
 
     IPrompts& prompts_;
-    std::unique_ptr<CLoggerLink> link_;
-    QTimer pollTimer_;
     QTimer linkTimer_;
     bool linkWindowExists_ = false;
     StartReading startReading_;
 
-    bool connected_ = false;
     int* rememberedIndex_ = nullptr;
     std::string* rememberedPoints_ = nullptr;
     int requestedPoints_ = 0;
