@@ -43,6 +43,10 @@ public:
 
     QProgressBar* bar() const { return bar_; }
 
+protected:
+    // Escape does not close it: the acquisition that showed it closes it.
+    void reject() override {}
+
 private:
     QProgressBar* bar_;
 };
