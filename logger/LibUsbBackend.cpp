@@ -9,6 +9,7 @@ namespace quiver {
 namespace {
 
 constexpr int kInterface = 0;
+constexpr int kFailedStringRetryPolls = 10;
 // libusb reads 0 as "no timeout"; the pair in force is never 0 for the transfer
 // it governs, but a 0 must not turn into an endless wait.
 constexpr unsigned int kShortestTimeoutMs = 1;
@@ -97,6 +98,7 @@ int CLibUsbBackend::DeviceCount(std::uint32_t& count) {
         return 1;
     }
     ReleaseList();
+    ++polls_;
     libusb_device** list = nullptr;
     const ssize_t n = libusb_get_device_list(context_, &list);
     if (n < 0) {
@@ -131,11 +133,13 @@ int CLibUsbBackend::IdentificationString(std::uint32_t index, std::string& text)
     libusb_device* device = devices_[index];
     const DeviceKey key = KeyOf(device);
     if (auto it = strings_.find(key); it != strings_.end()) {
-        if (!it->second.ok) {
+        if (it->second.ok) {
+            text = it->second.text;
+            return 0;
+        }
+        if (polls_ < it->second.retryAtPoll) {
             return 1;
         }
-        text = it->second.text;
-        return 0;
     }
     CachedString cached;
     libusb_device_descriptor descriptor{};
@@ -155,7 +159,11 @@ int CLibUsbBackend::IdentificationString(std::uint32_t index, std::string& text)
         }
     }
     // A device that cannot be opened (permissions, busy) is remembered as failing
-    // until it is unplugged, so the polling does not try it every second.
+    // and tried again only every tenth poll, so the once-a-second polling does not
+    // open it every time but still notices when access is granted.
+    if (!cached.ok) {
+        cached.retryAtPoll = polls_ + kFailedStringRetryPolls;
+    }
     strings_[key] = cached;
     if (!cached.ok) {
         return 1;

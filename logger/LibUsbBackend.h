@@ -55,6 +55,7 @@ private:
     struct CachedString {
         bool ok = false;
         std::string text;
+        int retryAtPoll = 0; // a failed read is tried again from this poll on
     };
 
     void ReleaseList();
@@ -68,6 +69,7 @@ private:
     std::uint32_t readTimeout_ = 0;
     std::uint32_t writeTimeout_ = 0;
     int stringReads_ = 0;
+    int polls_ = 0;
 };
 
 } // namespace quiver

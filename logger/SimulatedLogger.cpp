@@ -127,8 +127,10 @@ bool ParseSimFaults(const QString& spec, SimFaults& faults, QString& error) {
 CSimulatedLogger::CSimulatedLogger() : CSimulatedLogger(QString()) {}
 
 CSimulatedLogger::CSimulatedLogger(const QString& stateFile) : stateFile_(stateFile) {
-    // Gravity on Z plus a slow sway and three tones that a 256 Hz capture resolves.
-    tones = {{0, 0.2, 200.0}, {0, 16.0, 500.0}, {1, 40.0, 250.0}, {2, 100.0, 120.0}};
+    // Gravity on Z, a slow sway on X and Y, and three tones that a 256 Hz capture
+    // resolves.
+    tones = {
+        {0, 0.2, 200.0}, {1, 0.05, 150.0}, {0, 16.0, 500.0}, {1, 40.0, 250.0}, {2, 100.0, 120.0}};
     setup_ = DefaultSetup();
     LoadState();
     Regenerate();

@@ -158,6 +158,24 @@ TEST_F(LoggerLinkTest, EmptyMemoryShowsOnlyItsMessage) {
     EXPECT_TRUE(SameRecord(doc.record(), previous));
 }
 
+TEST_F(LoggerLinkTest, HeaderBeyondTheBlockNumbersFailsAsAFailedRead) {
+    // Regression: a sample length needing more than 65535 blocks wrapped the block
+    // number and sized the receive area after whatever the header claimed.
+    ShowPreviousRecord();
+    MeasurementHeader huge;
+    huge.sampleCount = 0xFFFFFFF0u;
+    huge.freeFallCount = 2;
+    sim.SetMemory(huge, {}, {});
+    bool shown = false;
+    DownloadProgress callbacks{[&](int) { shown = true; }, {}, {}};
+    EXPECT_FALSE(link.DownloadMemory(doc, callbacks));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
+    EXPECT_EQ(Commands(), (std::vector<Bytes>{{0, 0, 0}})) << "no block is asked for";
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(SameRecord(doc.record(), previous));
+}
+
 TEST_F(LoggerLinkTest, ShortBlockDecodesItsMissingBytesAsZero) {
     SetMemory(504, 0, false);
     sim.faults().shortBlock = 2;
