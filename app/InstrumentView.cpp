@@ -1,5 +1,6 @@
 #include "app/InstrumentView.h"
 
+#include <QAction>
 #include <QBitmap>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -29,8 +30,8 @@ QFont TreeFont() {
 
 } // namespace
 
-CInstrumentView::CInstrumentView(std::vector<QAction*> menuActions, QWidget* parent)
-    : QTreeWidget(parent), menuActions_(std::move(menuActions)) {
+CInstrumentView::CInstrumentView(std::vector<MenuEntry> menuEntries, QWidget* parent)
+    : QTreeWidget(parent), menuEntries_(std::move(menuEntries)) {
     setObjectName(QStringLiteral("instrumentView"));
     setHeaderHidden(true);
     setColumnCount(1);
@@ -86,12 +87,15 @@ bool CInstrumentView::ShowContextMenuAt(const QPoint& viewportPos) {
     setCurrentItem(hit);
     emit contextMenuAboutToShow();
     QMenu menu(this);
-    for (QAction* a : menuActions_) {
-        if (a == nullptr) {
+    for (const MenuEntry& entry : menuEntries_) {
+        if (entry.action == nullptr) {
             menu.addSeparator();
-        } else {
-            menu.addAction(a);
+            continue;
         }
+        QAction* item = menu.addAction(entry.text);
+        item->setEnabled(entry.action->isEnabled());
+        // Queued, so that the command runs after the menu has closed.
+        connect(item, &QAction::triggered, entry.action, &QAction::trigger, Qt::QueuedConnection);
     }
     menuRunner(menu, viewport()->mapToGlobal(viewportPos));
     return true;

@@ -1,7 +1,9 @@
 #pragma once
 // The tree pane left of the graph: one item "-Datalogger" with the instrument's
-// picture, and a right-click menu of the instrument commands. The menu holds the
-// main window's own actions, so their enable rules apply to it as well.
+// picture, and a right-click menu of the instrument commands. The menu's entries
+// carry texts of their own but run the main window's actions and take their
+// enabled state, so the command rules apply to them as well.
+#include <QString>
 #include <QTreeWidget>
 
 #include <functional>
@@ -15,9 +17,11 @@ namespace quiver {
 class CInstrumentView : public QTreeWidget {
     Q_OBJECT
 public:
-    // `menuActions` are the context menu's entries in order; nullptr stands for
-    // a separator.
-    explicit CInstrumentView(std::vector<QAction*> menuActions, QWidget* parent = nullptr);
+    struct MenuEntry {
+        QString text;
+        QAction* action; // nullptr: a separator
+    };
+    explicit CInstrumentView(std::vector<MenuEntry> menuEntries, QWidget* parent = nullptr);
 
     // Clears the tree and inserts the one root item again.
     void InitialUpdate();
@@ -41,7 +45,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    std::vector<QAction*> menuActions_;
+    std::vector<MenuEntry> menuEntries_;
 };
 
 } // namespace quiver

@@ -290,9 +290,16 @@ void CMainFrame::CreatePanes() {
 
     // The graph view is made first: it is the document's first view.
     view_ = new CQMView(*doc_, settings_);
-    tree_ = new CInstrumentView({actions_[cmd::kLoggerSetup], nullptr, actions_[cmd::kDownload],
-                                 nullptr, actions_[cmd::kRun], nullptr, actions_[cmd::kStopReading],
-                                 nullptr, actions_[cmd::kPreviousMeasurement]});
+    tree_ = new CInstrumentView(
+        {{QStringLiteral("Datalogger Setup"), actions_[cmd::kLoggerSetup]},
+         {{}, nullptr},
+         {QStringLiteral("&Download Data"), actions_[cmd::kDownload]},
+         {{}, nullptr},
+         {QStringLiteral("&Run..."), actions_[cmd::kRun]},
+         {{}, nullptr},
+         {QStringLiteral("&Stop Running..."), actions_[cmd::kStopReading]},
+         {{}, nullptr},
+         {QStringLiteral("&Previous Measurement"), actions_[cmd::kPreviousMeasurement]}});
     connect(tree_, &CInstrumentView::contextMenuAboutToShow, this,
             &CMainFrame::RefreshCommandStates);
     splitter_->addWidget(tree_);

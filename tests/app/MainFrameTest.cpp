@@ -437,13 +437,25 @@ TEST_F(MainFrameTest, TreeMenuShowsOnlyOnTheItemAndFollowsTheRules) {
     frame->flags().readingActive = true;
     ASSERT_TRUE(tree.ShowContextMenuAt(item.center()));
     const std::vector<std::pair<QString, bool>> expected{
-        {QStringLiteral("Datalogger Setup..."), false},
-        {QStringLiteral("&Download Data..."), false},
+        {QStringLiteral("Datalogger Setup"), false},
+        {QStringLiteral("&Download Data"), false},
         {QStringLiteral("&Run..."), false},
-        {QStringLiteral("&Stop Reading..."), true},
-        {QStringLiteral("Previous Measurement"), false}};
+        {QStringLiteral("&Stop Running..."), true},
+        {QStringLiteral("&Previous Measurement"), false}};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
+
+    // An entry runs the main window's command.
+    tree.menuRunner = [](QMenu& menu, const QPoint&) {
+        for (QAction* a : menu.actions()) {
+            if (a->text() == QStringLiteral("&Stop Running...")) {
+                a->trigger();
+            }
+        }
+    };
+    ASSERT_TRUE(tree.ShowContextMenuAt(item.center()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->flags().readingActive);
 }
 
 TEST_F(MainFrameTest, HelpShowsTheGuideOrSaysItIsMissing) {
