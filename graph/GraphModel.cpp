@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quiver {
 
@@ -380,73 +381,88 @@ void CGraphModel::InvalidateFrame() {
     InvalidateGraph();
 }
 
+namespace {
+
+// Scroll arithmetic in 64 bits, stored back saturated: the page size and the
+// vertical range come from pixel conversions that may sit at the int limits.
+int ClampInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void CGraphModel::HScroll(ScrollAction action, int thumbPos, int pointerX) {
     const bool motion = display_.header.IsMotionDetection() && !display_.frequencyView;
     const auto [F, H, J, K] = st_.plotRect;
-    const int P = st_.scrollAnchor - st_.scrollShift + 1;
-    const int T = motion ? static_cast<int>(Position(display_.lastIndex - 1))
-                         : display_.lastIndex - display_.firstIndex + 1;
-    const int d = Pix((H - F) / st_.xStep) + 1;
-    int newP = P;
+    const std::int64_t anchor = st_.scrollAnchor;
+    std::int64_t shift = st_.scrollShift;
+    const std::int64_t P = anchor - shift + 1;
+    const std::int64_t T = motion ? Position(display_.lastIndex - 1)
+                                  : std::int64_t{display_.lastIndex} - display_.firstIndex + 1;
+    const std::int64_t d = std::int64_t{Pix((H - F) / st_.xStep)} + 1;
     switch (action) {
     case ScrollAction::LineLeft:
         if (P >= 1) {
-            st_.scrollShift += 1;
+            shift += 1;
         }
         break;
     case ScrollAction::LineRight:
         if (P < T) {
-            st_.scrollShift -= 1;
+            shift -= 1;
         }
         break;
     case ScrollAction::PageLeft:
         if (d < P) {
-            st_.scrollShift += d;
+            shift += d;
         } else {
-            st_.scrollShift = st_.scrollAnchor + 1;
+            shift = anchor + 1; // position 0
         }
         break;
     case ScrollAction::PageRight:
         if (P < T - d) {
-            st_.scrollShift -= d;
+            shift -= d;
         } else {
-            st_.scrollShift = st_.scrollAnchor + 1 - T;
+            shift = anchor + 1 - T; // position T
         }
         break;
     case ScrollAction::Thumb: {
-        int q = thumbPos;
+        std::int64_t q = thumbPos;
         if (T > 32767) {
-            // The bar's positions are 16-bit: follow the pointer instead.
+            // Beyond the 16-bit positions of the bar the thumb follows the
+            // pointer, with dead zones of 30 pixels at both ends.
             if (pointerX < F + 30) {
                 q = 0;
             } else if (pointerX > H - 30) {
                 q = T;
             } else {
-                q = Pix(static_cast<double>(pointerX - F - 30) / ((H - F) - 60) * T);
+                q = Pix(static_cast<double>(pointerX - F - 30) / ((H - F) - 60) *
+                        static_cast<double>(T));
             }
         }
-        st_.scrollShift = st_.scrollAnchor + 1 - q;
+        shift = anchor + 1 - q;
         break;
     }
     }
-    newP = st_.scrollAnchor - st_.scrollShift + 1;
-    st_.hScrollPos = newP;
+    st_.scrollShift = ClampInt(shift);
+    st_.hScrollPos = ClampInt(anchor - st_.scrollShift + 1);
     InvalidateGraph();
 }
 
 void CGraphModel::VScroll(ScrollAction action, int thumbPos) {
     st_.vScrollUsed = true;
-    int& v = st_.vScrollOffset[st_.zoomed ? 1 : 0];
-    const int R = st_.vRangeSteps;
-    const int M = st_.vMiddle;
-    const int Q = R - M - v + 1;
+    int& offset = st_.vScrollOffset[st_.zoomed ? 1 : 0];
+    std::int64_t v = offset;
+    const std::int64_t R = st_.vRangeSteps;
+    const std::int64_t M = st_.vMiddle;
+    const std::int64_t Q = R - M - v + 1;
     switch (action) {
-    case ScrollAction::LineLeft:
+    case ScrollAction::LineLeft: // up
         if (R - M - v >= 0) {
             v += 1;
         }
         break;
-    case ScrollAction::LineRight:
+    case ScrollAction::LineRight: // down
         if (Q < R) {
             v -= 1;
         }
@@ -469,6 +485,7 @@ void CGraphModel::VScroll(ScrollAction action, int thumbPos) {
         v = R - M - thumbPos + 1;
         break;
     }
+    offset = ClampInt(v);
     InvalidateGraph();
 }
 
@@ -674,7 +691,8 @@ int CGraphModel::ReadoutPoint(int x) const {
         const double x1 = tables_->X(fi, s);
         p = Pix((x - x0) / (x1 - x0) + fi - 1 - st_.scrollShift);
         const std::int64_t k = static_cast<std::int64_t>(p) + st_.scrollShift;
-        if (x - tables_->X(k, s) > tables_->X(k + 1, s) - x) {
+        if (x - tables_->X(k, s) > tables_->X(k + 1, s) - x &&
+            p < std::numeric_limits<int>::max()) {
             p = p + 1;
         }
     } else {
@@ -924,6 +942,9 @@ void CGraphModel::DrawTicks(QPainter& p, bool grid) {
     const bool freq = display_.frequencyView;
     const bool motion = display_.header.IsMotionDetection() && !freq;
     const int n = TickSpacing(st_.xStep, H - F);
+    // Without a positive step the ticks would never pass the right edge: one
+    // tick is all there is to draw.
+    const bool advancing = st_.xStep > 0.0 && std::isfinite(st_.xStep);
     const QFontMetrics fm(p.font());
     auto text = [&](int x, int y, const std::string& s) {
         const QString q = QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
@@ -947,7 +968,7 @@ void CGraphModel::DrawTicks(QPainter& p, bool grid) {
     // Bounded so that a degenerate step cannot keep the walk going for ever.
     const std::int64_t maxTicks = 100000;
     std::int64_t i = fv;
-    for (std::int64_t k = 0; k < maxTicks; ++k, i += n) {
+    for (std::int64_t k = 0; k < (advancing ? maxTicks : 1); ++k, i += n) {
         int x = 0;
         if (motion) {
             x = Pix(static_cast<double>(i - fv) * st_.xStep + ref.x);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -145,7 +146,10 @@ public:
 
     void HScroll(ScrollAction action, int thumbPos, int pointerX);
     void VScroll(ScrollAction action, int thumbPos);
-    int vScrollPos() const { return st_.vRangeSteps - st_.vMiddle - VOffset() + 1; }
+    int vScrollPos() const {
+        const std::int64_t q = std::int64_t{st_.vRangeSteps} - st_.vMiddle - VOffset() + 1;
+        return static_cast<int>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX));
+    }
 
     // Toolbar range commands; true when something changed.
     bool UseAutomaticRange();
