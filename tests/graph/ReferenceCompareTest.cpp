@@ -24,7 +24,18 @@ struct Scenario {
     std::function<MeasurementRecord()> make;
     bool frequency;
     Act act;
+    // Applied to the document after loading (for example a displayed sub-range).
+    std::function<void(CQMDoc&)> prepare = nullptr;
 };
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
+
+void SubRange(CQMDoc& doc) {
+    doc.display().firstIndex = 120;
+    doc.display().lastIndex = 2900;
+}
 
 const QSize kSize(800, 600);
 
@@ -113,6 +124,9 @@ TEST_P(ReferenceCompare, FastImageEqualsPerPointImage) {
         doc.display().frequencyView = true;
         doc.Refresh();
     }
+    if (s.prepare) {
+        s.prepare(doc);
+    }
     std::vector<QImage> shots[2];
     for (int k = 0; k < 2; ++k) {
         CGraphModel m(doc.record(), doc.display());
@@ -157,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"sparse", Sparse, false, ZoomAndScroll()},
                       Scenario{"signed_zeros", SignedZeros, false, Nothing()},
                       Scenario{"motion_gaps", Gaps, false, ZoomTwiceAndResize()},
-                      Scenario{"spectral", Spectral, true, Zoom({200, 300}, {420, 480})}),
+                      Scenario{"spectral", Spectral, true, Zoom({200, 300}, {420, 480})},
+                      Scenario{"sub_range", Noisy50k, false, ZoomAndScroll(), SubRange},
+                      Scenario{"motion_sub_range", Gaps, false, ZoomAndScroll(),
+                               [](CQMDoc& d) {
+                                   d.display().firstIndex = 40;
+                                   d.display().lastIndex = 250;
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A live reading draws each new piece into the existing image; both tables
