@@ -183,26 +183,36 @@ DocumentReadStatus ReadString(Source& src, std::string& out) {
 }
 
 // The tag: a foreign file is told apart from one of ours that ends early by
-// whether the bytes that are there agree with the tag so far.
+// whether its length is the tag's and the bytes that are there agree with it.
 DocumentReadStatus ReadTag(Source& src) {
-    std::uint8_t head[4] = {};
-    const std::size_t seen = src.Peek(head, sizeof head);
-    if (seen >= 1 && head[0] != kTagLength && head[0] != 0xFF) {
+    std::uint64_t length = 0;
+    bool wide = false;
+    switch (ReadLength(src, true, length, wide)) {
+    case PrefixResult::Truncated:
+        return DocumentReadStatus::Truncated;
+    case PrefixResult::Invalid:
+        return DocumentReadStatus::InvalidFormat;
+    case PrefixResult::Ok:
+        break;
+    }
+    if (length != kTagLength) {
         return DocumentReadStatus::InvalidFormat;
     }
-    if (seen >= 3 && head[0] == 0xFF) {
-        const unsigned word = head[1] | (head[2] << 8);
-        if (word != 0xFFFE || (seen >= 4 && head[3] != kTagLength)) {
+    const std::size_t width = wide ? 2 : 1;
+    std::uint8_t raw[2 * kTagLength] = {};
+    const std::size_t present =
+        src.Peek(raw, std::min<std::uint64_t>(sizeof raw, kTagLength * width));
+    for (std::size_t i = 0; i < present / width; ++i) {
+        const unsigned unit = wide ? raw[2 * i] | (raw[2 * i + 1] << 8) : raw[i];
+        if (unit != static_cast<unsigned char>(kDocumentTag[i])) {
             return DocumentReadStatus::InvalidFormat;
         }
     }
-    std::string tag;
-    const DocumentReadStatus status = ReadString(src, tag);
-    if (status != DocumentReadStatus::Ok) {
-        return status;
+    if (present < kTagLength * width) {
+        return DocumentReadStatus::Truncated;
     }
-    return tag == std::string_view(kDocumentTag, kTagLength) ? DocumentReadStatus::Ok
-                                                             : DocumentReadStatus::InvalidFormat;
+    src.Read(raw, kTagLength * width);
+    return DocumentReadStatus::Ok;
 }
 
 void DecodeSamples(const std::uint8_t* p, std::size_t count, bool positions, Sample* samples,
