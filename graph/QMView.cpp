@@ -232,6 +232,12 @@ void CQMView::AppendLivePoint() {
         model_.StartLiveWindow();
     }
     QImage& buffer = model_.buffer();
+    // The live reading widens the vertical range as values arrive; the image
+    // is then drawn again on the new range (unless a zoom drag is going on).
+    const DisplayState& d = doc_.display();
+    if ((d.yLow != renderedLow_ || d.yHigh != renderedHigh_) && !model_.state().dragMoved) {
+        needsRender_ = true;
+    }
     if (buffer.size() != size() || needsRender_) {
         // Nothing on the screen to add to: the next paint draws everything.
         model_.AppendLivePoint();
@@ -270,6 +276,8 @@ void CQMView::Render(QImage& target, bool forPrinter) {
         rememberedMode_ = 1;
     }
     model_.Paint(target, forPrinter);
+    renderedLow_ = d.yLow;
+    renderedHigh_ = d.yHigh;
 }
 
 void CQMView::SyncChildren() {

@@ -131,6 +131,8 @@ private:
     CQMDoc& doc_;
     CGraphModel model_;
     bool needsRender_ = true;
+    double renderedLow_ = 0.0; // the vertical range of the last paint
+    double renderedHigh_ = 0.0;
     int rememberedMode_ = 0;
     bool maximized_ = false;
 

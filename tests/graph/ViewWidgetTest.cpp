@@ -183,6 +183,15 @@ TEST(ViewWidget, LiveSamplesDrawTheNewestPieceWithoutARepaint) {
     // The newest point, 39 steps of 590 / 99 from the left edge.
     const int x = p.F + static_cast<int>(39 * 590.0 / 99);
     EXPECT_GT(CountColor(live, QRect(x - 3, p.J, 7, p.K - p.J), qRgb(255, 0, 0)), 0);
+
+    // A sample that widens the range (the live reading moves yHigh): the next
+    // picture is drawn again on the new range.
+    f.doc.mutableRecord().samples.push_back(Sample{9.0, 0.2, 0.3, 9.1});
+    f.doc.display().shownCount = f.doc.display().lastIndex = 41;
+    f.doc.display().yHigh = 10.1;
+    emit f.doc.liveSampleAppended(40);
+    (void)f.Shot();
+    EXPECT_EQ(f.st().yLabels[10], "10.100");
 }
 
 } // namespace
