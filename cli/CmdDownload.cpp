@@ -33,24 +33,17 @@ void DrawBar(int position, int maximum) {
 
 int RunDownload(const QStringList& args) {
     CliArgs parsed;
-    QString error;
-    if (!ParseCliArgs(args, LoggerFlags(), LoggerValueOptions(), parsed, error)) {
-        return UsageError(kName, error);
-    }
-    if (parsed.positional.size() != 1) {
-        return UsageError(kName, QStringLiteral("expected one OUT.Quiver file"));
-    }
-    LoggerSession session;
     int status = kExitOk;
-    if (!session.Open(kName, parsed, status)) {
+    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status)) {
         return status;
     }
-    if (!session.CheckLogger()) {
-        return kExitNotFound;
+    LoggerSession session;
+    if (!session.Start(kName, parsed, status)) {
+        return status;
     }
     DownloadProgress progress;
+    int maximum = 0; // outlives the callbacks that use it
     if (isatty(fileno(stderr)) == 1) {
-        int maximum = 0;
         progress.show = [&maximum](int max) {
             maximum = max;
             DrawBar(0, maximum);

@@ -10,15 +10,11 @@ namespace {
 
 int RunFind(const QStringList& args) {
     CliArgs parsed;
-    QString error;
-    if (!ParseCliArgs(args, LoggerFlags(), LoggerValueOptions(), parsed, error)) {
-        return UsageError("find", error);
-    }
-    if (!parsed.positional.isEmpty()) {
-        return UsageError("find", QStringLiteral("find takes no arguments"));
+    int status = kExitOk;
+    if (!ParseLoggerArgs("find", args, {}, 0, "find takes no arguments", parsed, status)) {
+        return status;
     }
     LoggerSession session;
-    int status = kExitOk;
     if (!session.Open("find", parsed, status)) {
         return status;
     }

@@ -50,14 +50,10 @@ void PrintSample(const CQMDoc& doc, int index) {
 
 int RunLive(const QStringList& args) {
     CliArgs parsed;
-    QString error;
-    QStringList valueOptions = LoggerValueOptions();
-    valueOptions << QStringLiteral("--points") << QStringLiteral("--rate-index");
-    if (!ParseCliArgs(args, LoggerFlags(), valueOptions, parsed, error)) {
-        return UsageError(kName, error);
-    }
-    if (parsed.positional.size() != 1) {
-        return UsageError(kName, QStringLiteral("expected one OUT.Quiver file"));
+    int status = kExitOk;
+    if (!ParseLoggerArgs(kName, args, {QStringLiteral("--points"), QStringLiteral("--rate-index")},
+                         1, "expected one OUT.Quiver file", parsed, status)) {
+        return status;
     }
     std::int64_t points = 0;
     if (parsed.values.count(QStringLiteral("--points")) == 0 ||
@@ -78,12 +74,8 @@ int RunLive(const QStringList& args) {
     const std::uint16_t intervalMs = LiveIntervalMs(rateIndex);
 
     LoggerSession session;
-    int status = kExitOk;
-    if (!session.Open(kName, parsed, status)) {
+    if (!session.Start(kName, parsed, status)) {
         return status;
-    }
-    if (!session.CheckLogger()) {
-        return kExitNotFound;
     }
     const bool show = isatty(fileno(stdout)) == 1;
     g_stopRequested = 0;

@@ -27,16 +27,10 @@ bool ParseWhole(const QString& text, int low, int high, int& out) {
 
 int RunSetup(const QStringList& args) {
     CliArgs parsed;
-    QString error;
-    QStringList valueOptions = LoggerValueOptions();
-    valueOptions << QStringLiteral("--unit") << QStringLiteral("--rate") << QStringLiteral("--led")
-                 << QStringLiteral("--mode") << QStringLiteral("--thresholds")
-                 << QStringLiteral("--start");
-    if (!ParseCliArgs(args, LoggerFlags(), valueOptions, parsed, error)) {
-        return UsageError(kName, error);
-    }
-    if (!parsed.positional.isEmpty()) {
-        return UsageError(kName, QStringLiteral("setup takes options only"));
+    int status = kExitOk;
+    const QStringList options = {"--unit", "--mode", "--rate", "--thresholds", "--led", "--start"};
+    if (!ParseLoggerArgs(kName, args, options, 0, "setup takes options only", parsed, status)) {
+        return status;
     }
 
     Settings settings = LoadSettings();
@@ -114,12 +108,8 @@ int RunSetup(const QStringList& args) {
     }
 
     LoggerSession session;
-    int status = kExitOk;
-    if (!session.Open(kName, parsed, status)) {
+    if (!session.Start(kName, parsed, status)) {
         return status;
-    }
-    if (!session.CheckLogger()) {
-        return kExitNotFound;
     }
     SystemClock clock;
     const auto record = BuildSetupRecord(stored, choices, clock.Now());
@@ -130,6 +120,7 @@ int RunSetup(const QStringList& args) {
     // The stored setup follows what was prepared, whether or not the write then
     // succeeds, as in the window.
     settings.setupBytes = StoredBytesOf(*record);
+    QString error;
     if (!SaveSettings(settings, &error)) {
         PrintError(error);
     }

@@ -11,20 +11,13 @@ constexpr const char* kName = "spectral";
 
 int RunSpectral(const QStringList& args) {
     CliArgs parsed;
-    QString error;
-    if (!ParseCliArgs(args, LoggerFlags(), LoggerValueOptions(), parsed, error)) {
-        return UsageError(kName, error);
-    }
-    if (parsed.positional.size() != 1) {
-        return UsageError(kName, QStringLiteral("expected one OUT.Quiver file"));
-    }
-    LoggerSession session;
     int status = kExitOk;
-    if (!session.Open(kName, parsed, status)) {
+    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status)) {
         return status;
     }
-    if (!session.CheckLogger()) {
-        return kExitNotFound;
+    LoggerSession session;
+    if (!session.Start(kName, parsed, status)) {
+        return status;
     }
     CQMDoc doc;
     CLoggerLink& link = session.link();

@@ -16,6 +16,31 @@ QStringList LoggerValueOptions() {
     return {QStringLiteral("--sim-state"), QStringLiteral("--sim-fault")};
 }
 
+bool ParseLoggerArgs(const char* command, const QStringList& args, const QStringList& valueOptions,
+                     int positionals, const char* expected, CliArgs& parsed, int& status) {
+    QString error;
+    if (!ParseCliArgs(args, LoggerFlags(), LoggerValueOptions() + valueOptions, parsed, error)) {
+        status = UsageError(command, error);
+        return false;
+    }
+    if (parsed.positional.size() != positionals) {
+        status = UsageError(command, QString::fromLatin1(expected));
+        return false;
+    }
+    return true;
+}
+
+bool LoggerSession::Start(const char* command, const CliArgs& args, int& status) {
+    if (!Open(command, args, status)) {
+        return false;
+    }
+    if (!CheckLogger()) {
+        status = kExitNotFound;
+        return false;
+    }
+    return true;
+}
+
 bool LoggerSession::Open(const char* command, const CliArgs& args, int& status) {
     BackendOptions options;
     options.simulate = args.Has(QStringLiteral("--simulate"));

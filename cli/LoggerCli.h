@@ -25,11 +25,19 @@ QStringList LoggerValueOptions();
 // The usage text of those options.
 #define QUIVER_LOGGER_OPTIONS_USAGE "[--simulate [--sim-state FILE] [--sim-fault SPEC]]"
 
+// Parses a logger command's arguments: the backend options and `valueOptions`,
+// and exactly `positionals` positional arguments (described by `expected` when
+// they are missing). False with the usage error's exit status in `status`.
+bool ParseLoggerArgs(const char* command, const QStringList& args, const QStringList& valueOptions,
+                     int positionals, const char* expected, CliArgs& parsed, int& status);
+
 class LoggerSession {
 public:
     // Makes the backend from the parsed options; on failure returns false with
     // the usage error's exit status in `status`.
     bool Open(const char* command, const CliArgs& args, int& status);
+    // Open, then the presence check every logger command makes first.
+    bool Start(const char* command, const CliArgs& args, int& status);
 
     CLoggerLink& link() { return *link_; }
     bool simulated() const { return simulated_; }
