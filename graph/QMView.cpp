@@ -17,6 +17,7 @@
 #include <QStyleFactory>
 
 #include <memory>
+#include <optional>
 
 namespace quiver {
 
@@ -498,59 +499,46 @@ void CQMView::mouseDoubleClickEvent(QMouseEvent* event) {
     update();
 }
 
-void CQMView::OnHorizontalAction(int action) {
-    const int pos = hBar_->sliderPosition();
-    ScrollAction a = ScrollAction::Thumb;
+namespace {
+
+// A scroll bar's action as the graph's scroll action; nothing for the others.
+std::optional<ScrollAction> ToScrollAction(int action) {
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-        a = ScrollAction::LineLeft;
-        break;
+        return ScrollAction::LineLeft;
     case QAbstractSlider::SliderSingleStepAdd:
-        a = ScrollAction::LineRight;
-        break;
+        return ScrollAction::LineRight;
     case QAbstractSlider::SliderPageStepSub:
-        a = ScrollAction::PageLeft;
-        break;
+        return ScrollAction::PageLeft;
     case QAbstractSlider::SliderPageStepAdd:
-        a = ScrollAction::PageRight;
-        break;
+        return ScrollAction::PageRight;
     case QAbstractSlider::SliderMove:
     case QAbstractSlider::SliderToMinimum:
     case QAbstractSlider::SliderToMaximum:
-        a = ScrollAction::Thumb;
-        break;
+        return ScrollAction::Thumb;
     default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void CQMView::OnHorizontalAction(int action) {
+    const std::optional<ScrollAction> a = ToScrollAction(action);
+    if (!a) {
         return;
     }
-    model_.HScroll(a, pos, mapFromGlobal(QCursor::pos()).x());
+    model_.HScroll(*a, hBar_->sliderPosition(), mapFromGlobal(QCursor::pos()).x());
+    // The view decides the position; the bar shows it.
     hBar_->setSliderPosition(model_.state().hScrollPos);
 }
 
 void CQMView::OnVerticalAction(int action) {
-    const int pos = vBar_->sliderPosition();
-    ScrollAction a = ScrollAction::Thumb;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        a = ScrollAction::LineLeft;
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-        a = ScrollAction::LineRight;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        a = ScrollAction::PageLeft;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        a = ScrollAction::PageRight;
-        break;
-    case QAbstractSlider::SliderMove:
-    case QAbstractSlider::SliderToMinimum:
-    case QAbstractSlider::SliderToMaximum:
-        a = ScrollAction::Thumb;
-        break;
-    default:
+    const std::optional<ScrollAction> a = ToScrollAction(action);
+    if (!a) {
         return;
     }
-    model_.VScroll(a, pos);
+    model_.VScroll(*a, vBar_->sliderPosition());
     vBar_->setSliderPosition(model_.vScrollPos());
 }
 
