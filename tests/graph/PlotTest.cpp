@@ -162,6 +162,18 @@ TEST(Plot, VerticalAxisOffDrawsNoTicksButKeepsValueLabels) {
     EXPECT_EQ(CountColor(a, valueLabels, qRgb(0, 0, 0)), CountColor(b, valueLabels, qRgb(0, 0, 0)));
 }
 
+TEST(Plot, VerticalAxisOffHidesTheFrequencyCaptionToo) {
+    MeasurementRecord r = MakeRecord(512, Smooth);
+    r.header.rateCode = 0;
+    Fixture f(std::move(r), true);
+    ViewOptions o;
+    o.verticalAxis = 0;
+    f.model->SetViewOptions(o);
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    EXPECT_EQ(CountColor(img, QRect(p.F - 20, p.K + 5, p.H - p.F + 40, 28), qRgb(0, 0, 0)), 0);
+}
+
 TEST(Plot, AllChannelsOffDrawsNoData) {
     Fixture f(MakeRecord(200, Noisy));
     ViewOptions o;
