@@ -1,6 +1,7 @@
 #include "logger/SimulatedLogger.h"
 
 #include "base/NumberFormat.h"
+#include "base/Paths.h"
 #include "base/TimeFormat.h"
 #include "logger/SetupRecord.h"
 
@@ -239,6 +240,7 @@ void CSimulatedLogger::SaveState() const {
     if (stateFile_.isEmpty()) {
         return;
     }
+    EnsureParentDir(stateFile_);
     QSaveFile file(stateFile_);
     if (!file.open(QIODevice::WriteOnly)) {
         return;

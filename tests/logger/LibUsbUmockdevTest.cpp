@@ -11,6 +11,8 @@
 #include <errno.h>
 #include <linux/ioctl.h>
 #include <linux/usbdevice_fs.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Clock.h"
 #include "base/ScriptedPrompts.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -357,6 +360,28 @@ TEST_F(LibUsbUmockdevTest, FindsTheLoggerBySerialAndRemembersTheStrings) {
     EXPECT_EQ(link.FindLogger(), index);
     EXPECT_EQ(Usb().stringReads(), reads);
     EXPECT_EQ(logger.stringRequests, requests);
+}
+
+TEST_F(LibUsbUmockdevTest, DeviceThatCannotBeOpenedIsSkippedAndTriedAgainLater) {
+    AddDevice(2, "vxl_qm-540-r");
+    CLoggerLink link(Usb(), prompts, clock);
+    // A folder in place of its device node makes the open fail while the device
+    // stays listed, as a node without access rights would.
+    const std::string node =
+        std::string(umockdev_testbed_get_root_dir(testbed_)) + "/dev/bus/usb/001/002";
+    const std::string aside = node + ".aside";
+    ASSERT_EQ(std::rename(node.c_str(), aside.c_str()), 0);
+    ASSERT_EQ(mkdir(node.c_str(), 0700), 0);
+    EXPECT_EQ(link.FindLogger(), -1);
+    EXPECT_EQ(Usb().stringReads(), 1);
+    for (int poll = 0; poll < 9; ++poll) {
+        EXPECT_EQ(link.FindLogger(), -1);
+    }
+    EXPECT_EQ(Usb().stringReads(), 1) << "a failing device is not opened at every poll";
+    ASSERT_EQ(rmdir(node.c_str()), 0);
+    ASSERT_EQ(std::rename(aside.c_str(), node.c_str()), 0);
+    EXPECT_EQ(link.FindLogger(), 0) << "tried again ten polls after the failure";
+    EXPECT_EQ(Usb().stringReads(), 2);
 }
 
 TEST_F(LibUsbUmockdevTest, DownloadRunsThroughLibusb) {
