@@ -447,12 +447,18 @@ void CQMView::OnResizeTimer() {
     timer(2).stop();
 }
 
+// The watches use the pointer position of the last mouse event: during a drag
+// the view has the mouse grab, so that includes positions outside the view.
 void CQMView::OnCursorTimer() {
-    model_.OnCursorTimer(mapFromGlobal(QCursor::pos()));
+    model_.OnCursorTimer(lastPointer_);
 }
 
 void CQMView::OnDragTimer() {
-    model_.OnDragTimer(mapFromGlobal(QCursor::pos()), size());
+    model_.OnDragTimer(lastPointer_, size());
+}
+
+void CQMView::leaveEvent(QEvent*) {
+    lastPointer_ = QPoint(-1, -1);
 }
 
 void CQMView::OnFirstResetTimer() {
@@ -466,18 +472,21 @@ void CQMView::focusInEvent(QFocusEvent*) {
 }
 
 void CQMView::mousePressEvent(QMouseEvent* event) {
+    lastPointer_ = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
-        model_.MousePress(event->position().toPoint().x(), event->position().toPoint().y());
+        model_.MousePress(lastPointer_.x(), lastPointer_.y());
     }
 }
 
 void CQMView::mouseMoveEvent(QMouseEvent* event) {
-    model_.MouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+    lastPointer_ = event->position().toPoint();
+    model_.MouseMove(lastPointer_.x(), lastPointer_.y());
 }
 
 void CQMView::mouseReleaseEvent(QMouseEvent* event) {
+    lastPointer_ = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
-        model_.MouseRelease(event->position().toPoint().x(), event->position().toPoint().y());
+        model_.MouseRelease(lastPointer_.x(), lastPointer_.y());
     }
 }
 

@@ -113,6 +113,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void Init(const Settings& settings);
@@ -135,6 +136,7 @@ private:
     double renderedHigh_ = 0.0;
     int rememberedMode_ = 0;
     bool maximized_ = false;
+    QPoint lastPointer_{-1, -1}; // of the last mouse event
 
     QScrollBar* hBar_ = nullptr;
     QScrollBar* vBar_ = nullptr;

@@ -92,6 +92,22 @@ TEST(ViewWidget, DragZoomsAndZoomOutButtonReturns) {
     EXPECT_FALSE(f.view.horizontalBar()->isEnabled());
 }
 
+TEST(ViewWidget, DragWatchCancelsADragThatLeavesThePlotRegion) {
+    ViewFixture f;
+    f.Load(MakeRecord(2000, Smooth));
+    QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
+    EXPECT_TRUE(f.view.timer(3).isActive());
+    QTest::mouseMove(&f.view, QPoint(500, 400));
+    f.view.OnDragTimer(); // inside: the drag goes on
+    EXPECT_TRUE(f.st().dragging);
+    QTest::mouseMove(&f.view, QPoint(795, 400));
+    f.view.OnDragTimer();
+    EXPECT_FALSE(f.st().dragging);
+    EXPECT_FALSE(f.view.timer(3).isActive());
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(795, 400));
+    EXPECT_FALSE(f.st().zoomed);
+}
+
 TEST(ViewWidget, CursorLineInvertsPixelsAndTheReadoutFollows) {
     ViewFixture f;
     f.Load(MakeRecord(6, Smooth));
@@ -114,8 +130,13 @@ TEST(ViewWidget, CursorLineInvertsPixelsAndTheReadoutFollows) {
     EXPECT_EQ(CountColor(before, band, qRgb(0, 200, 200)), 0);
     EXPECT_GT(CountColor(with, band, qRgb(0, 200, 200)), 20) << "the readout's first line";
     // The cursor watch removes the line once the pointer has left the band.
-    f.view.model().OnCursorTimer(QPoint(x, p.K + 10));
+    EXPECT_TRUE(f.view.timer(1).isActive());
+    f.view.OnCursorTimer();
+    EXPECT_TRUE(f.st().cursorShown) << "still over the plot";
+    QTest::mouseMove(&f.view, QPoint(x, p.K + 10));
+    f.view.OnCursorTimer();
     EXPECT_FALSE(f.st().cursorShown);
+    EXPECT_FALSE(f.view.timer(1).isActive());
 }
 
 TEST(ViewWidget, DoubleClickMaximisesAndRestores) {
