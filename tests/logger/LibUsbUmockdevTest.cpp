@@ -367,8 +367,9 @@ TEST_F(LibUsbUmockdevTest, DeviceThatCannotBeOpenedIsSkippedAndTriedAgainLater) 
     CLoggerLink link(Usb(), prompts, clock);
     // A folder in place of its device node makes the open fail while the device
     // stays listed, as a node without access rights would.
-    const std::string node =
-        std::string(umockdev_testbed_get_root_dir(testbed_)) + "/dev/bus/usb/001/002";
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    const std::string node = std::string(root) + "/dev/bus/usb/001/002";
+    g_free(root);
     const std::string aside = node + ".aside";
     ASSERT_EQ(std::rename(node.c_str(), aside.c_str()), 0);
     ASSERT_EQ(mkdir(node.c_str(), 0700), 0);
