@@ -13,7 +13,8 @@ void PrintHelp(std::FILE* to) {
     std::string text = "Usage: quiverscope-cli COMMAND [ARGUMENTS]\n"
                        "       quiverscope-cli --help | COMMAND --help\n\n"
                        "Works on the measurement documents (.Quiver) of Quiverscope Recorder.\n"
-                       "Exit status: 0 success, 1 usage error, 2 input that cannot be used.\n"
+                       "Exit status: 0 success, 1 usage error, 2 input that cannot be used;\n"
+                       "the logger commands also 3 no logger found, 4 the logger failed.\n"
                        "Times are local times (TZ is honoured).\n\n"
                        "Commands:\n";
     for (const quiver::CliCommand& c : quiver::CliCommands()) {
