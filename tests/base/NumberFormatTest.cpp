@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <random>
 
 namespace quiver {
 namespace {
@@ -47,6 +48,21 @@ TEST(NumberFormat, Fixed2MatchesPrintfAtTiesAndTheirNeighbours) {
         }
     }
     for (const double v : {1e300, -1e-300, 5e-3, 4.999999999999999e-3, 0.015, 1e15 + 0.125}) {
+        EXPECT_EQ(FormatFixed2(v), Printf2(v)) << v;
+    }
+}
+
+// Random doubles over many magnitudes, around the fast path's limit of 1e9 too.
+TEST(NumberFormat, Fixed2MatchesPrintfOverRandomMagnitudes) {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
+    std::mt19937_64 gen(42);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-12, 14);
+    for (int i = 0; i < 200000; ++i) {
+        const double v = mantissa(gen) * std::pow(10.0, exponent(gen));
+        ASSERT_EQ(FormatFixed2(v), Printf2(v)) << v;
+    }
+    for (const double v : {999999999.995, -999999999.985, 1e9, 123456789.125, -0.004, -0.005}) {
         EXPECT_EQ(FormatFixed2(v), Printf2(v)) << v;
     }
 }
