@@ -1,5 +1,6 @@
 #include "app/AcquisitionWindows.h"
 
+#include "app/ListWindows.h"
 #include "app/MainFrame.h"
 #include "document/QMDoc.h"
 #include "graph/QMView.h"
@@ -7,6 +8,8 @@
 #include "logger/LoggerLink.h"
 #include "logger/LoggerSetupDlg.h"
 #include "logger/RunDlg.h"
+#include "reports/DataListDlg.h"
+#include "reports/FreeFallDlg.h"
 
 #include <QTimer>
 
@@ -16,6 +19,14 @@ namespace {
 constexpr int kSpectralCycleMs = 2000;
 constexpr int kProgressStepMs = 100;
 constexpr int kSpectralProgressSteps = 20;
+
+// A list window that a new measurement refreshes is brought back from the task
+// bar, so the user sees the new rows.
+void Restore(QWidget* window) {
+    if (window != nullptr && window->isMinimized()) {
+        window->showNormal();
+    }
+}
 } // namespace
 
 AcquisitionWindows::AcquisitionWindows(CMainFrame& frame)
@@ -79,6 +90,20 @@ bool AcquisitionWindows::DownloadInto(CLoggerLink& link) {
     progress.close = [this] { loading_.Destroy(); };
     const bool ok = link.DownloadMemory(frame_.doc(), progress);
     loading_.Destroy();
+    if (ok) {
+        const MeasurementRecord& record = frame_.doc().record();
+        if (!record.freeFallEvents.empty()) {
+            Restore(frame_.lists().freeFall());
+        }
+        if (CDataListDlg* list = frame_.lists().dataList()) {
+            // Events without samples leave nothing to list.
+            if (record.samples.empty()) {
+                list->reject();
+            } else {
+                Restore(list);
+            }
+        }
+    }
     return ok;
 }
 
@@ -165,6 +190,7 @@ void AcquisitionWindows::OnSpectralTimer() {
     if (frame_.flags().readingActive) {
         frame_.timer(1).stop();
         if (spectralLink_->ContinueSpectral(frame_.doc())) {
+            Restore(frame_.lists().dataList());
             frame_.flags().unsavedAcquisition = true;
             frame_.timer(1).start(kSpectralCycleMs);
         } else {

@@ -3,6 +3,7 @@
 // directly, so nothing waits for a real second to pass.
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
+#include "app/ListWindows.h"
 #include "app/MainFrame.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
@@ -16,10 +17,13 @@
 #include "logger/LoggerSetupDlg.h"
 #include "logger/RunDlg.h"
 #include "logger/SimulatedLogger.h"
+#include "reports/DataListDlg.h"
+#include "reports/FreeFallDlg.h"
 #include "reports/SummaryDlg.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -275,6 +279,45 @@ TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord
     CQMDoc stored;
     ASSERT_TRUE(LoadStored(stored));
     EXPECT_EQ(stored.record().samples.size(), 300u);
+}
+
+// Regression: a download of free-fall events without samples left an open data
+// list standing over no samples instead of closing it, and the list windows a
+// new download refreshes stayed minimised.
+TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_EQ(display().shownCount, 600);
+    frame.RunCommand(cmd::kImportList);
+    frame.OnTimer(3);
+    frame.RunCommand(cmd::kFreeFallEvents);
+    QPointer<CDataListDlg> list = frame.lists().dataList();
+    QPointer<CFreeFallDlg> events = frame.lists().freeFall();
+    ASSERT_TRUE(list && events);
+
+    list->showMinimized();
+    events->showMinimized();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_EQ(display().shownCount, 600);
+    ASSERT_TRUE(list && events);
+    EXPECT_FALSE(list->isMinimized());
+    EXPECT_FALSE(events->isMinimized());
+
+    // Three events and no samples: the events stay listed, the data list closes.
+    const std::vector<std::uint8_t> eventBytes = {11, 3, 31, 23, 59, 58, 11, 4,  1,
+                                                  0,  0, 1,  11, 4,  2,  12, 30, 0};
+    MeasurementHeader header;
+    header.freeFallCount = 3;
+    sim.SetMemory(header, {}, eventBytes);
+    events->showMinimized();
+    frame.RunCommand(cmd::kDownload);
+    EXPECT_EQ(display().shownCount, 0);
+    ASSERT_TRUE(events);
+    EXPECT_TRUE(events->isVisible());
+    EXPECT_FALSE(events->isMinimized());
+    EXPECT_EQ(frame.doc().record().freeFallEvents.size(), 3u);
+    EXPECT_FALSE(frame.lists().listWindowOpened());
+    EXPECT_TRUE(list.isNull() || !list->isVisible());
 }
 
 TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessage) {
