@@ -3,11 +3,17 @@
 #include "cli/LoggerCli.h"
 #include "document/QMDoc.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quiver {
 
 namespace {
 
 constexpr const char* kName = "spectral";
+// The capture command starts a burst of 256 samples at 256 per second; the
+// window reads it at the first cycle, two seconds later, and so does this.
+constexpr auto kCaptureWait = std::chrono::milliseconds(2000);
 
 int RunSpectral(const QStringList& args) {
     CliArgs parsed;
@@ -23,6 +29,10 @@ int RunSpectral(const QStringList& args) {
     CLoggerLink& link = session.link();
     if (!link.BeginSpectralReading()) {
         return session.LoggerFailed();
+    }
+    // The simulated logger has its capture ready at once.
+    if (!session.simulated()) {
+        std::this_thread::sleep_for(kCaptureWait);
     }
     const bool captured = link.ContinueSpectral(doc);
     link.CloseLink();
