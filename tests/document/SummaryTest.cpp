@@ -207,6 +207,41 @@ TEST(RefreshSummary, SpectralRecordInBothDomains) {
     EXPECT_EQ(freq.autoHigh, highest + 1.0);
 }
 
+// The peak is the strongest axis's last maximum in the lower half; when that is
+// bin 0 the strongest axis with a peak of its own stands in.
+TEST(RefreshSummary, SpectralPeakTiesHalfBoundAndFallback) {
+    struct Case {
+        const char* name;
+        double x, y, z;    // constant parts
+        bool toneOnY;      // a 5 Hz sine of 1 g on Y
+        int peakChannel;   // expected
+        std::int32_t peak; // expected bin
+    };
+    const Case cases[] = {
+        // A flat zero record ties at every bin: the last bin up to N / 2 wins,
+        // and of three equal axes the last one.
+        {"all zero", 0, 0, 0, false, 2, 128},
+        // Every axis peaks at bin 0 only: no fallback candidate, p stays 0.
+        {"equal DC", 1, 1, 1, false, 2, 0},
+        // X's DC is the largest magnitude, so p is 0; Y (bin 5) beats Z (bin
+        // 128, magnitude 0) in the fallback.
+        {"DC then tone", 1, 0, 0, true, 1, 5},
+    };
+    for (const Case& c : cases) {
+        std::vector<Sample> samples(256);
+        for (int i = 0; i < 256; ++i) {
+            samples[i] = {c.x, c.y, c.z, 0.0};
+            if (c.toneOnY) {
+                samples[i].y += std::sin(2 * M_PI * 5 * i / 256.0);
+            }
+        }
+        const DisplayState s = Refreshed(Record(0, samples), true);
+        EXPECT_EQ(s.peakChannel, c.peakChannel) << c.name;
+        EXPECT_EQ(s.peakIndex, c.peak) << c.name;
+        EXPECT_EQ(s.peakFrequency, static_cast<double>(c.peak)) << c.name;
+    }
+}
+
 TEST(RefreshSummary, ShortSpectralRecordIsPaddedWithZerosAndALongOneUsesOnly256Rows) {
     std::vector<Sample> padded = Tone(100, 3);
     padded.resize(256);
