@@ -28,6 +28,9 @@ CommandState CommandStateOf(int id, const UiState& s) {
     case cmd::kImportList:
         return Enabled(shown);
     case cmd::kOpen:
+    case cmd::kFileOpenDirect:
+        // Ctrl+O loads a document as Open does: while a reading appends to the
+        // record, a record loaded under it would take the live samples.
         return Enabled(!s.readingActive);
     case cmd::kPreviewGraph:
         return Enabled(shown && idle);

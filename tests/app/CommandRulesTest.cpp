@@ -105,6 +105,16 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
     }
 }
 
+// Regression: Ctrl+O had no rule, so a document could be loaded under a running
+// reading, which then appended its live samples to the loaded record.
+TEST(CommandRulesTest, CtrlOFollowsTheRuleOfOpen) {
+    for (const UiState& s : {NoMeasurement(), TimeRecord(), Reading(), Loading()}) {
+        EXPECT_EQ(CommandStateOf(kFileOpenDirect, s), CommandStateOf(kOpen, s))
+            << s.readingActive << s.loading;
+    }
+    EXPECT_FALSE(CommandStateOf(kFileOpenDirect, Reading()).enabled);
+}
+
 TEST(CommandRulesTest, SpectralRecordNeedsTheExactInterval) {
     UiState s = TimeRecord();
     for (double interval : {0.0039, 0.004, 0.0, 1.0 / 256.0 + 1e-12}) {

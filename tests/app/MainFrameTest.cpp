@@ -321,6 +321,29 @@ TEST_F(MainFrameTest, UnreadableDocumentsLeaveTheStartScreenWithAMessage) {
     EXPECT_EQ(frame->doc().display().displayMode, 0);
 }
 
+// Regression: Ctrl+O used to load a document while a reading was running; the
+// next live sample was then appended to the loaded record.
+TEST_F(MainFrameTest, CtrlOLoadsNothingWhileAReadingRuns) {
+    const QString path = Path(QStringLiteral("other.Quiver"));
+    ASSERT_TRUE(WriteAll(path, WriteDocument(LiveRecord(12), 12)));
+    ShowAcquisition(5);
+    frame->flags().readingActive = true;
+    frame->RefreshCommandStates();
+    prompts.fileAnswers = {path};
+    // The shortcut triggers its action only when the action is enabled.
+    frame->RunCommand(cmd::kFileOpenDirect);
+    EXPECT_FALSE(frame->action(cmd::kFileOpenDirect)->isEnabled());
+    EXPECT_TRUE(prompts.log.empty()) << "no open dialog";
+    EXPECT_EQ(frame->doc().display().shownCount, 5);
+
+    frame->flags().readingActive = false;
+    frame->RunCommand(cmd::kFileOpenDirect);
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].request.filter, QStringLiteral("DataLogger Files (*.Quiver)"));
+    EXPECT_EQ(frame->doc().display().shownCount, 12);
+    EXPECT_FALSE(frame->timer(8).isActive()) << "the framework path has no deferred reset";
+}
+
 TEST_F(MainFrameTest, CloseAsksOnlyWithTwoSamplesOrMore) {
     ShowAcquisition(1);
     frame->RequestClose();
