@@ -320,6 +320,24 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
     EXPECT_TRUE(list.isNull() || !list->isVisible());
 }
 
+// Regression: a spectral cycle refreshed a minimised data list without bringing
+// it back.
+TEST_F(AcquisitionTest, SpectralCycleRestoresAMinimisedDataList) {
+    frame.RunCommand(cmd::kSpectralReading);
+    frame.OnTimer(1);
+    ASSERT_EQ(frame.doc().record().samples.size(), 256u);
+    frame.RunCommand(cmd::kImportList);
+    frame.OnTimer(3);
+    QPointer<CDataListDlg> list = frame.lists().dataList();
+    ASSERT_TRUE(list);
+    list->showMinimized();
+    frame.OnTimer(1);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->isMinimized());
+    frame.RunCommand(cmd::kStopReading);
+    frame.OnTimer(1);
+}
+
 TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessage) {
     script = [this] {
         CDownloadDlg& dlg = acq().downloadDialog();
