@@ -2,6 +2,7 @@
 #include "GraphTestSupport.h"
 
 #include "base/Colors.h"
+#include "document/Summary.h"
 #include "graph/Pixel.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,20 @@ TEST(Plot, MotionDetectionGapsStayOpen) {
     EXPECT_EQ(red(2, 5), 0) << "no piece across the gap from 2 to 5";
 }
 
+// A tick of a Motion Detection record stands for a position, not a point: its
+// label must read as the label of a point recorded at that position would.
+TEST(Plot, MotionTickLabelsReadLikeTheLabelsOfThePoints) {
+    MeasurementRecord r = MakeMotionRecord({0, 1, 2, 5, 6, 13});
+    r.header.rateCode = 250 << 2; // 250 ms
+    Fixture f(std::move(r));
+    const MeasurementRecord& rec = f.doc.record();
+    for (std::size_t i = 0; i < rec.samplePositions.size(); ++i) {
+        EXPECT_EQ(f.model->PositionLabel(rec.samplePositions[i]),
+                  SampleTimeLabel(rec, f.doc.display(), static_cast<std::int64_t>(i)))
+            << "position " << rec.samplePositions[i];
+    }
+}
+
 TEST(Plot, PieceFromAboveToBelowThePlotIsDrawnAndCut) {
     Fixture f(MakeRecord(3, [](int i) {
         const double v[3] = {30.0, -30.0, 0.0};
@@ -197,6 +212,31 @@ TEST(Plot, OnlyOneSwitchesAChannelOn) {
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
     EXPECT_EQ(CountColor(img, QRect(p.F, p.J, p.H - p.F, p.K - p.J), kRed), 0);
+}
+
+// The horizontal grid, like a channel, is on only at 1; the vertical axis at
+// any non-zero value (a settings file may hold 2).
+TEST(Plot, GridOptionValuesOtherThanOne) {
+    struct Case {
+        std::uint8_t horizontal, vertical;
+        bool rows, ticks;
+    } cases[] = {{1, 1, true, true}, {2, 1, false, true}, {0, 2, false, true}, {1, 0, true, false}};
+    for (const Case& c : cases) {
+        Fixture f(MakeRecord(200, Smooth));
+        ViewOptions o;
+        o.showX = o.showY = o.showZ = o.showVectorSum = 0;
+        o.horizontalAxis = c.horizontal;
+        o.verticalAxis = c.vertical;
+        f.model->SetViewOptions(o);
+        const QImage img = f.Paint();
+        const PlotRect p = f.plot();
+        // Row 5 of the grid, clear of the value ticks and the vertical grid.
+        const int y = Pix((p.K - p.J) / 10.0 * 5 + p.J);
+        const QRect row(p.F + 3, y, 20, 1);
+        const QRect ticks(p.F, p.K + 1, p.H - p.F + 1, 5);
+        EXPECT_EQ(CountColor(img, row, kBlue) > 0, c.rows) << int(c.horizontal);
+        EXPECT_EQ(CountColor(img, ticks, kBlue) > 0, c.ticks) << int(c.vertical);
+    }
 }
 
 TEST(Plot, PeakLabelIsLiftedToTwentyAboveTheBottom) {

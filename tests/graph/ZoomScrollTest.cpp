@@ -200,6 +200,37 @@ TEST(Scroll, VerticalActionsShiftTheZoomTicksByWholeSteps) {
     EXPECT_EQ(f.model->vScrollPos(), 4);
 }
 
+TEST(Scroll, VerticalLineAndPageActionsStopAtTheEnds) {
+    Fixture f(MakeRecord(1000, Smooth));
+    f.Drag({300, 300}, {500, 340}); // a flat rectangle: many tick steps in the range
+    f.Paint();
+    const int R = f.st().vRangeSteps, M = f.st().vMiddle;
+    ASSERT_GT(R, 25) << "the zoom must leave room for page steps";
+    auto Q = [&] { return R - M - f.st().vScrollOffset[1] + 1; };
+    struct Step {
+        ScrollAction action;
+        int thumb;
+        std::function<int(int)> want; // position from the position before
+    } steps[] = {
+        {ScrollAction::Thumb, 15, [](int) { return 15; }},
+        {ScrollAction::PageLeft, 0, [](int q) { return q - 10; }},  // up
+        {ScrollAction::PageLeft, 0, [](int) { return 0; }},         // at most 10 left: to 0
+        {ScrollAction::LineLeft, 0, [](int q) { return q; }},       // at 0: stays
+        {ScrollAction::LineRight, 0, [](int q) { return q + 1; }},  // down
+        {ScrollAction::PageRight, 0, [](int q) { return q + 10; }}, // down a page
+        {ScrollAction::Thumb, R - 5, [&](int) { return R - 5; }},
+        {ScrollAction::PageRight, 0, [&](int) { return R; }},  // near the end: to R
+        {ScrollAction::LineRight, 0, [](int q) { return q; }}, // at R: stays
+        {ScrollAction::LineLeft, 0, [](int q) { return q - 1; }},
+    };
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        const int before = Q();
+        f.model->VScroll(steps[k].action, steps[k].thumb);
+        EXPECT_EQ(Q(), steps[k].want(before)) << "step " << k;
+        EXPECT_EQ(f.model->vScrollPos(), Q()) << "step " << k;
+    }
+}
+
 TEST(DragWatch, LeavingThePlotRegionCancelsTheDrag) {
     Fixture f(MakeRecord(1000, Smooth));
     f.model->MousePress(300, 300);
