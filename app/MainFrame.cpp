@@ -319,8 +319,13 @@ void CMainFrame::ConnectView() {
     connect(view_, &CQMView::axisSetupRequested, this, [this] { lists_->AxisSetup(); });
     connect(view_, &CQMView::colorSetupRequested, this, [this] { lists_->ColorSetup(); });
     connect(view_, &CQMView::viewSetupRequested, this, [this] { lists_->ViewSetup(); });
-    connect(view_, &CQMView::maximizeGraphRequested, this,
-            [this](bool maximized) { SetTreePaneVisible(!maximized); });
+    // Maximising hides the pane; restoring shows it again only when the
+    // Instrument window option is on. The option itself stays as it is.
+    connect(view_, &CQMView::maximizeGraphRequested, this, [this](bool maximized) {
+        const bool option = flags_.treePaneVisible;
+        SetTreePaneVisible(!maximized && option);
+        flags_.treePaneVisible = option;
+    });
 }
 
 QAction* CMainFrame::action(int id) const {

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -437,6 +438,26 @@ TEST_F(MainFrameTest, WindowTogglesHideAndRestoreTheirPanes) {
     frame->RunCommand(cmd::kToggleSummary);
     EXPECT_TRUE(frame->doc().display().summaryVisible);
     EXPECT_EQ(frame->doc().display().summaryHeight, frame->doc().display().summaryHeightDefault);
+}
+
+// Regression: maximising the graph by a double click turned the Instrument
+// window option off, and restoring turned it on whatever it had been.
+TEST_F(MainFrameTest, DoubleClickMaximisingKeepsTheInstrumentWindowOption) {
+    frame->show();
+    ShowAcquisition(4);
+    for (const bool option : {true, false}) {
+        if (frame->flags().treePaneVisible != option) {
+            frame->RunCommand(cmd::kToggleTreePane);
+        }
+        QTest::mouseDClick(&frame->view(), Qt::LeftButton, {}, QPoint(300, 300));
+        EXPECT_EQ(frame->splitter().sizes().value(0), 0) << option;
+        EXPECT_EQ(frame->flags().treePaneVisible, option);
+        QTest::mouseDClick(&frame->view(), Qt::LeftButton, {}, QPoint(300, 300));
+        EXPECT_EQ(frame->splitter().sizes().value(0), option ? 130 : 0) << option;
+        EXPECT_EQ(frame->flags().treePaneVisible, option);
+        frame->RefreshCommandStates();
+        EXPECT_EQ(frame->action(cmd::kToggleTreePane)->isChecked(), option);
+    }
 }
 
 TEST_F(MainFrameTest, TreeMenuShowsOnlyOnTheItemAndFollowsTheRules) {
