@@ -79,7 +79,10 @@ ReadingMg DecodeLiveRecord(const std::uint8_t* r) {
 }
 
 double MgToG(double mg) {
-    const double hundredths = std::trunc(mg / 1000.0 * 100.0);
+    // mg / 1000 * 100 in doubles lands just below the whole hundredth for some readings
+    // (580 mg would give 57.99999... and so 0.57 g); dividing by 10 once is exact for
+    // whole milli-g, so the truncation keeps every reading's true hundredths.
+    const double hundredths = std::trunc(mg / 10.0);
     // trunc(-0.8) is -0.0, which would print as "-0.00"; adding 0.0 makes it +0.0.
     return hundredths / 100.0 + 0.0;
 }

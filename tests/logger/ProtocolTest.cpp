@@ -53,6 +53,18 @@ TEST(ProtocolTest, ConversionTruncatesToHundredthsTowardZeroWithoutNegativeZero)
     EXPECT_EQ(FormatFixed2(n.vectorSum), "0.30");
 }
 
+// Regression: mg / 1000 * 100 in doubles truncated 580 mg to 0.57 g (80 of the 8192
+// possible readings came out one hundredth low).
+TEST(ProtocolTest, ConversionKeepsWholeHundredthsOfEveryReading) {
+    EXPECT_EQ(FormatFixed2(MgToG(580)), "0.58");
+    EXPECT_EQ(FormatFixed2(MgToG(1140)), "1.14");
+    for (int word = -4096; word < 4096; ++word) {
+        const int mg = word * 4;
+        const int expected = mg / 10; // C++ integer division truncates toward zero
+        ASSERT_EQ(MgToG(mg), expected / 100.0 + 0.0) << mg << " mg";
+    }
+}
+
 TEST(ProtocolTest, CommandBytes) {
     EXPECT_EQ(ReadHeaderCommand(), (Command{0x00, 0x00, 0x00}));
     EXPECT_EQ(ReadMemoryBlockCommand(1), (Command{0x00, 0x00, 0x01}));
