@@ -6,6 +6,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <functional>
 
 namespace quiver {
 
@@ -23,11 +24,15 @@ void Line(std::string& out, std::string_view text) {
 // Row bytes without the label, a generous guess used to reserve the buffer.
 constexpr std::size_t kSetGuess = 96;
 
-} // namespace
+// Bytes collected before a streaming writer hands them on, so that a report of a
+// full logger (millions of points) never sits in memory whole.
+constexpr std::size_t kChunkBytes = 1 << 20;
 
-std::string TextReportBytes(const MeasurementRecord& record, const DisplayState& state) {
+// Builds the report into `out`. When `flush` is given it is called whenever
+// `out` holds at least a chunk, and must empty it; false from it stops the report.
+bool BuildReport(const MeasurementRecord& record, const DisplayState& state, std::string& out,
+                 const std::function<bool(std::string&)>& flush) {
     const SummaryFields& f = state.summary;
-    std::string out;
     Line(out, "                                 Test Report");
     Line(out, "");
     Line(out, ">>Start Time: " + f.startTime);
@@ -74,7 +79,11 @@ std::string TextReportBytes(const MeasurementRecord& record, const DisplayState&
     out += kEol;
 
     const std::int64_t rows = std::min(n, kBlockPoints);
-    out.reserve(out.size() + static_cast<std::size_t>(n) * (kSetGuess + 32));
+    if (flush) {
+        out.reserve(kChunkBytes + 64 * (kSetGuess + 32));
+    } else {
+        out.reserve(out.size() + static_cast<std::size_t>(n) * (kSetGuess + 32));
+    }
     SampleTimeLabeler labels(record, state);
     for (std::int64_t r = 1; r <= rows; ++r) {
         for (std::int64_t p = r; p <= n; p += kBlockPoints) {
@@ -95,14 +104,29 @@ std::string TextReportBytes(const MeasurementRecord& record, const DisplayState&
             out += " \t";
         }
         out += kEol;
+        if (flush && out.size() >= kChunkBytes && !flush(out)) {
+            return false;
+        }
     }
+    return !flush || flush(out);
+}
+
+} // namespace
+
+std::string TextReportBytes(const MeasurementRecord& record, const DisplayState& state) {
+    std::string out;
+    BuildReport(record, state, out, {});
     return out;
 }
 
 bool WriteTextReport(QIODevice& out, const MeasurementRecord& record, const DisplayState& state) {
-    const std::string bytes = TextReportBytes(record, state);
-    return out.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-           static_cast<qint64>(bytes.size());
+    std::string buffer;
+    return BuildReport(record, state, buffer, [&out](std::string& bytes) {
+        const bool ok = out.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                        static_cast<qint64>(bytes.size());
+        bytes.clear();
+        return ok;
+    });
 }
 
 } // namespace quiver

@@ -146,6 +146,19 @@ TEST(TextReport, BlocksOfSixtyThousandStandSideBySideAndNoPointIsLeftOut) {
     }
 }
 
+// The device writer hands the report on in chunks; the bytes must be those of the
+// whole report, chunk boundaries included.
+TEST(TextReport, StreamedReportEqualsTheWholeReport) {
+    const MeasurementRecord r = Record(5, 150000);
+    const DisplayState s = Refreshed(r);
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(WriteTextReport(buffer, r, s));
+    const std::string whole = TextReportBytes(r, s);
+    ASSERT_GT(whole.size(), std::size_t{3} << 20);
+    EXPECT_TRUE(buffer.data().toStdString() == whole);
+}
+
 TEST(TextReport, SpectralRecordListsTheHalfItShowsWith256HzLabels) {
     const MeasurementRecord r = Record(0, 256);
     const std::string report = TextReportBytes(r, Refreshed(r));
