@@ -316,5 +316,48 @@ TEST(Plot, LiveWindowGrowsAtPointHundredAndOneAndRepaints) {
     EXPECT_FALSE(st.windowGrown);
 }
 
+TEST(Plot, ZoomedLiveReadingScrollsOnePointPerSampleUnlessTheVerticalBarMoved) {
+    MeasurementRecord r = MakeRecord(1, Smooth);
+    r.isRealTime = 1;
+    Fixture f(std::move(r));
+    f.model->StartLiveWindow();
+    f.Paint();
+    auto append = [&] {
+        const int n = f.doc.display().shownCount;
+        f.doc.mutableRecord().samples.push_back(Smooth(n));
+        f.doc.display().shownCount = f.doc.display().lastIndex = n + 1;
+        f.host.invalidations.clear();
+        f.model->OnRecordGrew();
+        f.model->AppendLivePoint();
+    };
+    while (f.doc.display().shownCount < 50) {
+        append();
+    }
+    f.Paint();
+    const PlotRect p = f.plot();
+    // Zoom into the left part: the newest points now lie right of the plot.
+    f.model->MousePress(p.F, p.J + 10);
+    f.model->MouseMove(p.F + 170, p.K - 10);
+    f.model->MouseRelease(p.F + 170, p.K - 10);
+    ASSERT_TRUE(f.model->state().zoomed);
+    f.Paint();
+    const auto& st = f.model->state();
+    struct Step {
+        bool verticalScrolled;
+        int shift;
+    } steps[] = {{false, -1}, {false, -2}, {true, -2}, {false, -3}};
+    for (const Step& s : steps) {
+        if (s.verticalScrolled) {
+            f.model->VScroll(ScrollAction::LineLeft, 0);
+        }
+        append();
+        EXPECT_EQ(st.scrollShift, s.shift);
+        EXPECT_EQ(st.hScrollPos, st.scrollAnchor - st.scrollShift + 1);
+        EXPECT_FALSE(st.vScrollUsed) << "the mark is consumed by the append";
+        EXPECT_TRUE(f.host.AnyRerender()) << "a zoomed view repaints";
+        f.Paint();
+    }
+}
+
 } // namespace
 } // namespace quiver::test
