@@ -2,9 +2,11 @@
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "reports/TextReport.h"
+#include "support/CliRunner.h"
+#include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,28 +16,16 @@
 namespace quiver {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using test::CliRun;
 
 CliRun RunCli(const QStringList& args, bool withPlatform = true) {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!withPlatform) {
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
     }
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUIVER_CLI_PATH), args);
-    process.waitForFinished(60000);
-    CliRun r;
-    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return r;
+    return test::RunCli(args, 60000, env);
 }
 
 QString Example() {
@@ -126,17 +116,15 @@ TEST(Cli, SummaryAndDumpOfTheExampleDocument) {
 }
 
 MeasurementRecord Spectral() {
-    MeasurementRecord r;
-    r.header.sampleCount = 256;
+    std::vector<Sample> samples(256);
+    for (int i = 0; i < 256; ++i) {
+        samples[i] = {std::round(100 * std::cos(2 * M_PI * 7 * i / 256.0)) / 100, 0.5, -1.0, 1.0};
+    }
+    MeasurementRecord r = test::MakeRecord(0, {2026, 1, 2}, std::move(samples));
     r.header.recordFlags = 1; // positions and events are dumped too
     r.header.freeFallCount = 1;
-    r.header.startYear = 2026;
-    r.header.startMonth = 1;
-    r.header.startDay = 2;
-    r.samples.resize(256);
     r.samplePositions.resize(256);
     for (int i = 0; i < 256; ++i) {
-        r.samples[i] = {std::round(100 * std::cos(2 * M_PI * 7 * i / 256.0)) / 100, 0.5, -1.0, 1.0};
         r.samplePositions[i] = i;
     }
     r.freeFallEvents = {"02/01/26 00:00:01"};
@@ -146,7 +134,7 @@ MeasurementRecord Spectral() {
 TEST(Cli, SpectrumDumpAndFrequencySummaryOfASpectralDocument) {
     QTemporaryDir dir;
     const QString path = dir.filePath("spectral.Quiver");
-    ASSERT_TRUE(test::WriteAll(path, WriteDocument(Spectral(), 128)));
+    ASSERT_TRUE(test::WriteDocumentFile(path, Spectral(), 128));
     CQMDoc doc;
     ScriptedPrompts prompts;
     ASSERT_EQ(LoadDocumentFile(path, doc, prompts), DocumentReadStatus::Ok);
@@ -188,7 +176,7 @@ TEST(Cli, ReportIsWhatSaveWritesBesideTheDocument) {
     QTemporaryDir dir;
     const QString doc = dir.filePath("in.Quiver");
     const QString out = dir.filePath("out.xls");
-    ASSERT_TRUE(test::WriteAll(doc, WriteDocument(Spectral(), 128)));
+    ASSERT_TRUE(test::WriteDocumentFile(doc, Spectral(), 128));
     const CliRun r = RunCli({"report", doc, out});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     CQMDoc loaded;

@@ -2,9 +2,9 @@
 // messages, and OUT written only after a complete acquisition.
 #include "base/SettingsFile.h"
 #include "document/DocumentFormat.h"
+#include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,20 +12,12 @@
 namespace quiver::test {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 class LoggerCliTest : public ::testing::Test {
 protected:
     CliRun Cli(QStringList args) {
-        QProcess p;
-        p.start(QStringLiteral(QUIVER_CLI_PATH), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-                QString::fromLocal8Bit(p.readAllStandardError())};
+        CliRun run = RunCli(args);
+        EXPECT_TRUE(run.finished);
+        return run;
     }
     QStringList Sim(QStringList args, const QString& faults = {}) {
         args << "--simulate"

@@ -5,11 +5,10 @@
 #include "PrintFixtures.h"
 
 #include "base/TimeFormat.h"
-#include "document/DocumentFormat.h"
+#include "support/CliRunner.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -24,20 +23,14 @@ class CliPrintTest : public ::testing::Test {
 protected:
     QString Document(const QString& name, const MeasurementRecord& record) {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(WriteDocument(record, static_cast<std::int32_t>(record.samples.size())));
+        EXPECT_TRUE(test::WriteDocumentFile(path, record));
         return path;
     }
 
     int Run(const QStringList& args) {
-        QProcess process;
-        process.start(QStringLiteral(QUIVER_CLI_PATH), QStringList{QStringLiteral("print")} + args);
-        if (!process.waitForFinished(120000)) {
-            return -1;
-        }
-        stderrText = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
+        const test::CliRun run = test::RunCli(QStringList{QStringLiteral("print")} + args, 120000);
+        stderrText = run.err;
+        return run.status;
     }
 
     QTemporaryDir dir;

@@ -2,10 +2,9 @@
 // frequency-domain and free-fall variants, and the exit codes for bad input.
 #include "ListFixtures.h"
 
-#include "document/DocumentFormat.h"
+#include "support/CliRunner.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,21 +16,15 @@ class CliListTest : public ::testing::Test {
 protected:
     QString Document(const QString& name, const MeasurementRecord& record) {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(WriteDocument(record, static_cast<std::int32_t>(record.samples.size())));
+        EXPECT_TRUE(test::WriteDocumentFile(path, record));
         return path;
     }
 
     int Run(const QStringList& args) {
-        QProcess process;
-        process.start(QStringLiteral(QUIVER_CLI_PATH), QStringList{QStringLiteral("list")} + args);
-        if (!process.waitForFinished(60000)) {
-            return -1;
-        }
-        out = process.readAllStandardOutput();
-        err = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
+        const test::CliRun run = test::RunCli(QStringList{QStringLiteral("list")} + args);
+        out = run.stdoutBytes;
+        err = run.err;
+        return run.status;
     }
 
     QList<QByteArray> Lines() const {

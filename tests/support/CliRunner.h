@@ -1,0 +1,32 @@
+#pragma once
+// Runs quiverscope-cli as its own program, and writes the documents it reads.
+#include "document/MeasurementRecord.h"
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace quiver::test {
+
+struct CliRun {
+    bool finished = false; // false when it did not start or outran the timeout
+    int status = -1;       // the exit status; -1 unless it finished and exited normally
+    QByteArray stdoutBytes;
+    QString out; // standard output as text
+    QString err; // standard error as text
+};
+
+// Runs the command-line tool with `args` in `environment` and waits at most
+// `timeoutMs` for it to end.
+CliRun RunCli(const QStringList& args, int timeoutMs = 60000,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// Writes `record` as a document of `shown` samples (all of them when negative);
+// false when the file cannot be written.
+bool WriteDocumentFile(const QString& path, const MeasurementRecord& record,
+                       std::int32_t shown = -1);
+
+} // namespace quiver::test
