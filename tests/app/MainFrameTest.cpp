@@ -12,6 +12,7 @@
 #include "document/QMDoc.h"
 #include "graph/QMView.h"
 #include "logger/BackendFactory.h"
+#include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -45,20 +46,13 @@ const QString kCloseQuestion = QStringLiteral("Do you want to save the data befo
 
 // A real-time record of `n` samples read at 500 ms, started 5 March 2026 10:11:10.
 MeasurementRecord LiveRecord(int n) {
-    MeasurementRecord r;
-    r.isRealTime = 1;
-    r.header.rateCode = 500;
-    r.header.sampleCount = static_cast<std::uint32_t>(n);
-    r.header.startYear = 2026;
-    r.header.startMonth = 3;
-    r.header.startDay = 5;
-    r.header.startHour = 10;
-    r.header.startMinute = 11;
-    r.header.startSecond = 10;
+    std::vector<Sample> samples;
     for (int i = 0; i < n; ++i) {
         const double v = (i % 7) / 100.0;
-        r.samples.push_back({v, -v, 1.0, 1.0 + v});
+        samples.push_back({v, -v, 1.0, 1.0 + v});
     }
+    MeasurementRecord r = test::MakeRecord(500, {2026, 3, 5, 10, 11, 10}, std::move(samples));
+    r.isRealTime = 1;
     return r;
 }
 

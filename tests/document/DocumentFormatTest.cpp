@@ -1,6 +1,7 @@
 #include "document/DocumentFormat.h"
 #include "base/ScriptedPrompts.h"
 #include "document/QMDoc.h"
+#include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -25,17 +26,8 @@ QByteArray Example() {
 }
 
 MeasurementRecord ExampleRecord() {
-    MeasurementRecord r;
-    r.header.sampleCount = 1;
-    r.header.rateCode = 5;
-    r.header.startYear = 2011;
-    r.header.startMonth = 5;
-    r.header.startDay = 23;
-    r.header.startHour = 14;
-    r.header.startMinute = 7;
-    r.header.startSecond = 9;
+    MeasurementRecord r = test::MakeRecord(5, {2011, 5, 23, 14, 7, 9}, {{0.01, -0.02, 1.00, 1.00}});
     r.header.ledCycle = 10;
-    r.samples = {{0.01, -0.02, 1.00, 1.00}};
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "document/Summary.h"
 #include "document/QMDoc.h"
+#include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,10 @@
 namespace quiver {
 namespace {
 
-MeasurementRecord Record(std::uint16_t rateCode, std::vector<Sample> samples) {
-    MeasurementRecord r;
-    r.header.rateCode = rateCode;
-    r.header.sampleCount = static_cast<std::uint32_t>(samples.size());
-    r.header.startYear = 2026;
-    r.header.startMonth = 3;
-    r.header.startDay = 5;
-    r.header.startHour = 10;
-    r.header.startMinute = 11;
-    r.header.startSecond = 10;
-    r.samples = std::move(samples);
-    return r;
-}
+using test::Refreshed;
 
-DisplayState Refreshed(const MeasurementRecord& r, bool frequency = false) {
-    DisplayState s;
-    s.header = r.header;
-    if (r.header.rateCode == 0) {
-        s.spectrum = ComputeSpectrum(r.samples);
-    }
-    s.frequencyView = frequency;
-    RefreshSummary(r, s);
-    return s;
+MeasurementRecord Record(std::uint16_t rateCode, std::vector<Sample> samples) {
+    return test::MakeRecord(rateCode, {2026, 3, 5, 10, 11, 10}, std::move(samples));
 }
 
 constexpr std::uint16_t Downloaded(unsigned count, unsigned unit) {

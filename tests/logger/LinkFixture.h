@@ -7,6 +7,7 @@
 #include "document/QMDoc.h"
 #include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
+#include "support/RecordFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,8 @@ protected:
 
     // A small record standing for the measurement shown before an operation.
     void ShowPreviousRecord() {
-        MeasurementRecord r;
-        r.header.sampleCount = 3;
-        r.header.rateCode = 200;
-        r.header.startYear = 2020;
-        r.header.startMonth = 5;
-        r.header.startDay = 6;
-        r.samples = {{0.1, 0.2, 0.3, 0.4}, {0.5, 0.6, 0.7, 0.8}, {1, 1, 1, 1.73}};
-        doc.ReplaceRecord(r);
+        doc.ReplaceRecord(MakeRecord(
+            200, {2020, 5, 6}, {{0.1, 0.2, 0.3, 0.4}, {0.5, 0.6, 0.7, 0.8}, {1, 1, 1, 1.73}}));
         previous = doc.record();
     }
 

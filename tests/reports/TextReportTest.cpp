@@ -1,5 +1,6 @@
 #include "reports/TextReport.h"
 #include "document/Summary.h"
+#include "support/RecordFixtures.h"
 
 #include <QBuffer>
 
@@ -10,31 +11,14 @@
 namespace quiver {
 namespace {
 
-MeasurementRecord Record(std::uint16_t rateCode, std::size_t count) {
-    MeasurementRecord r;
-    r.header.rateCode = rateCode;
-    r.header.sampleCount = static_cast<std::uint32_t>(count);
-    r.header.startYear = 2011;
-    r.header.startMonth = 5;
-    r.header.startDay = 23;
-    r.header.startHour = 14;
-    r.header.startMinute = 7;
-    r.header.startSecond = 9;
-    r.samples.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        r.samples[i] = {static_cast<double>(i % 200) / 100, -0.02, 1.0, 1.0};
-    }
-    return r;
-}
+using test::Refreshed;
 
-DisplayState Refreshed(const MeasurementRecord& r) {
-    DisplayState s;
-    s.header = r.header;
-    if (r.header.rateCode == 0) {
-        s.spectrum = ComputeSpectrum(r.samples);
+MeasurementRecord Record(std::uint16_t rateCode, std::size_t count) {
+    std::vector<Sample> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = {static_cast<double>(i % 200) / 100, -0.02, 1.0, 1.0};
     }
-    RefreshSummary(r, s);
-    return s;
+    return test::MakeRecord(rateCode, {2011, 5, 23, 14, 7, 9}, std::move(samples));
 }
 
 const std::string kRule(150, '-');
