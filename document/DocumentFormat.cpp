@@ -147,9 +147,8 @@ PrefixResult ReadLength(Source& src, bool allowWide, std::uint64_t& length, bool
     return PrefixResult::Ok;
 }
 
-DocumentReadStatus ReadString(Source& src, std::string& out) {
-    std::uint64_t length = 0;
-    bool wide = false;
+// A string's length prefix: a short prefix reads as Truncated, a malformed one as InvalidFormat.
+DocumentReadStatus ReadStringLength(Source& src, std::uint64_t& length, bool& wide) {
     switch (ReadLength(src, true, length, wide)) {
     case PrefixResult::Truncated:
         return DocumentReadStatus::Truncated;
@@ -157,6 +156,16 @@ DocumentReadStatus ReadString(Source& src, std::string& out) {
         return DocumentReadStatus::InvalidFormat;
     case PrefixResult::Ok:
         break;
+    }
+    return DocumentReadStatus::Ok;
+}
+
+DocumentReadStatus ReadString(Source& src, std::string& out) {
+    std::uint64_t length = 0;
+    bool wide = false;
+    if (const DocumentReadStatus status = ReadStringLength(src, length, wide);
+        status != DocumentReadStatus::Ok) {
+        return status;
     }
     const std::uint64_t bytes = wide ? length * 2 : length;
     if (bytes > src.Remaining()) {
@@ -187,13 +196,9 @@ DocumentReadStatus ReadString(Source& src, std::string& out) {
 DocumentReadStatus ReadTag(Source& src) {
     std::uint64_t length = 0;
     bool wide = false;
-    switch (ReadLength(src, true, length, wide)) {
-    case PrefixResult::Truncated:
-        return DocumentReadStatus::Truncated;
-    case PrefixResult::Invalid:
-        return DocumentReadStatus::InvalidFormat;
-    case PrefixResult::Ok:
-        break;
+    if (const DocumentReadStatus status = ReadStringLength(src, length, wide);
+        status != DocumentReadStatus::Ok) {
+        return status;
     }
     if (length != kTagLength) {
         return DocumentReadStatus::InvalidFormat;
