@@ -52,6 +52,25 @@ bool FindBulkEndpoints(libusb_device* device, unsigned char& out, unsigned char&
     return haveOut && haveIn;
 }
 
+// One bulk transfer of `count` bytes on `endpoint`: 0 when it succeeds, else 1.
+// `done` is what moved either way; a stalled endpoint is cleared so that the
+// next exchange can run.
+int BulkTransfer(libusb_device_handle* handle, unsigned char endpoint, std::uint8_t* buffer,
+                 std::uint32_t count, unsigned int timeoutMs, std::uint32_t& done) {
+    done = 0;
+    if (count > INT_MAX) {
+        return 1;
+    }
+    int transferred = 0;
+    const int status = libusb_bulk_transfer(handle, endpoint, buffer, static_cast<int>(count),
+                                            &transferred, timeoutMs);
+    done = transferred > 0 ? static_cast<std::uint32_t>(transferred) : 0;
+    if (status == LIBUSB_ERROR_PIPE) {
+        libusb_clear_halt(handle, endpoint);
+    }
+    return status == 0 ? 0 : 1;
+}
+
 } // namespace
 
 CLibUsbBackend::CLibUsbBackend() {
@@ -221,38 +240,23 @@ int CLibUsbBackend::Read(std::int32_t handle, std::uint8_t* buffer, std::uint32_
                          std::uint32_t& done) {
     done = 0;
     auto it = opened_.find(handle);
-    if (it == opened_.end() || count > INT_MAX) {
+    if (it == opened_.end()) {
         return 1;
     }
-    int transferred = 0;
-    const int status =
-        libusb_bulk_transfer(it->second.handle, it->second.inEndpoint, buffer,
-                             static_cast<int>(count), &transferred, TimeoutOf(readTimeout_));
-    done = transferred > 0 ? static_cast<std::uint32_t>(transferred) : 0;
-    if (status == LIBUSB_ERROR_PIPE) {
-        // A stalled endpoint is cleared so that the next exchange can run.
-        libusb_clear_halt(it->second.handle, it->second.inEndpoint);
-    }
-    return status == 0 ? 0 : 1;
+    return BulkTransfer(it->second.handle, it->second.inEndpoint, buffer, count,
+                        TimeoutOf(readTimeout_), done);
 }
 
 int CLibUsbBackend::Write(std::int32_t handle, const std::uint8_t* buffer, std::uint32_t count,
                           std::uint32_t& done) {
     done = 0;
     auto it = opened_.find(handle);
-    if (it == opened_.end() || count > INT_MAX) {
+    if (it == opened_.end()) {
         return 1;
     }
-    int transferred = 0;
     // libusb takes a non-const buffer for both directions; an OUT transfer only reads it.
-    const int status = libusb_bulk_transfer(
-        it->second.handle, it->second.outEndpoint, const_cast<std::uint8_t*>(buffer),
-        static_cast<int>(count), &transferred, TimeoutOf(writeTimeout_));
-    done = transferred > 0 ? static_cast<std::uint32_t>(transferred) : 0;
-    if (status == LIBUSB_ERROR_PIPE) {
-        libusb_clear_halt(it->second.handle, it->second.outEndpoint);
-    }
-    return status == 0 ? 0 : 1;
+    return BulkTransfer(it->second.handle, it->second.outEndpoint,
+                        const_cast<std::uint8_t*>(buffer), count, TimeoutOf(writeTimeout_), done);
 }
 
 int CLibUsbBackend::SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) {
