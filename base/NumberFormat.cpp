@@ -32,6 +32,19 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// A number that is the whole text once Trim has run and one leading '+' is dropped.
+template <typename T> bool ParseWhole(std::string_view text, T& out) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
 } // namespace
 
 std::string FormatFixed(double v, int digits) {
@@ -112,27 +125,11 @@ std::string FormatG17(double v) {
 }
 
 bool ParseDouble(std::string_view text, double& out) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return false;
-    }
-    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
-    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+    return ParseWhole(text, out);
 }
 
 bool ParseInt(std::string_view text, std::int64_t& out) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return false;
-    }
-    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
-    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+    return ParseWhole(text, out);
 }
 
 } // namespace quiver
