@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,21 +18,14 @@
 namespace quiver {
 namespace {
 
-class CliPrintTest : public ::testing::Test {
+class CliPrintTest : public test::CliDocumentTest {
 protected:
-    QString Document(const QString& name, const MeasurementRecord& record) {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(test::WriteDocumentFile(path, record));
-        return path;
-    }
-
     int Run(const QStringList& args) {
         const test::CliRun run = test::RunCli(QStringList{QStringLiteral("print")} + args, 120000);
         stderrText = run.err;
         return run.status;
     }
 
-    QTemporaryDir dir;
     QString out = dir.filePath(QStringLiteral("out.pdf"));
     QString stderrText;
 };

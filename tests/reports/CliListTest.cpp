@@ -5,21 +5,14 @@
 #include "support/CliRunner.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace quiver {
 namespace {
 
-class CliListTest : public ::testing::Test {
+class CliListTest : public test::CliDocumentTest {
 protected:
-    QString Document(const QString& name, const MeasurementRecord& record) {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(test::WriteDocumentFile(path, record));
-        return path;
-    }
-
     int Run(const QStringList& args) {
         const test::CliRun run = test::RunCli(QStringList{QStringLiteral("list")} + args);
         out = run.stdoutBytes;
@@ -34,7 +27,6 @@ protected:
         return lines;
     }
 
-    QTemporaryDir dir;
     QByteArray out;
     QString err;
 };

@@ -29,4 +29,10 @@ bool WriteDocumentFile(const QString& path, const MeasurementRecord& record, std
     return WriteAll(path, WriteDocument(record, shown));
 }
 
+QString CliDocumentTest::Document(const QString& name, const MeasurementRecord& record) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(WriteDocumentFile(path, record));
+    return path;
+}
+
 } // namespace quiver::test

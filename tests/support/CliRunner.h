@@ -6,6 +6,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
@@ -28,5 +31,14 @@ CliRun RunCli(const QStringList& args, int timeoutMs = 60000,
 // false when the file cannot be written.
 bool WriteDocumentFile(const QString& path, const MeasurementRecord& record,
                        std::int32_t shown = -1);
+
+// A test that hands documents to the tool from its own temporary folder.
+class CliDocumentTest : public ::testing::Test {
+protected:
+    // Writes `record` with all its samples as `name` in the folder; its path.
+    QString Document(const QString& name, const MeasurementRecord& record);
+
+    QTemporaryDir dir;
+};
 
 } // namespace quiver::test
