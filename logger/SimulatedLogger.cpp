@@ -72,9 +72,9 @@ MeasurementHeader DefaultSetup() {
 
 } // namespace
 
-bool ParseSimFaults(const QString& spec, SimFaults& faults, QString& error) {
+bool ParseSimFaults(const QString& faultList, SimFaults& faults, QString& error) {
     SimFaults parsed;
-    const QStringList items = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList items = faultList.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& raw : items) {
         const QString item = raw.trimmed();
         const QString name = item.section(QLatin1Char(':'), 0, 0);

@@ -37,7 +37,7 @@ struct SimFaults {
 // Parses the comma-separated list "unplugged,open-refused,empty,read-header,
 // read-block:N,short-block:N,write,live-tick:N"; false with `error` set on an
 // unknown name or a bad number.
-bool ParseSimFaults(const QString& spec, SimFaults& faults, QString& error);
+bool ParseSimFaults(const QString& faultList, SimFaults& faults, QString& error);
 
 // Tones of the simulated signal.
 struct SimTone {

@@ -25,12 +25,12 @@ TEST(SimFaultsTest, ParsesTheFaultList) {
 TEST(SimFaultsTest, RefusesUnknownNamesAndBadNumbers) {
     const char* bad[] = {"unpluged",     "read-block", "read-block:0", "read-block:x",
                          "live-tick:-1", "empty:2",    "short-block:"};
-    for (const char* spec : bad) {
+    for (const char* faultList : bad) {
         SimFaults f;
         f.liveTick = 9;
         QString error;
-        EXPECT_FALSE(ParseSimFaults(spec, f, error)) << spec;
-        EXPECT_FALSE(error.isEmpty()) << spec;
+        EXPECT_FALSE(ParseSimFaults(faultList, f, error)) << faultList;
+        EXPECT_FALSE(error.isEmpty()) << faultList;
         EXPECT_EQ(f.liveTick, 9) << "faults untouched on an error";
     }
     QString error;
