@@ -236,14 +236,3 @@ BENCHMARK(BM_MemoryPerSample)->Arg(2750000)->Iterations(1)->Unit(benchmark::kMil
 
 } // namespace
 } // namespace quiver
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

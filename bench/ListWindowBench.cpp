@@ -67,14 +67,3 @@ BENCHMARK(BM_OpenDataListAndJumpToLastRow)->Arg(1000)->Arg(2750000)->Unit(benchm
 
 } // namespace
 } // namespace quiver
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
