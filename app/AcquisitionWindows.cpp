@@ -3,13 +3,13 @@
 #include "app/ListWindows.h"
 #include "app/MainFrame.h"
 #include "document/QMDoc.h"
-#include "graph/QMView.h"
-#include "logger/DownloadDlg.h"
 #include "logger/LoggerLink.h"
-#include "logger/LoggerSetupDlg.h"
-#include "logger/RunDlg.h"
-#include "reports/DataListDlg.h"
-#include "reports/FreeFallDlg.h"
+#include "ui/acquisition/DownloadDlg.h"
+#include "ui/acquisition/LoggerSetupDlg.h"
+#include "ui/acquisition/RunDlg.h"
+#include "ui/graph/QMView.h"
+#include "ui/lists/DataListDlg.h"
+#include "ui/lists/FreeFallDlg.h"
 
 #include <QTimer>
 

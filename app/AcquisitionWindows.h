@@ -4,7 +4,7 @@
 // spectral reading with its loading window, and main-frame timers 1 (one spectral
 // cycle) and 4 (loading progress). The main frame runs the save prompts before
 // it calls in here; the logger traffic itself is the link's (CLoggerLink).
-#include "logger/LoadingWindow.h"
+#include "ui/acquisition/LoadingWindow.h"
 
 #include <functional>
 #include <memory>

@@ -2,12 +2,12 @@
 
 #include "app/MainFrame.h"
 #include "document/QMDoc.h"
-#include "graph/QMView.h"
-#include "reports/DataListDlg.h"
-#include "reports/FreeFallDlg.h"
-#include "ui/AxisSetupDlg.h"
-#include "ui/ColorSetupDlg.h"
-#include "ui/ViewSetupDlg.h"
+#include "ui/graph/QMView.h"
+#include "ui/lists/DataListDlg.h"
+#include "ui/lists/FreeFallDlg.h"
+#include "ui/setup/AxisSetupDlg.h"
+#include "ui/setup/ColorSetupDlg.h"
+#include "ui/setup/ViewSetupDlg.h"
 
 #include <QGuiApplication>
 #include <QScreen>

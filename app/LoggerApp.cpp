@@ -3,8 +3,8 @@
 #include "app/MainFrame.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
-#include "base/QtPrompts.h"
 #include "logger/BackendFactory.h"
+#include "ui/common/QtPrompts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

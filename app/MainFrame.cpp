@@ -1,12 +1,8 @@
 #include "app/MainFrame.h"
 
-#include "app/AboutDlg.h"
 #include "app/AcquisitionWindows.h"
-#include "app/AppImages.h"
 #include "app/CommandIds.h"
 #include "app/DocumentFiles.h"
-#include "app/HelpWindow.h"
-#include "app/InstrumentView.h"
 #include "app/ListWindows.h"
 #include "app/ReportPrinter.h"
 #include "base/Clock.h"
@@ -15,10 +11,14 @@
 #include "document/DocumentFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
-#include "graph/QMView.h"
 #include "reports/TextReport.h"
-#include "ui/DialogLook.h"
-#include "ui/ImageToolBar.h"
+#include "ui/common/DialogLook.h"
+#include "ui/common/ImageToolBar.h"
+#include "ui/frame/AboutDlg.h"
+#include "ui/frame/AppImages.h"
+#include "ui/frame/HelpWindow.h"
+#include "ui/frame/InstrumentView.h"
+#include "ui/graph/QMView.h"
 
 #include <QAction>
 #include <QCloseEvent>

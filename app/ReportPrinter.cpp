@@ -8,12 +8,12 @@
 #include "base/Prompts.h"
 #include "base/TimeFormat.h"
 #include "document/QMDoc.h"
-#include "graph/QMView.h"
-#include "reports/DataListDlg.h"
-#include "reports/FreeFallDlg.h"
 #include "reports/GraphPagePainter.h"
 #include "reports/ListTableModel.h"
 #include "reports/ReportPainter.h"
+#include "ui/graph/QMView.h"
+#include "ui/lists/DataListDlg.h"
+#include "ui/lists/FreeFallDlg.h"
 
 #include <QPageSetupDialog>
 #include <QPrintDialog>

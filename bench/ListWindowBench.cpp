@@ -3,9 +3,9 @@
 // time, and the memory the open window holds does not depend on the rows
 // (counter "window_heap_bytes": heap in use with the window open, less before).
 #include "document/QMDoc.h"
-#include "reports/DataListDlg.h"
 #include "reports/ListTableModel.h"
-#include "reports/VirtualListView.h"
+#include "ui/lists/DataListDlg.h"
+#include "ui/lists/VirtualListView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

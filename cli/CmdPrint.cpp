@@ -11,11 +11,11 @@
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
 #include "document/QMDoc.h"
-#include "graph/QMView.h"
 #include "reports/GraphPagePainter.h"
 #include "reports/ListModel.h"
 #include "reports/PrintLayout.h"
 #include "reports/ReportPainter.h"
+#include "ui/graph/QMView.h"
 
 #include <QApplication>
 #include <QStyle>

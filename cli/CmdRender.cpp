@@ -12,7 +12,7 @@
 #include "base/NumberFormat.h"
 #include "base/SettingsFile.h"
 #include "document/QMDoc.h"
-#include "graph/QMView.h"
+#include "ui/graph/QMView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,18 +2,18 @@
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
 #include "app/DocumentFiles.h"
-#include "app/HelpWindow.h"
-#include "app/InstrumentView.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "base/ScriptedPrompts.h"
 #include "document/DocumentFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
-#include "graph/QMView.h"
 #include "logger/BackendFactory.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/frame/HelpWindow.h"
+#include "ui/frame/InstrumentView.h"
+#include "ui/graph/QMView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // What the time- and frequency-domain plots draw, read back from the image.
-#include "GraphTestSupport.h"
+#include "support/GraphTestSupport.h"
 
 #include "base/Colors.h"
 #include "document/Summary.h"

@@ -1,7 +1,7 @@
 // The fast drawing (coordinates replayed from the chain of transforms, extremes
 // from the block index) must give the image of the straightforward per-point
 // algorithm (full pixel tables, linear extreme search), pixel for pixel.
-#include "GraphTestSupport.h"
+#include "support/GraphTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Zoom, scroll and readout arithmetic of the graph model.
-#include "GraphTestSupport.h"
+#include "support/GraphTestSupport.h"
 
 #include "graph/Pixel.h"
 

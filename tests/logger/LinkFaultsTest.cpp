@@ -1,7 +1,7 @@
 // Every exchange of every operation failing in turn: the message shown (once, or
 // none), the handle closed, nothing stored, and the record shown before left as
 // it was (a live reading keeps the samples that arrived before the failure).
-#include "LinkFixture.h"
+#include "support/LinkFixture.h"
 
 #include <functional>
 #include <string>

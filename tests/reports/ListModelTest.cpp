@@ -1,7 +1,7 @@
 #include "reports/ListModel.h"
-#include "ListFixtures.h"
 #include "base/NumberFormat.h"
 #include "document/QMDoc.h"
+#include "support/ListFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,423 @@
+// The acquisition side of the main window against the simulated logger: the
+// dialogs are run by a scripted modal runner, the timers' handlers are called
+// directly, so nothing waits for a real second to pass.
+#include "app/AcquisitionWindows.h"
+#include "app/CommandIds.h"
+#include "app/ListWindows.h"
+#include "app/MainFrame.h"
+#include "base/Clock.h"
+#include "base/Paths.h"
+#include "base/ScriptedPrompts.h"
+#include "document/PreviousMeasurement.h"
+#include "document/QMDoc.h"
+#include "logger/LoggerLink.h"
+#include "logger/SimulatedLogger.h"
+#include "ui/acquisition/DownloadDlg.h"
+#include "ui/acquisition/LoadingWindow.h"
+#include "ui/acquisition/LoggerSetupDlg.h"
+#include "ui/acquisition/RunDlg.h"
+#include "ui/graph/QMView.h"
+#include "ui/graph/SummaryDlg.h"
+#include "ui/lists/DataListDlg.h"
+#include "ui/lists/FreeFallDlg.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quiver {
+namespace {
+
+class AcquisitionTest : public ::testing::Test {
+protected:
+    AcquisitionTest() : clock(1301615998), frame(prompts, clock, sim, SettingsFilePath()) {
+        QFile::remove(PreviousMeasurementPath());
+        frame.resize(1200, 800);
+        frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        QCoreApplication::processEvents();
+        acq().SetModalRunner([this](QDialog&) {
+            if (script) {
+                script();
+            }
+        });
+    }
+    ~AcquisitionTest() override { QFile::remove(PreviousMeasurementPath()); }
+
+    AcquisitionWindows& acq() { return frame.acquisition(); }
+    const DisplayState& display() { return frame.doc().display(); }
+
+    // The run dialog as a user drives it: wait for "Connected", type the points,
+    // press RUN.
+    void ScriptRun(const char* points) {
+        script = [this, points] {
+            CRunDlg& dlg = acq().runDialog();
+            dlg.OnPollTimer();
+            dlg.pointsEdit()->setText(QString::fromLatin1(points));
+            QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
+        };
+    }
+
+    // True when, once the view has painted, one of the summary bar's fields
+    // shows `text`.
+    bool SummaryShows(const std::string& text) {
+        frame.view().repaint();
+        const CSummaryDlg* bar = frame.view().summaryBar();
+        if (bar == nullptr) {
+            return false;
+        }
+        for (const QLineEdit* edit : bar->findChildren<QLineEdit*>()) {
+            if (edit->text() == QString::fromStdString(text)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ScriptDownload() {
+        script = [this] {
+            CDownloadDlg& dlg = acq().downloadDialog();
+            dlg.OnPollTimer();
+            QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
+        };
+    }
+
+    // A stored previous measurement, read back into a document of its own.
+    bool LoadStored(CQMDoc& into) {
+        ScriptedPrompts quiet;
+        return LoadPreviousMeasurementAt(into, quiet, PreviousMeasurementPath());
+    }
+
+    CSimulatedLogger sim;
+    ScriptedPrompts prompts;
+    FixedClock clock;
+    CMainFrame frame;
+    std::function<void()> script;
+};
+
+TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
+    QSignalSpy appended(&frame.doc(), &CQMDoc::liveSampleAppended);
+    ScriptRun("5");
+    frame.RunCommand(cmd::kRun);
+
+    CRunDlg& run = acq().runDialog();
+    ASSERT_TRUE(frame.flags().readingActive);
+    EXPECT_TRUE(run.linkTimer().isActive());
+    EXPECT_EQ(run.linkTimer().interval(), 2000); // remembered "2s"
+    EXPECT_EQ(display().shownCount, 1);
+    EXPECT_TRUE(frame.flags().openPromptArmed);
+    EXPECT_TRUE(frame.flags().downloadPromptArmed);
+    EXPECT_EQ(frame.settings().rtSampPoints, "5");
+    EXPECT_TRUE(sim.IsOpen());
+
+    acq().OnLiveTimer();
+    EXPECT_TRUE(SummaryShows("2")) << "the summary bar follows every sample";
+    for (int tick = 0; tick < 3; ++tick) {
+        acq().OnLiveTimer();
+    }
+    EXPECT_EQ(display().shownCount, 5);
+    EXPECT_EQ(appended.count(), 5);
+    EXPECT_TRUE(SummaryShows("5"));
+    EXPECT_EQ(display().summary.samples, "5");
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(run.linkTimer().isActive());
+    EXPECT_TRUE(frame.flags().unsavedAcquisition);
+    EXPECT_FALSE(sim.IsOpen());
+
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 5u);
+}
+
+TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
+    ScriptRun("100");
+    frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(frame.flags().readingActive);
+    for (int tick = 0; tick < 4; ++tick) {
+        acq().OnLiveTimer();
+    }
+    ASSERT_EQ(display().shownCount, 5);
+    ASSERT_TRUE(frame.flags().readingActive);
+
+    frame.RunCommand(cmd::kStopReading);
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(sim.IsOpen());
+
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 5u);
+    EXPECT_EQ(stored.record().isRealTime, 1);
+}
+
+TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
+    ScriptRun("1");
+    frame.RunCommand(cmd::kRun);
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_EQ(display().shownCount, 1);
+    EXPECT_FALSE(sim.IsOpen());
+    CQMDoc stored;
+    EXPECT_TRUE(LoadStored(stored));
+}
+
+TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
+    sim.faults().liveTick = 2;
+    ScriptRun("100");
+    frame.RunCommand(cmd::kRun);
+    acq().OnLiveTimer();
+    acq().OnLiveTimer();
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_EQ(display().shownCount, 2);
+    EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
+    EXPECT_FALSE(sim.IsOpen());
+}
+
+TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
+    frame.RunCommand(cmd::kSpectralReading);
+    ASSERT_TRUE(frame.flags().readingActive);
+    ASSERT_TRUE(acq().IsLoading());
+    CLoadingWindow* loading = acq().loadingWindow();
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(loading->windowTitle(), "Loading...");
+    EXPECT_EQ(loading->Maximum(), 20);
+    EXPECT_TRUE(frame.timer(1).isActive());
+    EXPECT_TRUE(frame.timer(4).isActive());
+
+    for (int step = 0; step < 3; ++step) {
+        frame.OnTimer(4);
+    }
+    EXPECT_EQ(loading->Position(), 2);
+
+    frame.OnTimer(1);
+    EXPECT_FALSE(acq().IsLoading());
+    EXPECT_FALSE(frame.timer(4).isActive());
+    EXPECT_EQ(acq().progressCounter(), 0);
+    EXPECT_EQ(frame.doc().record().samples.size(), 256u);
+    EXPECT_EQ(frame.doc().record().header.rateCode, 0);
+    EXPECT_TRUE(frame.flags().unsavedAcquisition);
+    EXPECT_TRUE(frame.timer(1).isActive());
+    EXPECT_TRUE(sim.IsOpen());
+
+    frame.OnTimer(1); // a second capture
+    EXPECT_TRUE(frame.timer(1).isActive());
+
+    frame.RunCommand(cmd::kStopReading);
+    frame.OnTimer(1);
+    EXPECT_FALSE(frame.timer(1).isActive());
+    EXPECT_FALSE(sim.IsOpen());
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 256u);
+}
+
+TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture) {
+    frame.RunCommand(cmd::kSpectralReading);
+    ASSERT_TRUE(acq().IsLoading());
+    const auto writesBefore = sim.Writes().size();
+    frame.RunCommand(cmd::kStopReading);
+    frame.OnTimer(1);
+    EXPECT_FALSE(acq().IsLoading());
+    EXPECT_FALSE(frame.timer(1).isActive());
+    EXPECT_FALSE(frame.timer(4).isActive());
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_EQ(sim.Writes().size(), writesBefore);
+    EXPECT_EQ(display().shownCount, 0);
+}
+
+TEST_F(AcquisitionTest, SpectralReadingWithoutALoggerSaysSo) {
+    sim.faults().unplugged = true;
+    frame.RunCommand(cmd::kSpectralReading);
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(acq().IsLoading());
+    EXPECT_EQ(prompts.Messages(),
+              QStringList{"Connecting failed. Ensure logger inserted and try again."});
+}
+
+TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord) {
+    // 300 records of 6 bytes are 8 blocks; 3 events one more.
+    sim.samplesPerRecording = 300;
+    sim.eventsPerRecording = 3;
+    sim.SetSetup(sim.setup());
+    ScriptDownload();
+    int shownSteps = 0;
+    int lastPosition = -1;
+    int maximum = 0;
+    bool placedOnView = true;
+    acq().onLoadingProgress = [&](const CLoadingWindow& w) {
+        shownSteps += w.isVisible() ? 1 : 0;
+        lastPosition = w.Position();
+        maximum = w.Maximum();
+        const QWidget& view = frame.view();
+        const QPoint expected = LoadingWindowDownloadPosition(
+            QRect(view.mapToGlobal(QPoint(0, 0)), view.size()), w.frameGeometry().size());
+        placedOnView = placedOnView && w.pos() == expected;
+    };
+    frame.RunCommand(cmd::kDownload);
+
+    EXPECT_EQ(maximum, 9);
+    EXPECT_EQ(lastPosition, 9);
+    EXPECT_GE(shownSteps, 10) << "the bar is shown at the start and after every block";
+    EXPECT_TRUE(placedOnView);
+    EXPECT_FALSE(acq().IsLoading());
+    EXPECT_EQ(display().shownCount, 300);
+    EXPECT_EQ(display().displayMode, 1);
+    EXPECT_EQ(frame.doc().record().freeFallEvents.size(), 3u);
+    EXPECT_TRUE(frame.flags().unsavedAcquisition);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_FALSE(acq().downloadDialog().isVisible());
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 300u);
+}
+
+// Regression: a download of free-fall events without samples left an open data
+// list standing over no samples instead of closing it, and the list windows a
+// new download refreshes stayed minimised.
+TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_EQ(display().shownCount, 600);
+    frame.RunCommand(cmd::kImportList);
+    frame.OnTimer(3);
+    frame.RunCommand(cmd::kFreeFallEvents);
+    QPointer<CDataListDlg> list = frame.lists().dataList();
+    QPointer<CFreeFallDlg> events = frame.lists().freeFall();
+    ASSERT_TRUE(list && events);
+
+    list->showMinimized();
+    events->showMinimized();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_EQ(display().shownCount, 600);
+    ASSERT_TRUE(list && events);
+    EXPECT_FALSE(list->isMinimized());
+    EXPECT_FALSE(events->isMinimized());
+
+    // Three events and no samples: the events stay listed, the data list closes.
+    const std::vector<std::uint8_t> eventBytes = {11, 3, 31, 23, 59, 58, 11, 4,  1,
+                                                  0,  0, 1,  11, 4,  2,  12, 30, 0};
+    MeasurementHeader header;
+    header.freeFallCount = 3;
+    sim.SetMemory(header, {}, eventBytes);
+    events->showMinimized();
+    frame.RunCommand(cmd::kDownload);
+    EXPECT_EQ(display().shownCount, 0);
+    ASSERT_TRUE(events);
+    EXPECT_TRUE(events->isVisible());
+    EXPECT_FALSE(events->isMinimized());
+    EXPECT_EQ(frame.doc().record().freeFallEvents.size(), 3u);
+    EXPECT_FALSE(frame.lists().listWindowOpened());
+    EXPECT_TRUE(list.isNull() || !list->isVisible());
+}
+
+// Regression: a spectral cycle refreshed a minimised data list without bringing
+// it back.
+TEST_F(AcquisitionTest, SpectralCycleRestoresAMinimisedDataList) {
+    frame.RunCommand(cmd::kSpectralReading);
+    frame.OnTimer(1);
+    ASSERT_EQ(frame.doc().record().samples.size(), 256u);
+    frame.RunCommand(cmd::kImportList);
+    frame.OnTimer(3);
+    QPointer<CDataListDlg> list = frame.lists().dataList();
+    ASSERT_TRUE(list);
+    list->showMinimized();
+    frame.OnTimer(1);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->isMinimized());
+    frame.RunCommand(cmd::kStopReading);
+    frame.OnTimer(1);
+}
+
+TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessage) {
+    script = [this] {
+        CDownloadDlg& dlg = acq().downloadDialog();
+        dlg.OnPollTimer();
+        ASSERT_TRUE(dlg.connected());
+        sim.faults().unplugged = true;
+        QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
+    };
+    frame.RunCommand(cmd::kDownload);
+    EXPECT_FALSE(acq().downloadDialog().isVisible());
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(display().shownCount, 0);
+    EXPECT_FALSE(frame.flags().unsavedAcquisition);
+    EXPECT_FALSE(acq().IsLoading());
+}
+
+TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
+    frame.flags().openPromptArmed = false;
+    script = [this] {
+        CLoggerSetupDlg& dlg = acq().setupDialog();
+        dlg.OnPollTimer();
+        QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
+    };
+    sim.faults().write = true;
+    frame.RunCommand(cmd::kLoggerSetup);
+    EXPECT_FALSE(frame.flags().openPromptArmed);
+    EXPECT_FALSE(frame.flags().downloadPromptArmed);
+
+    sim.faults().write = false;
+    prompts.Clear();
+    frame.RunCommand(cmd::kLoggerSetup);
+    EXPECT_TRUE(frame.flags().openPromptArmed);
+    EXPECT_TRUE(frame.flags().downloadPromptArmed);
+    EXPECT_EQ(prompts.Messages(),
+              QStringList{"To start logging,you must press and hold until green LED flash."});
+    EXPECT_EQ(sim.setup().rateCode, 200);
+}
+
+TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
+    EXPECT_EQ(display().displayMode, 0) << "the start screen until a measurement exists";
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_EQ(display().shownCount, 600);
+    EXPECT_EQ(display().displayMode, 1);
+    EXPECT_TRUE(SummaryShows(display().summary.startTime));
+    EXPECT_TRUE(SummaryShows("600"));
+
+    // The graph shows the curves: the X curve is drawn in its colour (red).
+    const QImage image = frame.view().RenderImage(frame.view().size(), false);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            red += image.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 50);
+
+    const MeasurementRecord downloaded = frame.doc().record();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    prompts.fileAnswers.push_back(dir.filePath(QStringLiteral("run1")));
+    frame.RunCommand(cmd::kSave);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("run1.Quiver"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("run1.xls"))));
+    EXPECT_FALSE(frame.flags().unsavedAcquisition);
+
+    // Something else is shown, then the saved document is opened again.
+    frame.RunCommand(cmd::kSpectralReading);
+    frame.OnTimer(1);
+    frame.RunCommand(cmd::kStopReading);
+    frame.OnTimer(1);
+    ASSERT_EQ(frame.doc().record().samples.size(), 256u);
+
+    prompts.fileAnswers.push_back(dir.filePath(QStringLiteral("run1.Quiver")));
+    frame.RunCommand(cmd::kOpen);
+    EXPECT_EQ(frame.doc().record().samples, downloaded.samples);
+    EXPECT_EQ(frame.doc().record().freeFallEvents, downloaded.freeFallEvents);
+    EXPECT_EQ(display().shownCount, 600);
+    EXPECT_TRUE(SummaryShows("600"));
+}
+
+} // namespace
+} // namespace quiver

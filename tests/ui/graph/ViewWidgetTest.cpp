@@ -1,0 +1,219 @@
+// The graph view as a widget, driven offscreen with Qt Test events.
+#include "support/GraphTestSupport.h"
+
+#include "ui/common/ImageToolBar.h"
+#include "ui/graph/QMView.h"
+#include "ui/graph/StartBar.h"
+#include "ui/graph/SummaryDlg.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace quiver::test {
+namespace {
+
+struct ViewFixture {
+    CQMDoc doc;
+    CQMView view{doc, Settings{}};
+
+    explicit ViewFixture(QSize size = QSize(800, 600)) {
+        view.resize(size);
+        view.show();
+    }
+    void Load(MeasurementRecord r) {
+        doc.ReplaceRecord(std::move(r));
+        (void)view.grab();
+        view.ResetZoom();
+        (void)view.grab();
+    }
+    QImage Shot() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    const GraphState& st() const { return view.model().state(); }
+};
+
+TEST(ViewWidget, StartScreenBarMovesOnlyAboveSixHundredPixels) {
+    ViewFixture at600;
+    (void)at600.view.grab();
+    ASSERT_NE(at600.view.startBar(), nullptr);
+    EXPECT_EQ(at600.view.startBar()->pos(), QPoint(0, 0));
+    ViewFixture at700(QSize(800, 700));
+    (void)at700.view.grab();
+    ASSERT_NE(at700.view.startBar(), nullptr);
+    EXPECT_EQ(at700.view.startBar()->geometry(), QRect(0, 160, 233, 380));
+    QSignalSpy download(&at700.view, &CQMView::downloadRequested);
+    QTest::mouseClick(at700.view.startBar()->button(1), Qt::LeftButton);
+    EXPECT_EQ(download.count(), 1);
+}
+
+TEST(ViewWidget, FirstMeasurementReplacesTheStartScreen) {
+    ViewFixture f;
+    (void)f.view.grab();
+    f.doc.ReplaceRecord(MakeRecord(500, Smooth));
+    (void)f.view.grab();
+    EXPECT_EQ(f.view.startBar(), nullptr);
+    EXPECT_TRUE(f.view.graphToolBar()->isVisible());
+    EXPECT_TRUE(f.view.horizontalBar()->isVisible());
+    EXPECT_FALSE(f.view.horizontalBar()->isEnabled());
+    EXPECT_TRUE(f.view.timer(4).isActive()) << "the first zoom reset is deferred";
+    f.view.OnFirstResetTimer();
+    EXPECT_FALSE(f.view.timer(4).isActive());
+    ASSERT_NE(f.view.summaryBar(), nullptr);
+    EXPECT_EQ(f.view.summaryBar()->geometry(), QRect(0, 0, 800, 155));
+}
+
+TEST(ViewWidget, DragZoomsAndZoomOutButtonReturns) {
+    ViewFixture f;
+    f.Load(MakeRecord(2000, Smooth));
+    QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
+    QTest::mouseMove(&f.view, QPoint(400, 300));
+    QTest::mouseMove(&f.view, QPoint(500, 400));
+    EXPECT_FALSE(f.st().clickOnly) << "the rubber band is drawn";
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(500, 400));
+    ASSERT_TRUE(f.st().zoomed);
+    (void)f.view.grab();
+    EXPECT_TRUE(f.view.horizontalBar()->isEnabled());
+    EXPECT_TRUE(f.view.verticalBar()->isEnabled());
+    // Line right through the bar itself.
+    const int shift = f.st().scrollShift;
+    f.view.horizontalBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(f.st().scrollShift, shift - 1);
+    EXPECT_EQ(f.view.horizontalBar()->value(), f.st().hScrollPos);
+    // "ZoomOut" is the first button of the graph toolbar.
+    CImageToolBar* bar = f.view.graphToolBar();
+    auto* zoomOut = qobject_cast<QToolButton*>(bar->widgetForAction(bar->imageActions()[0]));
+    ASSERT_NE(zoomOut, nullptr);
+    EXPECT_EQ(zoomOut->toolTip(), "ZoomOut");
+    QTest::mouseClick(zoomOut, Qt::LeftButton);
+    EXPECT_FALSE(f.st().zoomed);
+    EXPECT_FALSE(f.view.horizontalBar()->isEnabled());
+}
+
+TEST(ViewWidget, DragWatchCancelsADragThatLeavesThePlotRegion) {
+    ViewFixture f;
+    f.Load(MakeRecord(2000, Smooth));
+    QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
+    EXPECT_TRUE(f.view.timer(3).isActive());
+    QTest::mouseMove(&f.view, QPoint(500, 400));
+    f.view.OnDragTimer(); // inside: the drag goes on
+    EXPECT_TRUE(f.st().dragging);
+    QTest::mouseMove(&f.view, QPoint(795, 400));
+    f.view.OnDragTimer();
+    EXPECT_FALSE(f.st().dragging);
+    EXPECT_FALSE(f.view.timer(3).isActive());
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(795, 400));
+    EXPECT_FALSE(f.st().zoomed);
+}
+
+TEST(ViewWidget, CursorLineInvertsPixelsAndTheReadoutFollows) {
+    ViewFixture f;
+    f.Load(MakeRecord(6, Smooth));
+    const QImage before = f.Shot();
+    const PlotRect p = f.st().plotRect;
+    const int x = p.F + 59; // the midpoint of the first two points
+    QTest::mouseMove(&f.view, QPoint(x, (p.J + p.K) / 2));
+    ASSERT_TRUE(f.st().cursorShown);
+    EXPECT_EQ(f.st().readoutPoint, 0);
+    EXPECT_EQ(f.st().readoutLines[0].rfind("Data Point No.:1    Time: ", 0), 0u);
+    const QImage with = f.Shot();
+    int inverted = 0;
+    for (int y = p.J; y <= p.K; ++y) {
+        if ((with.pixel(x, y) & 0xffffff) == (~before.pixel(x, y) & 0xffffff)) {
+            ++inverted;
+        }
+    }
+    EXPECT_GE(inverted, (p.K - p.J) / 2 - 1) << "a dotted line of inverted pixels";
+    const QRect band(p.F - 80, p.K + 75, 400, 23);
+    EXPECT_EQ(CountColor(before, band, qRgb(0, 200, 200)), 0);
+    EXPECT_GT(CountColor(with, band, qRgb(0, 200, 200)), 20) << "the readout's first line";
+    // The cursor watch removes the line once the pointer has left the band.
+    EXPECT_TRUE(f.view.timer(1).isActive());
+    f.view.OnCursorTimer();
+    EXPECT_TRUE(f.st().cursorShown) << "still over the plot";
+    QTest::mouseMove(&f.view, QPoint(x, p.K + 10));
+    f.view.OnCursorTimer();
+    EXPECT_FALSE(f.st().cursorShown);
+    EXPECT_FALSE(f.view.timer(1).isActive());
+}
+
+TEST(ViewWidget, DoubleClickMaximisesAndRestores) {
+    ViewFixture f;
+    f.Load(MakeRecord(100, Smooth));
+    QSignalSpy spy(&f.view, &CQMView::maximizeGraphRequested);
+    QTest::mouseDClick(&f.view, Qt::LeftButton, {}, QPoint(400, 300));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+    EXPECT_EQ(f.doc.display().summaryHeight, 0);
+    QTest::mouseDClick(&f.view, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_FALSE(spy.at(1).at(0).toBool());
+    EXPECT_EQ(f.doc.display().summaryHeight, 155);
+}
+
+TEST(ViewWidget, GraphTypeCommandsSwitchTheSummaryStrip) {
+    ViewFixture f;
+    MeasurementRecord r = MakeRecord(512, Smooth);
+    r.header.rateCode = 0;
+    f.Load(std::move(r));
+    f.view.ShowFrequencyDomain();
+    EXPECT_TRUE(f.doc.display().frequencyView);
+    EXPECT_EQ(f.doc.display().summaryHeight, 0);
+    EXPECT_EQ(f.doc.display().summaryHeightDefault, 0);
+    (void)f.view.grab();
+    EXPECT_EQ(f.st().plotRect.J, 70);
+    f.view.SetSummaryVisible(false);
+    f.view.ShowTimeDomain();
+    EXPECT_FALSE(f.doc.display().frequencyView);
+    EXPECT_EQ(f.doc.display().summaryHeightDefault, 155);
+    EXPECT_EQ(f.doc.display().summaryHeight, 0) << "the summary option is off";
+    f.view.SetSummaryVisible(true);
+    EXPECT_EQ(f.doc.display().summaryHeight, 155);
+}
+
+TEST(ViewWidget, PrinterImageIsWhiteAboveTheFrameAndHasNoControls) {
+    ViewFixture f;
+    f.Load(MakeRecord(300, Smooth));
+    const QImage img = f.view.RenderImage(QSize(800, 600), true);
+    const PlotRect p = f.st().plotRect;
+    EXPECT_EQ(CountColor(img, QRect(0, 0, 800, p.J - 20), qRgb(255, 255, 255)), 800 * (p.J - 20));
+    // No scroll bar drawn: its place keeps the frame colour.
+    const QRect hs = f.st().layout.hScroll;
+    EXPECT_EQ(CountColor(img, hs, f.view.model().buttonFace()), hs.width() * hs.height());
+    EXPECT_TRUE(f.view.RenderGraphImage().size() == f.view.size());
+}
+
+TEST(ViewWidget, LiveSamplesDrawTheNewestPieceWithoutARepaint) {
+    ViewFixture f;
+    // Values inside the first sample's range, so no piece crosses the edges.
+    auto sample = [](int i) { return Sample{0.5 + 0.01 * (i % 7), 0.2, 0.3, 0.6}; };
+    MeasurementRecord r = MakeRecord(1, sample);
+    r.isRealTime = 1;
+    f.view.StartLiveWindow();
+    f.Load(std::move(r));
+    for (int i = 1; i < 40; ++i) {
+        f.doc.mutableRecord().samples.push_back(sample(i));
+        f.doc.display().shownCount = f.doc.display().lastIndex = i + 1;
+        emit f.doc.liveSampleAppended(i);
+    }
+    EXPECT_TRUE(f.st().liveReading);
+    EXPECT_EQ(f.st().liveWindow[0], 100);
+    const QImage live = f.Shot();
+    const PlotRect p = f.st().plotRect;
+    // The newest point, 39 steps of 590 / 99 from the left edge.
+    const int x = p.F + static_cast<int>(39 * 590.0 / 99);
+    EXPECT_GT(CountColor(live, QRect(x - 3, p.J, 7, p.K - p.J), qRgb(255, 0, 0)), 0);
+
+    // A sample that widens the range (the live reading moves yHigh): the next
+    // picture is drawn again on the new range.
+    f.doc.mutableRecord().samples.push_back(Sample{9.0, 0.2, 0.3, 9.1});
+    f.doc.display().shownCount = f.doc.display().lastIndex = 41;
+    f.doc.display().yHigh = 10.1;
+    emit f.doc.liveSampleAppended(40);
+    (void)f.Shot();
+    EXPECT_EQ(f.st().yLabels[10], "10.100");
+}
+
+} // namespace
+} // namespace quiver::test
