@@ -44,18 +44,19 @@ CommandState CommandStateOf(int id, const UiState& s) {
     case cmd::kPrintList:
         return Enabled(shown && s.listWindowOpened && !s.readingActive);
     case cmd::kFilePrint:
-        // Ctrl+P prints the kind of the current displayMode, under the rule of
-        // that kind's print command; nothing is shown while displayMode is 0.
+        // Ctrl+P prints the kind of the current display mode, under the rule of
+        // that kind's print command; nothing is printed from the start screen.
         switch (s.displayMode) {
-        case 1:
+        case DisplayMode::Graph:
             return CommandStateOf(cmd::kPrintGraph, s);
-        case 2:
+        case DisplayMode::List:
             return CommandStateOf(cmd::kPrintList, s);
-        case 3:
+        case DisplayMode::FreeFallEvents:
             return CommandStateOf(cmd::kPrintFreeFall, s);
-        default:
-            return Enabled(false);
+        case DisplayMode::StartScreen:
+            break;
         }
+        return Enabled(false);
     case cmd::kLoggerSetup:
     case cmd::kDownload:
     case cmd::kRun:
@@ -67,7 +68,7 @@ CommandState CommandStateOf(int id, const UiState& s) {
     case cmd::kToggleTreePane:
         return Checkable(true, s.treePaneVisible);
     case cmd::kToggleSummary:
-        return Checkable(s.displayMode != 0, s.summaryVisible);
+        return Checkable(s.displayMode != DisplayMode::StartScreen, s.summaryVisible);
     case cmd::kTimeDomain:
     case cmd::kFrequencyDomain:
         return Enabled(IsSpectralRecord(s) && !s.loading);

@@ -3,6 +3,8 @@
 // the interface state, without side effects. The main frame applies them to
 // its actions whenever a menu is about to show and after every event that can
 // change the state.
+#include "document/DisplayState.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +18,7 @@ struct UiState {
     bool loading = false; // the loading window is open
     bool summaryVisible = true;
     bool treePaneVisible = true;
-    int displayMode = 0;
+    DisplayMode displayMode = DisplayMode::StartScreen;
     bool listWindowOpened = false;
     bool freeFallWindowOpened = false;
 };

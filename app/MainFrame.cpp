@@ -403,12 +403,16 @@ void CMainFrame::Dispatch(int id) {
     case cmd::kPreviewGraph:
     case cmd::kPreviewList:
     case cmd::kPreviewFreeFall:
-        printer_->Preview(id == cmd::kPreviewGraph ? 1 : id == cmd::kPreviewList ? 2 : 3);
+        printer_->Preview(id == cmd::kPreviewGraph  ? PrintKind::Graph
+                          : id == cmd::kPreviewList ? PrintKind::List
+                                                    : PrintKind::FreeFall);
         break;
     case cmd::kPrintGraph:
     case cmd::kPrintList:
     case cmd::kPrintFreeFall:
-        printer_->Print(id == cmd::kPrintGraph ? 1 : id == cmd::kPrintList ? 2 : 3);
+        printer_->Print(id == cmd::kPrintGraph  ? PrintKind::Graph
+                        : id == cmd::kPrintList ? PrintKind::List
+                                                : PrintKind::FreeFall);
         break;
     case cmd::kFilePrint:
         printer_->PrintActiveView();

@@ -21,14 +21,26 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace quiver {
 
 namespace {
 
-bool ValidKind(int displayMode) {
-    return displayMode >= 1 && displayMode <= 3;
+// The report kind a display mode prints; nothing for the start screen.
+std::optional<PrintKind> KindOf(DisplayMode mode) {
+    switch (mode) {
+    case DisplayMode::Graph:
+        return PrintKind::Graph;
+    case DisplayMode::List:
+        return PrintKind::List;
+    case DisplayMode::FreeFallEvents:
+        return PrintKind::FreeFall;
+    case DisplayMode::StartScreen:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -60,25 +72,25 @@ QPrinter& ReportPrinter::printer() {
     return *printer_;
 }
 
-int ReportPrinter::PrintCommandOf(int displayMode) {
-    switch (displayMode) {
-    case 1:
+int ReportPrinter::PrintCommandOf(DisplayMode mode) {
+    switch (mode) {
+    case DisplayMode::Graph:
         return cmd::kPrintGraph;
-    case 2:
+    case DisplayMode::List:
         return cmd::kPrintList;
-    case 3:
+    case DisplayMode::FreeFallEvents:
         return cmd::kPrintFreeFall;
-    default:
-        return 0;
+    case DisplayMode::StartScreen:
+        break;
     }
+    return 0;
 }
 
 ReportSource ReportPrinter::CurrentSource() {
     const CQMDoc& doc = frame_.doc();
     const DisplayState& state = doc.display();
     ReportSource source;
-    source.kind =
-        ValidKind(state.displayMode) ? static_cast<PrintKind>(state.displayMode) : PrintKind::Graph;
+    source.kind = KindOf(state.displayMode).value_or(PrintKind::Graph);
     source.state = &state;
     source.freeFallCount = static_cast<std::int64_t>(doc.record().freeFallEvents.size());
     source.dateText = FormatLocalTime(frame_.clock().Now(), "%d/%m/%y");
@@ -97,11 +109,20 @@ ReportSource ReportPrinter::CurrentSource() {
     return source;
 }
 
-bool ReportPrinter::StartReport(int displayMode) {
-    if (!ValidKind(displayMode)) {
+bool ReportPrinter::StartReport(PrintKind kind) {
+    switch (kind) {
+    case PrintKind::Graph:
+        frame_.doc().display().displayMode = DisplayMode::Graph;
+        break;
+    case PrintKind::List:
+        frame_.doc().display().displayMode = DisplayMode::List;
+        break;
+    case PrintKind::FreeFall:
+        frame_.doc().display().displayMode = DisplayMode::FreeFallEvents;
+        break;
+    default:
         return false;
     }
-    frame_.doc().display().displayMode = static_cast<std::uint8_t>(displayMode);
     frame_.view().setFocus();
     return true;
 }
@@ -110,8 +131,8 @@ void ReportPrinter::PrintSetup() {
     pageSetupDialog_(printer(), 0);
 }
 
-void ReportPrinter::Preview(int displayMode) {
-    if (!StartReport(displayMode) || ReportPageCount(CurrentSource()) == 0) {
+void ReportPrinter::Preview(PrintKind kind) {
+    if (!StartReport(kind) || ReportPageCount(CurrentSource()) == 0) {
         return;
     }
     QPrinter& p = printer();
@@ -119,8 +140,8 @@ void ReportPrinter::Preview(int displayMode) {
     previewDialog_(p, [this](QPrinter* target) { PaintReport(*target); });
 }
 
-void ReportPrinter::Print(int displayMode) {
-    if (!StartReport(displayMode)) {
+void ReportPrinter::Print(PrintKind kind) {
+    if (!StartReport(kind)) {
         return;
     }
     const int pages = ReportPageCount(CurrentSource());
@@ -137,12 +158,12 @@ void ReportPrinter::Print(int displayMode) {
 }
 
 void ReportPrinter::PrintActiveView() {
-    const int mode = frame_.doc().display().displayMode;
+    const DisplayMode mode = frame_.doc().display().displayMode;
     const int command = PrintCommandOf(mode);
     if (command == 0 || !CommandStateOf(command, frame_.CurrentUiState()).enabled) {
         return;
     }
-    Print(mode);
+    Print(*KindOf(mode));
 }
 
 bool ReportPrinter::PaintReport(QPrinter& target) {

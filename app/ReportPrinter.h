@@ -25,18 +25,18 @@ public:
     ReportPrinter& operator=(const ReportPrinter&) = delete;
 
     void PrintSetup(); // 57606
-    // 32889 / 32890 / 32904: sets displayMode (1 graph, 2 list, 3 free-fall
-    // events) and previews that report. displayMode keeps the kind afterwards.
-    void Preview(int displayMode);
+    // 32889 / 32890 / 32904: sets the display mode to `kind` and previews that
+    // report. The display mode keeps the kind afterwards.
+    void Preview(PrintKind kind);
     // 32891 / 32892 / 32905: the same, printed.
-    void Print(int displayMode);
-    // Ctrl+P: prints the kind given by the current displayMode through the
+    void Print(PrintKind kind);
+    // Ctrl+P: prints the kind given by the current display mode through the
     // graph view, under the enable rule of that kind's print command; nothing
-    // while displayMode is 0.
+    // from the start screen.
     void PrintActiveView();
 
-    // The print command of a displayMode (32891, 32892, 32905); 0 for none.
-    static int PrintCommandOf(int displayMode);
+    // The print command of a display mode (32891, 32892, 32905); 0 for none.
+    static int PrintCommandOf(DisplayMode mode);
 
     // The report of the current displayMode as it would print now.
     // Its list is the open list window's; valid while that window is open.
@@ -61,7 +61,7 @@ public:
     void SetPreviewDialog(PreviewDialog dialog) { previewDialog_ = std::move(dialog); }
 
 private:
-    bool StartReport(int displayMode);
+    bool StartReport(PrintKind kind);
 
     CMainFrame& frame_;
     std::unique_ptr<QPrinter> printer_;

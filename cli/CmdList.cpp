@@ -58,7 +58,7 @@ int RunListCommand(const QStringList& args) {
         return kExitInput;
     }
     if (frequency) {
-        if (doc.record().header.rateCode != 0) {
+        if (!doc.record().header.IsSpectralCapture()) {
             PrintError(QStringLiteral("%1 is not a spectral record (256 samples per second): "
                                       "it has no frequency-domain list")
                            .arg(parsed.positional.front()));

@@ -113,7 +113,7 @@ int RunPrintCommand(const QStringList& args) {
     view.show();
     DisplayState& state = doc.display();
     if (a.Has(QStringLiteral("--frequency"))) {
-        if (state.header.rateCode != 0) {
+        if (!state.header.IsSpectralCapture()) {
             PrintError(QStringLiteral("%1 is not a spectral capture: it has no frequency-domain "
                                       "graph")
                            .arg(input));
@@ -126,7 +126,7 @@ int RunPrintCommand(const QStringList& args) {
     (void)view.grab();
     view.ResetZoom();
     view.OnFirstResetTimer();
-    state.displayMode = static_cast<std::uint8_t>(printKind);
+    state.displayMode = static_cast<DisplayMode>(printKind);
 
     // Printed as after opening the list window of the kind.
     const MeasurementRecord& record = doc.record();

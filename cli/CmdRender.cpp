@@ -107,7 +107,7 @@ int RunRenderCommand(const QStringList& args) {
         view.SetSummaryVisible(false);
     }
     if (a.Has(QStringLiteral("--frequency"))) {
-        if (doc.display().sampleInterval != 0.00390625) {
+        if (!doc.display().header.IsSpectralCapture()) {
             PrintError(QStringLiteral("%1 is not a spectral capture: it has no frequency-domain "
                                       "graph")
                            .arg(a.positional[0]));

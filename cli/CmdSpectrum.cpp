@@ -22,7 +22,7 @@ int RunSpectrum(const QStringList& args) {
         PrintError(error);
         return kExitInput;
     }
-    if (doc.record().header.rateCode != 0) {
+    if (!doc.record().header.IsSpectralCapture()) {
         PrintError(QStringLiteral("%1 is not a 256-samples-per-second measurement: it has no "
                                   "spectrum.")
                        .arg(parsed.positional[0]));

@@ -57,7 +57,7 @@ int RunSummary(const QStringList& args) {
         return kExitInput;
     }
     if (parsed.Has(QStringLiteral("--frequency"))) {
-        if (doc.record().header.rateCode != 0) {
+        if (!doc.record().header.IsSpectralCapture()) {
             PrintError(QStringLiteral("%1 is not a 256-samples-per-second measurement: it has no "
                                       "frequency-domain graph.")
                            .arg(parsed.positional[0]));

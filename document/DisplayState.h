@@ -13,6 +13,11 @@
 
 namespace quiver {
 
+// What the graph pane shows: the start screen until a measurement exists, then
+// the graph; printing a list or the free-fall events sets the kind printed,
+// which Ctrl+P prints again. The values are those the print kinds use.
+enum class DisplayMode : std::uint8_t { StartScreen = 0, Graph = 1, List = 2, FreeFallEvents = 3 };
+
 // The twenty fields of the summary bar, also the header block of both reports.
 struct SummaryFields {
     std::string startTime;    // "Start Time"
@@ -62,8 +67,7 @@ struct DisplayState {
     int peakChannel = 0;
     double peakFrequency = 0.0;
 
-    // 0 start screen; 1 graph; 2 list and 3 free-fall events while printing.
-    std::uint8_t displayMode = 0;
+    DisplayMode displayMode = DisplayMode::StartScreen;
 
     SummaryFields summary;
 };

@@ -28,6 +28,8 @@ struct MeasurementHeader {
     std::uint8_t lastByte = 0;       // 21: not stored in documents, not read
 
     bool IsMotionDetection() const { return (recordFlags & 0x01) != 0; }
+    // A capture of 256 samples at 256 Hz (rateCode 0) for the spectrum.
+    bool IsSpectralCapture() const { return rateCode == 0; }
 
     std::array<std::uint8_t, kSize> ToBytes() const;
     static MeasurementHeader FromBytes(const std::uint8_t* bytes); // reads kSize bytes

@@ -10,12 +10,12 @@ void CQMDoc::ReplaceRecord(MeasurementRecord record) {
     record_ = std::move(record);
     display_.header = record_.header;
     display_.spectrum.clear();
-    if (record_.header.rateCode == 0) {
+    if (record_.header.IsSpectralCapture()) {
         display_.fftLength = 256;
         display_.spectrum = ComputeSpectrum(record_.samples);
     }
-    if (display_.displayMode == 0) {
-        display_.displayMode = 1;
+    if (display_.displayMode == DisplayMode::StartScreen) {
+        display_.displayMode = DisplayMode::Graph;
     }
     RefreshSummary(record_, display_);
     emit recordReplaced();

@@ -37,7 +37,7 @@ bool OffsetTime(std::time_t start, double offset, std::time_t& out) {
 void SetInterval(const MeasurementRecord& record, DisplayState& state) {
     const std::uint16_t rate = state.header.rateCode;
     std::string& field = state.summary.samplingRate;
-    if (rate == 0) {
+    if (state.header.IsSpectralCapture()) {
         state.sampleInterval = kSpectralInterval;
         field = "1/" + FormatInt(kFftPoints) + " ";
         return;
@@ -75,7 +75,7 @@ std::string ThresholdText(std::uint8_t value) {
 void SetModeAndThresholds(const MeasurementRecord& record, DisplayState& state) {
     const MeasurementHeader& h = state.header;
     SummaryFields& f = state.summary;
-    if (!record.isRealTime && h.rateCode != 0 && h.IsMotionDetection()) {
+    if (!record.isRealTime && !h.IsSpectralCapture() && h.IsMotionDetection()) {
         f.mode = "Motion Detection";
         f.threshold = {ThresholdText(h.thresholdX), ThresholdText(h.thresholdY),
                        ThresholdText(h.thresholdZ)};
@@ -200,7 +200,7 @@ void SampleTimeLabeler::Append(std::string& out, std::int64_t i) {
     }
     const std::size_t mark = out.size();
     std::time_t t = 0;
-    if (h.rateCode != 0) {
+    if (!h.IsSpectralCapture()) {
         const double elapsed = static_cast<double>(i) * state_.sampleInterval;
         const double whole = std::trunc(elapsed);
         if (!OffsetTime(state_.startTime, whole, t) || !AppendLocal(out, t, true)) {
@@ -242,7 +242,7 @@ void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
     SetInterval(record, state);
 
     // 3. Only a 256-per-second record has a frequency-domain graph.
-    if (h.rateCode != 0 && state.frequencyView) {
+    if (!h.IsSpectralCapture() && state.frequencyView) {
         state.frequencyView = false;
         state.summaryHeightDefault = 155;
         if (state.summaryVisible) {
@@ -254,7 +254,7 @@ void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
     // 4. Points shown, never more than the data holds: the samples in the time
     // domain, the spectrum rows in the frequency domain.
     std::int64_t n = h.sampleCount;
-    if (h.rateCode == 0 && !frequency) {
+    if (h.IsSpectralCapture() && !frequency) {
         n = h.sampleCount / 2;
     }
     const std::size_t available = frequency ? state.spectrum.size() : record.samples.size();
@@ -372,7 +372,7 @@ void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
     }
 
     // 13. Peak.
-    if (h.rateCode == 0) {
+    if (h.IsSpectralCapture()) {
         state.peakIndex = p;
         state.peakFrequency = p * 256.0 / 256.0;
     }

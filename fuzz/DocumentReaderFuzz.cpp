@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     DisplayState state;
     state.header = fromMemory.header;
-    if (fromMemory.header.rateCode == 0) {
+    if (fromMemory.header.IsSpectralCapture()) {
         state.spectrum = ComputeSpectrum(fromMemory.samples);
     }
     for (const bool frequency : {false, true}) {

@@ -32,7 +32,7 @@ QFont ReadoutFont() {
 // ---------------------------------------------------------------- mouse
 
 void CGraphModel::MousePress(int x, int y) {
-    if (display_.shownCount <= 0 || display_.displayMode == 0) {
+    if (display_.shownCount <= 0 || display_.displayMode == DisplayMode::StartScreen) {
         return;
     }
     const auto [F, H, J, K] = st_.plotRect;
@@ -56,7 +56,8 @@ void CGraphModel::MousePress(int x, int y) {
 }
 
 void CGraphModel::MouseMove(int x, int y) {
-    if (display_.shownCount <= 0 || display_.displayMode == 0 || !st_.readoutEnabled) {
+    if (display_.shownCount <= 0 || display_.displayMode == DisplayMode::StartScreen ||
+        !st_.readoutEnabled) {
         return;
     }
     const auto [F, H, J, K] = st_.plotRect;
@@ -106,7 +107,7 @@ void CGraphModel::MouseMove(int x, int y) {
 
 void CGraphModel::MouseRelease(int x, int y) {
     st_.dragMoved = false;
-    if (display_.shownCount <= 0 || display_.displayMode == 0) {
+    if (display_.shownCount <= 0 || display_.displayMode == DisplayMode::StartScreen) {
         return;
     }
     const auto [F, H, J, K] = st_.plotRect;

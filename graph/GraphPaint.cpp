@@ -249,7 +249,7 @@ void CGraphModel::DrawData(QPainter& p) {
 std::string CGraphModel::PositionLabel(std::int64_t position) const {
     const std::time_t start = display_.startTime;
     std::string out;
-    if (display_.header.rateCode == 0) {
+    if (display_.header.IsSpectralCapture()) {
         out = " " + FormatLocalTime(start + static_cast<std::time_t>(position / 256), "%H:%M:%S");
         if (position % 256 != 0) {
             out += "+" + FormatInt(position % 256) + "/256";
@@ -370,7 +370,7 @@ void CGraphModel::Paint(QImage& img, bool forPrinter) {
         OnNewRecord();
     }
     QPainter p(&img);
-    if (display_.displayMode == 0) {
+    if (display_.displayMode == DisplayMode::StartScreen) {
         DrawStartScreen(p, w, h);
         return;
     }

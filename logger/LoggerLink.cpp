@@ -262,7 +262,7 @@ bool CLoggerLink::DownloadMemory(CQMDoc& doc, const DownloadProgress& progress) 
 
     // A download of events only must not switch the graph on: keep the display
     // mode, and the refreshed display state (shownCount 0) shows nothing.
-    const std::uint8_t modeBefore = doc.display().displayMode;
+    const DisplayMode modeBefore = doc.display().displayMode;
     doc.ReplaceRecord(std::move(record));
     if (n == 0) {
         doc.display().displayMode = modeBefore;
@@ -367,8 +367,8 @@ LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
     for (auto& threshold : s.threshold) {
         threshold = "NONE";
     }
-    if (d.displayMode == 0) {
-        d.displayMode = 1;
+    if (d.displayMode == DisplayMode::StartScreen) {
+        d.displayMode = DisplayMode::Graph;
     }
     emit doc.recordReplaced();
     emit doc.liveSampleAppended(0);

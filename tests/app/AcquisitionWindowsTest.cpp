@@ -271,7 +271,7 @@ TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord
     EXPECT_TRUE(placedOnView);
     EXPECT_FALSE(acq().IsLoading());
     EXPECT_EQ(display().shownCount, 300);
-    EXPECT_EQ(display().displayMode, 1);
+    EXPECT_EQ(display().displayMode, DisplayMode::Graph);
     EXPECT_EQ(frame.doc().record().freeFallEvents.size(), 3u);
     EXPECT_TRUE(frame.flags().unsavedAcquisition);
     EXPECT_FALSE(sim.IsOpen());
@@ -377,11 +377,12 @@ TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
 }
 
 TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
-    EXPECT_EQ(display().displayMode, 0) << "the start screen until a measurement exists";
+    EXPECT_EQ(display().displayMode, DisplayMode::StartScreen)
+        << "the start screen until a measurement exists";
     ScriptDownload();
     frame.RunCommand(cmd::kDownload);
     ASSERT_EQ(display().shownCount, 600);
-    EXPECT_EQ(display().displayMode, 1);
+    EXPECT_EQ(display().displayMode, DisplayMode::Graph);
     EXPECT_TRUE(SummaryShows(display().summary.startTime));
     EXPECT_TRUE(SummaryShows("600"));
 

@@ -24,7 +24,7 @@ UiState TimeRecord() {
     UiState s;
     s.shownCount = 100;
     s.sampleInterval = 0.5;
-    s.displayMode = 1;
+    s.displayMode = DisplayMode::Graph;
     return s;
 }
 
@@ -132,7 +132,7 @@ TEST(CommandRulesTest, WindowTogglesAreCheckedByTheirFlags) {
     EXPECT_EQ(CommandStateOf(kToggleTreePane, s), (CommandState{true, true, false}));
     EXPECT_EQ(CommandStateOf(kToggleSummary, s), (CommandState{true, true, true}));
     s.summaryVisible = false;
-    s.displayMode = 0;
+    s.displayMode = DisplayMode::StartScreen;
     EXPECT_EQ(CommandStateOf(kToggleSummary, s), (CommandState{false, true, false}));
     EXPECT_FALSE(CommandStateOf(kSave, s).checkable);
 }

@@ -91,7 +91,7 @@ protected:
 
 TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
-    EXPECT_EQ(frame->doc().display().displayMode, 0);
+    EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen);
     EXPECT_FALSE(frame->action(cmd::kSave)->isEnabled());
     EXPECT_FALSE(frame->action(cmd::kStopReading)->isEnabled());
     EXPECT_TRUE(frame->action(cmd::kOpen)->isEnabled());
@@ -264,7 +264,7 @@ TEST_F(MainFrameTest, OpenLoadsAReadOnlyDocumentAndResetsTheZoomLater) {
 
     EXPECT_TRUE(prompts.Messages().isEmpty());
     EXPECT_EQ(frame->doc().display().shownCount, 12);
-    EXPECT_EQ(frame->doc().display().displayMode, 1);
+    EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::Graph);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
 
     // The zoom is reset by timer 8 about 50 ms later, not at once.
@@ -306,14 +306,14 @@ TEST_F(MainFrameTest, UnreadableDocumentsLeaveTheStartScreenWithAMessage) {
             EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.message)))
                 << c.name << ": " << messages[0].toStdString();
         }
-        EXPECT_EQ(frame->doc().display().displayMode, 0) << c.name;
+        EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen) << c.name;
         EXPECT_FALSE(frame->timer(8).isActive()) << c.name;
     }
     // The command-line path tells the same and keeps the start screen.
     prompts.Clear();
     EXPECT_FALSE(frame->OpenDocumentDirect(Path(QStringLiteral("short.Quiver"))));
     EXPECT_EQ(prompts.Messages().size(), 1);
-    EXPECT_EQ(frame->doc().display().displayMode, 0);
+    EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen);
 }
 
 // Regression: Ctrl+O used to load a document while a reading was running; the
@@ -396,7 +396,8 @@ TEST_F(MainFrameTest, PreviousMeasurementReplacesTheRecordWithoutAQuestion) {
     QFile::remove(PreviousMeasurementPath());
     frame->RunCommand(cmd::kPreviousMeasurement);
     EXPECT_TRUE(prompts.log.empty());
-    EXPECT_EQ(frame->doc().display().displayMode, 0) << "no store yet: nothing happens";
+    EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen)
+        << "no store yet: nothing happens";
     EXPECT_FALSE(frame->timer(8).isActive());
 
     CQMDoc other;

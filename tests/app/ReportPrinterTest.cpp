@@ -51,7 +51,7 @@ protected:
     }
 
     void Load(MeasurementRecord record) { frame.doc().ReplaceRecord(std::move(record)); }
-    int displayMode() { return frame.doc().display().displayMode; }
+    int displayMode() { return static_cast<int>(frame.doc().display().displayMode); }
 
     QTemporaryDir dir;
     QString pdfPath = dir.filePath(QStringLiteral("report.pdf"));
@@ -74,7 +74,7 @@ TEST_F(ReportPrinterTest, PrintingSetsAndKeepsTheKindAndWritesItsPages) {
     };
     for (const Case c : {Case{1, 1}, Case{2, 5}, Case{3, 2}}) {
         QFile::remove(pdfPath);
-        frame.printer().Print(c.kind);
+        frame.printer().Print(static_cast<PrintKind>(c.kind));
         EXPECT_EQ(displayMode(), c.kind) << "the kind stays after printing";
         EXPECT_EQ(dialogPageCount, c.pages) << "kind " << c.kind;
         EXPECT_EQ(test::PdfInfo(pdfPath, QStringLiteral("Pages")), QString::number(c.pages))
@@ -89,7 +89,7 @@ TEST_F(ReportPrinterTest, PageRangeStartingAtPage3PrintsThosePagesOnly) {
     frame.lists().OnListTimer();
     ASSERT_TRUE(frame.lists().dataList() != nullptr);
     range = std::pair{3, 4};
-    frame.printer().Print(2);
+    frame.printer().Print(PrintKind::List);
     const QStringList pages = test::PdfPages(pdfPath);
     ASSERT_EQ(pages.size(), 2);
     // Page 3 holds rows 136 to 205.
@@ -104,14 +104,14 @@ TEST_F(ReportPrinterTest, PageRangeStartingAtPage3PrintsThosePagesOnly) {
 TEST_F(ReportPrinterTest, CopiesAPdfCannotMakeArePrintedCollatedOrNot) {
     Load(test::PrintRecord(100, 36));
     copies = 2;
-    frame.printer().Print(3);
+    frame.printer().Print(PrintKind::FreeFall);
     QStringList pages = test::PdfPages(pdfPath);
     ASSERT_EQ(pages.size(), 4);
     EXPECT_TRUE(pages[1].contains(QStringLiteral("page2")));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("page1")));
 
     collate = false;
-    frame.printer().Print(3);
+    frame.printer().Print(PrintKind::FreeFall);
     pages = test::PdfPages(pdfPath);
     ASSERT_EQ(pages.size(), 4);
     EXPECT_TRUE(pages[1].contains(QStringLiteral("page1")));
@@ -141,7 +141,7 @@ TEST_F(ReportPrinterTest, CtrlPPrintsTheCurrentKindUnderItsRule) {
 
     // The list and event kinds need their windows, which are not open.
     for (int kind : {2, 3}) {
-        frame.doc().display().displayMode = static_cast<std::uint8_t>(kind);
+        frame.doc().display().displayMode = static_cast<DisplayMode>(kind);
         EXPECT_FALSE(ctrlPEnabled()) << "kind " << kind;
         frame.printer().PrintActiveView();
         EXPECT_EQ(dialogs, 1) << "kind " << kind;
@@ -165,7 +165,7 @@ TEST_F(ReportPrinterTest, PreviewPaintsEveryPageOfTheKind) {
             printer.setOutputFileName(pdfPath);
             paint(&printer);
         });
-    frame.printer().Preview(3);
+    frame.printer().Preview(PrintKind::FreeFall);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(displayMode(), 3);
     const QStringList pages = test::PdfPages(pdfPath);
@@ -185,7 +185,7 @@ TEST_F(ReportPrinterTest, PreviewDialogShowsThePagesOfTheKind) {
         shownPages = preview->pageCount();
         dialog->reject();
     });
-    frame.printer().Preview(2);
+    frame.printer().Preview(PrintKind::List);
     EXPECT_EQ(shownPages, 5);
     EXPECT_EQ(displayMode(), 2);
     EXPECT_TRUE(prompts.Messages().isEmpty());
@@ -194,7 +194,7 @@ TEST_F(ReportPrinterTest, PreviewDialogShowsThePagesOfTheKind) {
 TEST_F(ReportPrinterTest, FailureOfThePrintJobIsShownNotTakenForSuccess) {
     Load(test::PrintRecord(10));
     pdfPath = dir.filePath(QStringLiteral("missing-folder/report.pdf"));
-    frame.printer().Print(1);
+    frame.printer().Print(PrintKind::Graph);
     EXPECT_EQ(prompts.Messages(), QStringList{QString::fromLatin1(kPrintStartFailed)});
     EXPECT_FALSE(QFile::exists(pdfPath));
 }

@@ -296,7 +296,7 @@ TEST(QMDoc, ReplaceRecordComputesTheSpectrumShowsTheGraphAndRefreshes) {
     QObject::connect(&doc, &CQMDoc::recordReplaced, [&] { ++replaced; });
     doc.ReplaceRecord(Record(0, Tone(256, 9)));
     EXPECT_EQ(replaced, 1);
-    EXPECT_EQ(doc.display().displayMode, 1);
+    EXPECT_EQ(doc.display().displayMode, DisplayMode::Graph);
     EXPECT_EQ(doc.display().spectrum.size(), 256u);
     EXPECT_EQ(doc.display().shownCount, 128);
     doc.ReplaceRecord(Record(Downloaded(1, 1), std::vector<Sample>(3)));

@@ -133,14 +133,14 @@ TEST_F(LoggerLinkTest, EventsOnlyDownloadLeavesAConsistentRecordAndTheGraphOff) 
     // Regression: a download with events but no samples left the old shown count
     // standing over the freed samples.
     ShowPreviousRecord();
-    doc.display().displayMode = 0;
+    doc.display().displayMode = DisplayMode::StartScreen;
     SetMemory(0, 3, false);
     ASSERT_TRUE(link.DownloadMemory(doc));
     EXPECT_EQ(doc.display().shownCount, 0);
     EXPECT_TRUE(doc.record().samples.empty());
     EXPECT_EQ(doc.record().freeFallEvents.size(), 3u);
     EXPECT_EQ(doc.display().header.freeFallCount, 3);
-    EXPECT_EQ(doc.display().displayMode, 0);
+    EXPECT_EQ(doc.display().displayMode, DisplayMode::StartScreen);
     EXPECT_EQ(stores, 0);
 }
 

@@ -24,7 +24,7 @@ MeasurementRecord MakeRecord(std::uint16_t rateCode, const StartTime& start,
 DisplayState Refreshed(const MeasurementRecord& record, bool frequency) {
     DisplayState s;
     s.header = record.header;
-    if (record.header.rateCode == 0) {
+    if (record.header.IsSpectralCapture()) {
         s.spectrum = ComputeSpectrum(record.samples);
     }
     s.frequencyView = frequency;

@@ -272,9 +272,9 @@ GraphLayout CQMView::LayoutFor(QSize clientSize, int summaryHeight) {
 
 void CQMView::Render(QImage& target, bool forPrinter) {
     DisplayState& d = doc_.display();
-    if (d.displayMode == 1 && rememberedMode_ != 1) {
+    if (d.displayMode == DisplayMode::Graph && rememberedMode_ != DisplayMode::Graph) {
         timer(4).start(100);
-        rememberedMode_ = 1;
+        rememberedMode_ = DisplayMode::Graph;
     }
     model_.Paint(target, forPrinter);
     renderedLow_ = d.yLow;
@@ -284,7 +284,7 @@ void CQMView::Render(QImage& target, bool forPrinter) {
 void CQMView::SyncChildren() {
     const DisplayState& d = doc_.display();
     const GraphLayout& g = model_.layout();
-    if (d.displayMode == 0) {
+    if (d.displayMode == DisplayMode::StartScreen) {
         if (startBar_ == nullptr) {
             startBar_ = new CStartBar(this);
             connect(startBar_, &CStartBar::loggerSetClicked, this, &CQMView::loggerSetRequested);
@@ -418,7 +418,7 @@ QImage CQMView::RenderImage(QSize clientSize, bool forPrinter) {
 }
 
 QImage CQMView::RenderGraphImage() {
-    if (doc_.display().displayMode == 0 || doc_.display().shownCount == 0) {
+    if (doc_.display().displayMode == DisplayMode::StartScreen || doc_.display().shownCount == 0) {
         return QImage();
     }
     return RenderImage(size(), true);

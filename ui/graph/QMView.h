@@ -134,7 +134,7 @@ private:
     bool needsRender_ = true;
     double renderedLow_ = 0.0; // the vertical range of the last paint
     double renderedHigh_ = 0.0;
-    int rememberedMode_ = 0;
+    DisplayMode rememberedMode_ = DisplayMode::StartScreen;
     bool maximized_ = false;
     QPoint lastPointer_{-1, -1}; // of the last mouse event
 
