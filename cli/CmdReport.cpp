@@ -1,5 +1,6 @@
 // quiverscope-cli report FILE OUT
-// Writes the text report as Save writes it beside a document.
+// Writes the text report as Save writes it beside a document; OUT "-" is
+// standard output.
 #include "cli/CliCommon.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
@@ -24,6 +25,9 @@ int RunReport(const QStringList& args) {
         return kExitInput;
     }
     const std::string bytes = TextReportBytes(doc.record(), doc.display());
+    if (parsed.positional[1] == QLatin1String("-")) {
+        return WriteStdout(bytes) ? kExitOk : kExitInput;
+    }
     if (!SaveFileAtomically(parsed.positional[1],
                             QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
                             &error)) {
@@ -38,7 +42,7 @@ int RunReport(const QStringList& args) {
 QUIVER_CLI_COMMAND(
     "report", "FILE OUT",
     "Writes the tab-separated text report (.xls) of a document to OUT, exactly as Save "
-    "writes it beside the document.",
+    "writes it beside the document; OUT - writes it to standard output.",
     &RunReport);
 
 } // namespace quiver

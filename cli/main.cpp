@@ -29,6 +29,20 @@ void PrintHelp(std::FILE* to) {
     std::fputs(text.c_str(), to);
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt looks up the runtime folder while it starts the platform and warns when
+// XDG_RUNTIME_DIR is unset (cron, CI, su). The tool never uses that folder, so
+// this one warning is dropped; every other message goes on as before.
+void DropRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    previousMessageHandler(type, context, message);
+}
+
 bool IsHelp(const QString& arg) {
     return arg == QLatin1String("--help") || arg == QLatin1String("-h") ||
            arg == QLatin1String("help");
@@ -40,6 +54,9 @@ int main(int argc, char** argv) {
     // Commands that draw need a platform, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        previousMessageHandler = qInstallMessageHandler(DropRuntimeDirWarning);
     }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);

@@ -1,0 +1,159 @@
+#include "base/MachineText.h"
+
+#include "base/TimeFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quiver {
+
+namespace {
+
+// Elapsed times past this cannot be a calendar time (about 31 million years);
+// beyond it the sum with the start could overflow.
+constexpr double kMaxElapsedSeconds = 1e15;
+
+void AppendDigits(std::string& out, std::int64_t v, int width) {
+    char buf[24];
+    const int n = std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
+} // namespace
+
+void AppendShortest(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        return;
+    }
+    if (v == 0.0) {
+        out += std::signbit(v) ? "-0" : "0";
+        return;
+    }
+    // The shortest round-trip digits in scientific form: "-d.ddde+XX".
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (const char c : text.substr(0, e)) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    // The value is 0.DIGITS x 10^point.
+    const int point = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
+    const int k = static_cast<int>(digits.size());
+    if (v < 0) {
+        out += '-';
+    }
+    if (k <= point && point <= 21) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point - k), '0');
+    } else if (0 < point && point <= 21) {
+        out.append(digits, 0, static_cast<std::size_t>(point));
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(point));
+    } else if (-6 < point && point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (k > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += point - 1 >= 0 ? "e+" : "e-";
+        out += std::to_string(std::abs(point - 1));
+    }
+}
+
+std::string FormatShortest(double v) {
+    std::string out;
+    AppendShortest(out, v);
+    return out;
+}
+
+std::string FormatIsoLocalTime(std::time_t start, double elapsedSeconds) {
+    if (!std::isfinite(elapsedSeconds) || std::fabs(elapsedSeconds) > kMaxElapsedSeconds) {
+        return {};
+    }
+    const double whole = std::trunc(elapsedSeconds);
+    auto seconds = static_cast<std::int64_t>(whole);
+    auto ms = static_cast<std::int64_t>(elapsedSeconds * 1000 - whole * 1000);
+    // Before the start (a negative elapsed time) the milliseconds count back
+    // from the next whole second; the instant is the same.
+    if (ms < 0 || ms >= 1000) {
+        const std::int64_t carry = ms >= 0 ? ms / 1000 : -((999 - ms) / 1000);
+        seconds += carry;
+        ms -= carry * 1000;
+    }
+    const auto fields = LocalFields(start + static_cast<std::time_t>(seconds));
+    if (!fields || fields->tm_year < -1900 || fields->tm_year > 9999 - 1900) {
+        return {};
+    }
+    std::string out;
+    out.reserve(32);
+    AppendDigits(out, fields->tm_year + 1900, 4);
+    out += '-';
+    AppendDigits(out, fields->tm_mon + 1, 2);
+    out += '-';
+    AppendDigits(out, fields->tm_mday, 2);
+    out += 'T';
+    AppendDigits(out, fields->tm_hour, 2);
+    out += ':';
+    AppendDigits(out, fields->tm_min, 2);
+    out += ':';
+    AppendDigits(out, fields->tm_sec, 2);
+    out += '.';
+    AppendDigits(out, ms, 3);
+    const long offset = fields->tm_gmtoff;
+    out += offset < 0 ? '-' : '+';
+    const long magnitude = std::labs(offset);
+    AppendDigits(out, magnitude / 3600, 2);
+    out += ':';
+    AppendDigits(out, magnitude / 60 % 60, 2);
+    if (magnitude % 60 != 0) {
+        out += ':';
+        AppendDigits(out, magnitude % 60, 2);
+    }
+    return out;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+} // namespace quiver
