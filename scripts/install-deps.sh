@@ -13,6 +13,8 @@ packages=(
     poppler-utils xvfb xauth xdotool imagemagick
     umockdev libumockdev-dev desktop-file-utils
     locales tzdata
+    python3 python3-pytest python3-numpy python3-pandas python3-dask python3-distributed
+    python3-setuptools python3-venv
 )
 
 sudo=""

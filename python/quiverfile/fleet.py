@@ -66,9 +66,9 @@ def summarize_batch(paths):
 
 
 def _batches(paths, slots):
-    # A few batches per worker thread keep every worker busy to the end while
-    # the scheduler handles far fewer tasks than documents.
-    size = max(1, min(64, len(paths) // (4 * max(1, slots))))
+    # Many batches per worker thread keep every worker busy to the end, while
+    # the scheduler still handles far fewer tasks than documents.
+    size = max(1, min(64, len(paths) // (16 * max(1, slots))))
     return [paths[i : i + size] for i in range(0, len(paths), size)]
 
 
@@ -86,7 +86,9 @@ def _compute(paths, scheduler, workers):
             host="127.0.0.1",
             scheduler_port=0,
             dashboard_address=None,
-            silence_logs=logging.ERROR,
+            # Workers log races of the shutdown as errors; every failure of
+            # a document is in its row.
+            silence_logs=logging.CRITICAL,
         )
         client = distributed.Client(cluster)
     try:

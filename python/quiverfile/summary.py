@@ -76,22 +76,28 @@ def _extremes_list(column):
     )
 
 
-def _extremes_numpy(column):
+def _extremes_numpy(column, scratch):
     import numpy as np
 
     n = len(column)
-    best_max = best_min = None
-    high = column >= -_EXTREME_START
-    if high.any():
-        top = column[high].max()
-        best_max = n - 1 - int(np.argmax((column == top)[::-1]))
-    low = column <= _EXTREME_START
-    if low.any():
-        bottom = column[low].min()
-        best_min = n - 1 - int(np.argmax((column == bottom)[::-1]))
+    if n == 0:
+        return None, None, None, None, 0.0
+
+    def last(value):
+        return n - 1 - int(np.argmax(column[::-1] == value))
+
+    # The plain maximum is the running one unless a NaN hides it (NaN never
+    # replaces the running value) or nothing reaches the start value.
+    top, bottom = column.max(), column.min()
+    if np.isnan(top):
+        finite = column[~np.isnan(column)]
+        top = finite.max() if len(finite) else -math.inf
+        bottom = finite.min() if len(finite) else math.inf
+    best_max = last(top) if top >= -_EXTREME_START else None
+    best_min = last(bottom) if bottom <= _EXTREME_START else None
     # add.accumulate adds in order; the program's sum starts from +0.0, which
     # only matters when every value is -0.0.
-    total = float(np.add.accumulate(column)[-1]) + 0.0 if n else 0.0
+    total = float(np.add.accumulate(column, out=scratch[:n])[-1]) + 0.0
     return (
         None if best_max is None else float(column[best_max]),
         best_max,
@@ -125,9 +131,13 @@ def summarize(m, file=""):
     row["mode"] = "motion_detection" if motion else "normal"
 
     numpy_samples = not isinstance(m.samples, list)
+    if numpy_samples:
+        import numpy as np
+
+        scratch = np.empty(n, dtype=np.float64)
     for ch, name in enumerate(CHANNELS):
         if numpy_samples:
-            stats = _extremes_numpy(m.samples[:n, ch])
+            stats = _extremes_numpy(m.samples[:n, ch], scratch)
         else:
             stats = _extremes_list([s[ch] for s in m.samples[:n]])
         high, high_at, low, low_at, total = stats
