@@ -105,7 +105,7 @@ void CLoggerLink::CloseLink() {
 bool CLoggerLink::SendCommand(const std::uint8_t* command, std::uint32_t timeoutMs,
                               std::uint32_t* written) {
     std::uint32_t done = 0;
-    const bool ok = WriteBytes(usb_, handle_, command, 3, done, timeoutMs);
+    const bool ok = usb_.Write(handle_, command, 3, done, timeoutMs) == 0;
     if (written != nullptr) {
         *written = done;
     }
@@ -117,7 +117,7 @@ bool CLoggerLink::Receive(std::uint8_t* into, std::uint32_t count, std::uint32_t
     // as zero readings.
     std::memset(into, 0, count);
     std::uint32_t done = 0;
-    return ReadBytes(usb_, handle_, into, count, done, timeoutMs);
+    return usb_.Read(handle_, into, count, done, timeoutMs) == 0;
 }
 
 void CLoggerLink::FailReading() {
@@ -149,8 +149,8 @@ bool CLoggerLink::WriteSetup() {
     const auto bytes = record_.ToBytes();
     buffer_.assign(bytes.begin(), bytes.end());
     std::uint32_t done = 0;
-    if (!WriteBytes(usb_, handle_, buffer_.data(), static_cast<std::uint32_t>(buffer_.size()), done,
-                    kCommandWriteTimeoutMs)) {
+    if (usb_.Write(handle_, buffer_.data(), static_cast<std::uint32_t>(buffer_.size()), done,
+                   kCommandWriteTimeoutMs) != 0) {
         return fail();
     }
     CloseLink();
