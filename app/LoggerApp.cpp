@@ -19,35 +19,6 @@ namespace quiver {
 
 namespace {
 
-// Stands in when the USB library cannot start: no logger is ever found, so
-// every logger command reports its usual connection failure.
-class NoUsbBackend : public IUsbBackend {
-public:
-    int DeviceCount(std::uint32_t& count) override {
-        count = 0;
-        return 0;
-    }
-    int IdentificationString(std::uint32_t, std::string&) override { return 1; }
-    int Open(std::uint32_t, std::int32_t& handle) override {
-        handle = -1;
-        return 1;
-    }
-    void Close(std::int32_t) override {}
-    int Read(std::int32_t, std::uint8_t*, std::uint32_t, std::uint32_t& done) override {
-        done = 0;
-        return 1;
-    }
-    int Write(std::int32_t, const std::uint8_t*, std::uint32_t, std::uint32_t& done) override {
-        done = 0;
-        return 1;
-    }
-    int SetTimeouts(std::uint32_t, std::uint32_t) override { return 0; }
-    int GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) override {
-        readMs = writeMs = 0;
-        return 0;
-    }
-};
-
 void SetUpParser(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Quiverscope Recorder: set up, download, read and study the three-axis "
@@ -134,7 +105,7 @@ int CLoggerApp::Run(QApplication& app) {
     QString backendError;
     usb_ = MakeUsbBackend(backend, &backendError);
     if (!usb_) {
-        usb_ = std::make_unique<NoUsbBackend>();
+        usb_ = MakeStandInBackend();
     }
 
     frame_ = std::make_unique<CMainFrame>(*prompts_, *clock_, *usb_, SettingsFilePath());

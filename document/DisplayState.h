@@ -36,6 +36,10 @@ struct SummaryFields {
 
 using SpectrumRow = std::array<double, 4>; // X, Y, Z magnitudes; column 3 unused
 
+// Height in pixels of the summary strip above a time-domain graph (the
+// frequency-domain graph has none).
+inline constexpr int kSummaryHeight = 155;
+
 struct DisplayState {
     MeasurementHeader header; // copy of the record's header (kept at 1 during a live reading)
     std::time_t startTime = 0;
@@ -58,8 +62,8 @@ struct DisplayState {
     double axisLow = -20.0;
     double axisHigh = 20.0;
 
-    int summaryHeight = 155;
-    int summaryHeightDefault = 155;
+    int summaryHeight = kSummaryHeight;
+    int summaryHeightDefault = kSummaryHeight;
     bool summaryVisible = true; // the main frame's "summary shown" flag
 
     // Spectral peak.
@@ -70,6 +74,15 @@ struct DisplayState {
     DisplayMode displayMode = DisplayMode::StartScreen;
 
     SummaryFields summary;
+
+    // Back to the time domain's summary strip: its height by default, and in use
+    // while the strip is shown.
+    void RestoreSummaryHeight() {
+        summaryHeightDefault = kSummaryHeight;
+        if (summaryVisible) {
+            summaryHeight = kSummaryHeight;
+        }
+    }
 };
 
 } // namespace quiver
