@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
+#include "app/DocumentCommands.h"
 #include "app/DocumentFiles.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
@@ -267,13 +268,13 @@ TEST_F(MainFrameTest, OpenLoadsAReadOnlyDocumentAndResetsTheZoomLater) {
     EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::Graph);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
 
-    // The zoom is reset by timer 8 about 50 ms later, not at once.
-    ASSERT_TRUE(frame->timer(8).isActive());
-    EXPECT_EQ(frame->timer(8).interval(), 50);
+    // The zoom is reset by the zoom reset timer about 50 ms later, not at once.
+    ASSERT_TRUE(frame->documents().zoomResetTimer().isActive());
+    EXPECT_EQ(frame->documents().zoomResetTimer().interval(), 50);
     frame->view().model().state().zoomed = true;
-    frame->OnTimer(8);
+    frame->documents().OnZoomResetTimer();
     EXPECT_FALSE(frame->view().model().state().zoomed);
-    EXPECT_FALSE(frame->timer(8).isActive());
+    EXPECT_FALSE(frame->documents().zoomResetTimer().isActive());
 }
 
 // A foreign, truncated or missing file used to switch to the graph (or fail
@@ -307,11 +308,11 @@ TEST_F(MainFrameTest, UnreadableDocumentsLeaveTheStartScreenWithAMessage) {
                 << c.name << ": " << messages[0].toStdString();
         }
         EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen) << c.name;
-        EXPECT_FALSE(frame->timer(8).isActive()) << c.name;
+        EXPECT_FALSE(frame->documents().zoomResetTimer().isActive()) << c.name;
     }
     // The command-line path tells the same and keeps the start screen.
     prompts.Clear();
-    EXPECT_FALSE(frame->OpenDocumentDirect(Path(QStringLiteral("short.Quiver"))));
+    EXPECT_FALSE(frame->documents().OpenDocumentDirect(Path(QStringLiteral("short.Quiver"))));
     EXPECT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen);
 }
@@ -336,15 +337,16 @@ TEST_F(MainFrameTest, CtrlOLoadsNothingWhileAReadingRuns) {
     ASSERT_EQ(prompts.log.size(), 1u);
     EXPECT_EQ(prompts.log[0].request.filter, QStringLiteral("DataLogger Files (*.Quiver)"));
     EXPECT_EQ(frame->doc().display().shownCount, 12);
-    EXPECT_FALSE(frame->timer(8).isActive()) << "the framework path has no deferred reset";
+    EXPECT_FALSE(frame->documents().zoomResetTimer().isActive())
+        << "the framework path has no deferred reset";
 }
 
 TEST_F(MainFrameTest, CloseAsksOnlyWithTwoSamplesOrMore) {
     ShowAcquisition(1);
     frame->RequestClose();
     EXPECT_TRUE(prompts.Questions().isEmpty());
-    EXPECT_TRUE(frame->timer(2).isActive());
-    EXPECT_EQ(frame->timer(2).interval(), 10);
+    EXPECT_TRUE(frame->closeTimer().isActive());
+    EXPECT_EQ(frame->closeTimer().interval(), 10);
 }
 
 TEST_F(MainFrameTest, CloseWithTwoSamplesAsksAndYesSaves) {
@@ -357,7 +359,7 @@ TEST_F(MainFrameTest, CloseWithTwoSamplesAsksAndYesSaves) {
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("last.xls"))));
     EXPECT_FALSE(frame->flags().unsavedAcquisition);
     frame->show();
-    frame->OnTimer(2);
+    frame->OnCloseTimer();
     EXPECT_FALSE(frame->isVisible());
 }
 
@@ -398,7 +400,7 @@ TEST_F(MainFrameTest, PreviousMeasurementReplacesTheRecordWithoutAQuestion) {
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen)
         << "no store yet: nothing happens";
-    EXPECT_FALSE(frame->timer(8).isActive());
+    EXPECT_FALSE(frame->documents().zoomResetTimer().isActive());
 
     CQMDoc other;
     other.ReplaceRecord(LiveRecord(7));
@@ -407,7 +409,7 @@ TEST_F(MainFrameTest, PreviousMeasurementReplacesTheRecordWithoutAQuestion) {
     frame->RunCommand(cmd::kPreviousMeasurement);
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(frame->doc().display().shownCount, 7);
-    EXPECT_TRUE(frame->timer(8).isActive());
+    EXPECT_TRUE(frame->documents().zoomResetTimer().isActive());
     EXPECT_TRUE(frame->flags().unsavedAcquisition) << "the prompt flags are not touched";
 }
 
