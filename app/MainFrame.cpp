@@ -3,6 +3,7 @@
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
 #include "app/DocumentCommands.h"
+#include "app/HelpCommands.h"
 #include "app/ListWindows.h"
 #include "app/ReportPrinter.h"
 #include "base/Prompts.h"
@@ -10,9 +11,7 @@
 #include "document/QMDoc.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
-#include "ui/frame/AboutDlg.h"
 #include "ui/frame/AppImages.h"
-#include "ui/frame/HelpWindow.h"
 #include "ui/frame/InstrumentView.h"
 #include "ui/graph/QMView.h"
 
@@ -37,7 +36,7 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
                        const QString& settingsPath, QWidget* parent)
     : QMainWindow(parent), prompts_(prompts), clock_(clock), settingsPath_(settingsPath),
       settings_(LoadSettings(settingsPath)), // a missing file leaves every default
-      doc_(std::make_unique<CQMDoc>()), helpFolders_(HelpFolders()) {
+      doc_(std::make_unique<CQMDoc>()) {
     // The title never shows a document name.
     setWindowTitle(QStringLiteral("Quiverscope Recorder"));
     setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage(64))));
@@ -49,6 +48,7 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     acquisition_ = std::make_unique<AcquisitionWindows>(*this, usb);
     lists_ = std::make_unique<ListWindows>(*this);
     printer_ = std::make_unique<ReportPrinter>(*this);
+    help_ = std::make_unique<HelpCommands>(*this);
 
     CreateActions();
     CreateMenus();
@@ -72,8 +72,8 @@ CMainFrame::~CMainFrame() {
     lists_.reset();
     printer_.reset();
     documents_.reset();
+    help_.reset();
     // The views hold the document: they go before it does.
-    delete helpWindow_.data();
     delete takeCentralWidget();
 }
 
@@ -438,10 +438,10 @@ void CMainFrame::Dispatch(int id) {
         ToggleSummary();
         break;
     case cmd::kAbout:
-        ShowAbout();
+        help_->ShowAbout();
         break;
     case cmd::kHelpTopics:
-        ShowHelp();
+        help_->ShowHelp();
         break;
     case cmd::kImportList:
         lists_->ImportDataToList();
@@ -528,37 +528,6 @@ void CMainFrame::ToggleTreePane() {
 
 void CMainFrame::ToggleSummary() {
     view_->SetSummaryVisible(!doc_->display().summaryVisible);
-}
-
-void CMainFrame::ShowAbout() {
-    CAboutDlg about(this);
-    about.exec();
-}
-
-void CMainFrame::ShowHelp() {
-    const QString path = FindHelpFile(helpFolders_);
-    if (path.isEmpty()) {
-        prompts_.ShowMessage(QStringLiteral("Cannot open the help file help.html: it is not in %1.")
-                                 .arg(helpFolders_.join(QStringLiteral(" or "))),
-                             PromptIcon::Error);
-        return;
-    }
-    if (helpWindow_.isNull()) {
-        helpWindow_ = new CHelpWindow(this);
-        helpWindow_->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    if (!helpWindow_->ShowFile(path)) {
-        prompts_.ShowMessage(QStringLiteral("Cannot open the help file %1.").arg(path),
-                             PromptIcon::Error);
-        return;
-    }
-    helpWindow_->show();
-    helpWindow_->raise();
-    helpWindow_->activateWindow();
-}
-
-CHelpWindow* CMainFrame::helpWindow() const {
-    return helpWindow_.data();
 }
 
 void CMainFrame::NextPane() {

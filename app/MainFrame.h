@@ -2,19 +2,17 @@
 // The main window: menus, the main toolbar, the one-pane status bar and the
 // splitter with the tree pane and the graph view. It routes the numbered
 // commands to the handlers that do their work (DocumentCommands,
-// AcquisitionWindows, ListWindows, ReportPrinter), applies the command rules,
-// and owns the document, the flags of the run and the one settings struct,
-// which it reads at start and writes at close. The handlers reach it through
-// FrameContext alone.
+// AcquisitionWindows, ListWindows, ReportPrinter, HelpCommands), applies the
+// command rules, and owns the document, the flags of the run and the one
+// settings struct, which it reads at start and writes at close. The handlers
+// reach it through FrameContext alone.
 #include "app/CommandRules.h"
 #include "app/FrameContext.h"
 #include "base/Prompts.h"
 #include "base/Settings.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 #include <map>
@@ -27,9 +25,9 @@ class QToolBar;
 namespace quiver {
 
 class AcquisitionWindows;
-class CHelpWindow;
 class CInstrumentView;
 class DocumentCommands;
+class HelpCommands;
 class IUsbBackend;
 class ListWindows;
 class ReportPrinter;
@@ -61,6 +59,7 @@ public:
     AcquisitionWindows& acquisition() { return *acquisition_; }
     ListWindows& lists() { return *lists_; }
     ReportPrinter& printer() { return *printer_; }
+    HelpCommands& help() { return *help_; }
     QSplitter& splitter() { return *splitter_; }
     QToolBar& mainToolBar() { return *toolBar_; }
 
@@ -81,10 +80,6 @@ public:
 
     // Where the settings are read at start and written at close.
     const QString& settingsPath() const { return settingsPath_; }
-    // The folders searched for help.html (tests point it elsewhere).
-    void SetHelpFolders(const QStringList& folders) { helpFolders_ = folders; }
-    CHelpWindow* helpWindow() const;
-
     // Hides the tree pane (width 0, the view and its tree kept) or shows it at 130 px.
     void SetTreePaneVisible(bool visible);
 
@@ -102,8 +97,6 @@ private:
     void Dispatch(int id);
     void ToggleTreePane();
     void ToggleSummary();
-    void ShowAbout();
-    void ShowHelp();
     void NextPane();
     void WriteSettings();
     void ScheduleRefresh();
@@ -124,8 +117,7 @@ private:
     std::unique_ptr<AcquisitionWindows> acquisition_;
     std::unique_ptr<ListWindows> lists_;
     std::unique_ptr<ReportPrinter> printer_;
-    QStringList helpFolders_;
-    QPointer<CHelpWindow> helpWindow_;
+    std::unique_ptr<HelpCommands> help_;
     bool closeApproved_ = false;
     bool refreshQueued_ = false;
 };

@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "app/DocumentCommands.h"
 #include "app/DocumentFiles.h"
+#include "app/HelpCommands.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "base/ScriptedPrompts.h"
@@ -374,6 +375,26 @@ TEST_F(MainFrameTest, CloseWritesTheSettingsFileWhenThereWasNone) {
     }
 }
 
+// The settings values live in one struct that the paint and the dialogs write
+// and the close writes out: every paint turns "Mark Points" on, so a file's
+// VIEW4=0 becomes VIEW4=1 once the graph has been painted, and only then.
+TEST_F(MainFrameTest, ClosingAfterAPaintWritesMarkPointsOn) {
+    for (const bool painted : {false, true}) {
+        ASSERT_TRUE(WriteAll(SettingsPath(), "[VIEWInfo]\nVIEW4=0\n"));
+        CMainFrame other(prompts, clock, *usb, SettingsPath());
+        ASSERT_EQ(other.settings().view.markPoints, 0);
+        if (painted) {
+            other.doc().ReplaceRecord(LiveRecord(10));
+            other.resize(800, 600);
+            (void)other.view().grab();
+        }
+        EXPECT_EQ(other.view().viewOptions().markPoints, painted ? 1 : 0);
+        other.RequestClose();
+        const QByteArray text = ReadAll(SettingsPath());
+        EXPECT_TRUE(text.contains(painted ? "VIEW4=1" : "VIEW4=0")) << text.toStdString();
+    }
+}
+
 TEST_F(MainFrameTest, CloseDuringAReadingStoresItAsThePreviousMeasurement) {
     QFile::remove(PreviousMeasurementPath());
     ShowAcquisition(5);
@@ -501,18 +522,18 @@ TEST_F(MainFrameTest, TreeMenuShowsOnlyOnTheItemAndFollowsTheRules) {
 
 TEST_F(MainFrameTest, HelpShowsTheGuideOrSaysItIsMissing) {
     QTemporaryDir empty;
-    frame->SetHelpFolders({empty.path()});
+    frame->help().SetHelpFolders({empty.path()});
     frame->RunCommand(cmd::kHelpTopics);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_TRUE(prompts.Messages()[0].contains(QStringLiteral("help.html")));
-    EXPECT_EQ(frame->helpWindow(), nullptr);
+    EXPECT_EQ(frame->help().helpWindow(), nullptr);
 
     // The guide in the source tree is the one installed.
-    frame->SetHelpFolders({empty.path(), QStringLiteral(QUIVER_SOURCE_DIR "/res")});
+    frame->help().SetHelpFolders({empty.path(), QStringLiteral(QUIVER_SOURCE_DIR "/res")});
     frame->RunCommand(cmd::kHelpTopics);
-    ASSERT_NE(frame->helpWindow(), nullptr);
-    EXPECT_TRUE(frame->helpWindow()->isVisible());
-    EXPECT_TRUE(frame->helpWindow()->browser()->toPlainText().contains(
+    ASSERT_NE(frame->help().helpWindow(), nullptr);
+    EXPECT_TRUE(frame->help().helpWindow()->isVisible());
+    EXPECT_TRUE(frame->help().helpWindow()->browser()->toPlainText().contains(
         QStringLiteral("Reading for FFT analysis")));
 }
 
