@@ -1,5 +1,6 @@
 #include "app/LoggerApp.h"
 
+#include "app/DocumentCommands.h"
 #include "app/MainFrame.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
@@ -125,7 +126,7 @@ int CLoggerApp::Run(QApplication& app) {
     }
     // A document that cannot be read gets its message and the start screen stays.
     if (!options.document.isEmpty()) {
-        frame_->OpenDocumentDirect(options.document);
+        frame_->documents().OpenDocumentDirect(options.document);
     }
     return QApplication::exec();
 }
