@@ -163,6 +163,7 @@ void AcquisitionWindows::StopReading() {
         frame_.view().SetReadingActive(false);
         runDlg_->link().CloseLink();
     }
+    frame_.doc().EndLiveReading();
     frame_.view().InvalidateGraph();
     StorePreviousMeasurement(frame_.doc());
 }
