@@ -99,6 +99,10 @@ for command in $commands; do
     usage=$(cli_usage "$cli" "$command")
     items=$(usage_items "$usage")
     where="$table, for 'quiverscope-cli $command' ($usage),"
+    if ! _quiverscope_cli_line "$command" >/dev/null; then
+        fail "$table has no line for the command '$command' of --help; its usage: $usage"
+        continue
+    fi
 
     # Its options and their values.
     options=$(awk '$1 == "option" { print $2 }' <<<"$items")
@@ -117,11 +121,12 @@ for command in $commands; do
         expect_offered "$where after '$option='" $values
     done < <(awk '$1 == "option"' <<<"$items")
 
-    # Its arguments: documents where a document goes, else the file kind named.
+    # Its arguments: documents where a document goes, else the file kind named;
+    # one that may repeat (FILE...) twice.
     words=(quiverscope-cli "$command")
     while read -r _ argument; do
         complete _quiverscope_cli "${words[@]}" ""
-        case $argument in
+        case ${argument%...*} in
         FILE | *.Quiver)
             expect_offered "$where for $argument" run.Quiver sub
             expect_not_offered "$where for $argument" notes.txt page.pdf ;;
@@ -135,7 +140,7 @@ for command in $commands; do
             expect_offered "$where for $argument" notes.txt run.Quiver sub ;;
         esac
         words+=(run.Quiver)
-    done < <(awk '$1 == "argument"' <<<"$items")
+    done < <(awk '$1 == "argument" { print; if ($2 ~ /\.\.\.$/) print $0 " (repeated)" }' <<<"$items")
 done
 
 # A comma-separated fault list completes its last entry.
