@@ -12,6 +12,7 @@ packages=(
     clang clang-format libclang-rt-14-dev
     poppler-utils xvfb xauth xdotool imagemagick
     umockdev libumockdev-dev desktop-file-utils
+    qt6-svg-dev scdoc bash-completion lintian appstream dpkg-dev
     locales tzdata
     python3 python3-pytest python3-numpy python3-pandas python3-dask python3-distributed
     python3-setuptools python3-venv
