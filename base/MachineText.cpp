@@ -76,19 +76,30 @@ std::string FormatShortest(double v) {
     return out;
 }
 
-std::string FormatIsoLocalTime(std::time_t start, double elapsedSeconds) {
+// The whole seconds and milliseconds of an elapsed time, each truncated
+// toward zero; false when it is not finite or too far.
+bool SplitElapsed(double elapsedSeconds, std::int64_t& seconds, std::int64_t& ms) {
     if (!std::isfinite(elapsedSeconds) || std::fabs(elapsedSeconds) > kMaxElapsedSeconds) {
-        return {};
+        return false;
     }
     const double whole = std::trunc(elapsedSeconds);
-    auto seconds = static_cast<std::int64_t>(whole);
-    auto ms = static_cast<std::int64_t>(elapsedSeconds * 1000 - whole * 1000);
+    seconds = static_cast<std::int64_t>(whole);
+    ms = static_cast<std::int64_t>(elapsedSeconds * 1000 - whole * 1000);
     // Before the start (a negative elapsed time) the milliseconds count back
     // from the next whole second; the instant is the same.
     if (ms < 0 || ms >= 1000) {
         const std::int64_t carry = ms >= 0 ? ms / 1000 : -((999 - ms) / 1000);
         seconds += carry;
         ms -= carry * 1000;
+    }
+    return true;
+}
+
+std::string FormatIsoLocalTime(std::time_t start, double elapsedSeconds) {
+    std::int64_t seconds = 0;
+    std::int64_t ms = 0;
+    if (!SplitElapsed(elapsedSeconds, seconds, ms)) {
+        return {};
     }
     const auto fields = LocalFields(start + static_cast<std::time_t>(seconds));
     if (!fields || fields->tm_year < -1900 || fields->tm_year > 9999 - 1900) {
@@ -154,6 +165,29 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
         }
     }
     out += '"';
+}
+
+void IsoLocalTimes::Append(std::string& out, double elapsedSeconds) {
+    std::int64_t seconds = 0;
+    std::int64_t ms = 0;
+    if (!SplitElapsed(elapsedSeconds, seconds, ms)) {
+        return;
+    }
+    if (!valid_ || seconds != second_) {
+        text_ = FormatIsoLocalTime(start_, static_cast<double>(seconds));
+        second_ = seconds;
+        valid_ = true;
+    }
+    // "YYYY-MM-DDTHH:MM:SS." is 20 characters; the milliseconds follow.
+    constexpr std::size_t kMsAt = 20;
+    if (text_.size() < kMsAt + 3) {
+        return;
+    }
+    const std::size_t at = out.size();
+    out += text_;
+    out[at + kMsAt] = static_cast<char>('0' + ms / 100);
+    out[at + kMsAt + 1] = static_cast<char>('0' + ms / 10 % 10);
+    out[at + kMsAt + 2] = static_cast<char>('0' + ms % 10);
 }
 
 } // namespace quiver

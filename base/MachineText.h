@@ -27,6 +27,21 @@ std::string FormatShortest(double v);
 // outside 0 to 9999.
 std::string FormatIsoLocalTime(std::time_t start, double elapsedSeconds);
 
+// FormatIsoLocalTime over many instants after one start, for long tables: the
+// calendar fields are worked out once per whole second, the milliseconds put
+// into that text. Appends the same text FormatIsoLocalTime gives.
+class IsoLocalTimes {
+public:
+    explicit IsoLocalTimes(std::time_t start) : start_(start) {}
+    void Append(std::string& out, double elapsedSeconds);
+
+private:
+    std::time_t start_;
+    bool valid_ = false;
+    std::int64_t second_ = 0;
+    std::string text_; // the text of second_, ".000" in place of the milliseconds
+};
+
 // Appends `field` as one CSV field (RFC 4180): in double quotes, with every
 // quote doubled, when it holds a comma, a quote, CR or LF; as it is otherwise.
 void AppendCsvField(std::string& out, std::string_view field);

@@ -447,4 +447,40 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
     return true;
 }
 
+bool SaveFileAtomicallyStreamed(const QString& path,
+                                const std::function<bool(const PieceWriter&)>& produce,
+                                QString* error) {
+    QSaveFile file(path);
+    const auto fail = [&]() {
+        if (error) {
+            *error =
+                QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
+        }
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail();
+    }
+    bool written = true;
+    const PieceWriter write = [&](std::string_view piece) {
+        if (written && file.write(piece.data(), static_cast<qint64>(piece.size())) !=
+                           static_cast<qint64>(piece.size())) {
+            written = false;
+        }
+        return written;
+    };
+    if (!produce(write) || !written) {
+        return fail();
+    }
+    if (!file.commit()) {
+        if (error) {
+            *error =
+                QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace quiver

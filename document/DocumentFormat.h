@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 class QIODevice;
 
@@ -52,6 +54,14 @@ DocumentReadStatus LoadDocumentFile(const QString& path, CQMDoc& doc, IPrompts& 
 // replaces the old file only once it is complete. False with a sentence naming
 // the file in `error` on failure; the old file is then unchanged.
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The same for a file written in pieces: `produce` hands every piece to the
+// writer it is given (which is false once a write failed) and returns false
+// to give up. Nothing replaces `path` unless every piece was written.
+using PieceWriter = std::function<bool(std::string_view)>;
+bool SaveFileAtomicallyStreamed(const QString& path,
+                                const std::function<bool(const PieceWriter&)>& produce,
+                                QString* error = nullptr);
 
 // A text naming a read status, for messages ("ends before its data is complete").
 QString DescribeReadStatus(DocumentReadStatus status);

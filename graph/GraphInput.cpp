@@ -251,8 +251,13 @@ bool CGraphModel::FormatReadout(int p) {
 }
 
 void CGraphModel::DrawReadout(QImage& img) {
-    const auto [F, H, J, K] = st_.plotRect;
     QPainter p(&img);
+    DrawReadout(p);
+}
+
+void CGraphModel::DrawReadout(QPainter& p) {
+    const auto [F, H, J, K] = st_.plotRect;
+    p.save();
     p.setFont(ReadoutFont());
     const QFontMetrics fm(p.font());
     auto text = [&](int x, int y, const std::string& s, QRgb color, QRgb bg) {
@@ -274,6 +279,7 @@ void CGraphModel::DrawReadout(QImage& img) {
         text(xs[ch], K + 75, st_.readoutLines[static_cast<std::size_t>(ch + 1)], ChannelColor(ch),
              bg);
     }
+    p.restore();
 }
 
 } // namespace quiver

@@ -488,6 +488,7 @@ void CGraphModel::AppendLivePoint() {
     QPainter p(&buffer_);
     penValid_ = false;
     target_ = &buffer_;
+    sinkSize_ = buffer_.size();
     const int a = n - fi;
     int left = H, right = F, top = K, bottom = J;
     for (int ch = 0; ch < 4; ++ch) {

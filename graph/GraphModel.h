@@ -134,6 +134,11 @@ public:
 
     // The paint sequence: the whole client area (the image's size) into `img`.
     void Paint(QImage& img, bool forPrinter);
+    // The same sequence through any painter (an SVG generator, an image at a
+    // device pixel ratio) over a client area of `size` logical pixels: the
+    // single-pixel dots become 1x1 rectangles, everything else is drawn as it
+    // is into the image.
+    void Paint(QPainter& p, QSize size, bool forPrinter);
     // The layout computation.
     void LayoutPoints();
     void ResetZoom();
@@ -166,6 +171,7 @@ public:
     bool FormatReadout(int p);
     // The readout band into the image.
     void DrawReadout(QImage& img);
+    void DrawReadout(QPainter& p);
 
     // Tick spacing in points for a step and plot width.
     static int TickSpacing(double xStep, int width);
@@ -204,6 +210,9 @@ private:
     void DrawSegment(QPainter& p, int i, int ch, bool bucket, int j);
     void DrawTicks(QPainter& p, bool grid);
     void DrawStartScreen(QPainter& p, int w, int h);
+    // The paint sequence; `img` is the painter's image when it draws straight
+    // into one at one device pixel per pixel, else null.
+    void PaintWith(QPainter& p, QImage* img, int w, int h, bool forPrinter);
     void InvalidateFrame();
 
     const MeasurementRecord& record_;
@@ -226,6 +235,7 @@ private:
     QRgb penColor_ = 0;
     bool penValid_ = false;
     QImage* target_ = nullptr;
+    QSize sinkSize_;
 };
 
 } // namespace quiver

@@ -70,23 +70,41 @@ void Line(QPainter& p, int x0, int y0, int x1, int y1) {
     }
 }
 
-void SetPixel(QImage& img, std::int64_t x, std::int64_t y, QRgb c) {
-    if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) {
-        reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)))[x] = c;
+// One pixel: written straight into the image when there is one, else a 1x1
+// rectangle through the painter (vector output, scaled images).
+struct PixelSink {
+    QImage* img = nullptr;
+    QPainter* p = nullptr;
+    int w = 0;
+    int h = 0;
+};
+
+void SetPixel(const PixelSink& to, std::int64_t x, std::int64_t y, QRgb c) {
+    if (x < 0 || y < 0 || x >= to.w || y >= to.h) {
+        return;
+    }
+    if (to.img != nullptr) {
+        reinterpret_cast<QRgb*>(to.img->scanLine(static_cast<int>(y)))[x] = c;
+    } else {
+        to.p->fillRect(QRect(static_cast<int>(x), static_cast<int>(y), 1, 1), QColor(c));
     }
 }
 
 // Dotted 1-px lines: every other pixel, starting with the first.
-void DottedLine(QImage& img, int x0, int y0, int x1, int y1, QRgb c) {
+void DottedLine(const PixelSink& to, int x0, int y0, int x1, int y1, QRgb c) {
     if (y0 == y1) {
         for (std::int64_t x = std::min(x0, x1); x <= std::max(x0, x1); x += 2) {
-            SetPixel(img, x, y0, c);
+            SetPixel(to, x, y0, c);
         }
     } else if (x0 == x1) {
         for (std::int64_t y = std::min(y0, y1); y <= std::max(y0, y1); y += 2) {
-            SetPixel(img, x0, y, c);
+            SetPixel(to, x0, y, c);
         }
     }
+}
+
+PixelSink SinkOf(QPainter& p, QImage* img, QSize size) {
+    return PixelSink{img, &p, size.width(), size.height()};
 }
 
 QFont LabelFont() {
@@ -171,10 +189,9 @@ void CGraphModel::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) {
                 st_.lastMark[static_cast<std::size_t>(ch)] = x0;
             }
         } else if (st_.lastPixelMark[static_cast<std::size_t>(ch)] != x0) {
-            if (target_ != nullptr) {
-                SetPixel(*target_, x0, y0, color);
-                SetPixel(*target_, x1, y1, color);
-            }
+            const PixelSink sink = SinkOf(p, target_, sinkSize_);
+            SetPixel(sink, x0, y0, color);
+            SetPixel(sink, x1, y1, color);
             st_.lastPixelMark[static_cast<std::size_t>(ch)] = x0;
         }
     }
@@ -200,7 +217,6 @@ void CGraphModel::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) {
 
 void CGraphModel::DrawData(QPainter& p) {
     penValid_ = false;
-    target_ = dynamic_cast<QImage*>(p.device());
     const int fi = display_.firstIndex;
     const int li = display_.lastIndex;
     const int fv = st_.firstVisible;
@@ -272,7 +288,7 @@ std::string CGraphModel::PositionLabel(std::int64_t position) const {
 
 void CGraphModel::DrawTicks(QPainter& p, bool grid) {
     const auto [F, H, J, K] = st_.plotRect;
-    QImage* img = dynamic_cast<QImage*>(p.device());
+    const PixelSink sink = SinkOf(p, target_, sinkSize_);
     const QRgb gridColor = ColorOf(colors_.index[kColorGrid]);
     const int fi = display_.firstIndex;
     const int fv = st_.firstVisible;
@@ -322,14 +338,10 @@ void CGraphModel::DrawTicks(QPainter& p, bool grid) {
             continue;
         }
         if (grid) {
-            if (img != nullptr) {
-                DottedLine(*img, x, J, x, K, gridColor);
-            }
+            DottedLine(sink, x, J, x, K, gridColor);
             continue;
         }
-        if (img != nullptr) {
-            DottedLine(*img, x, K, x, K + 5, gridColor);
-        }
+        DottedLine(sink, x, K, x, K + 5, gridColor);
         if (freq) {
             const std::string label = FormatInt(fi + i - 2 + 1);
             text(x - (5 * static_cast<int>(label.size())) / 2, K + 5, label);
@@ -361,15 +373,25 @@ void CGraphModel::DrawStartScreen(QPainter& p, int w, int h) {
 }
 
 void CGraphModel::Paint(QImage& img, bool forPrinter) {
+    QPainter p(&img);
+    PaintWith(p, &img, img.width(), img.height(), forPrinter);
+}
+
+void CGraphModel::Paint(QPainter& p, QSize size, bool forPrinter) {
+    p.save();
+    PaintWith(p, nullptr, size.width(), size.height(), forPrinter);
+    p.restore();
+}
+
+void CGraphModel::PaintWith(QPainter& p, QImage* img, int w, int h, bool forPrinter) {
     options_.markPoints = 1;
-    const int w = img.width();
-    const int h = img.height();
+    target_ = img;
+    sinkSize_ = QSize(w, h);
     st_.layout = ComputeGraphLayout(0, 0, w, h, display_.summaryHeight);
     st_.plotRect = st_.layout.plot;
     if (attachedFrequency_ != display_.frequencyView) {
         OnNewRecord();
     }
-    QPainter p(&img);
     if (display_.displayMode == DisplayMode::StartScreen) {
         DrawStartScreen(p, w, h);
         return;
@@ -391,7 +413,7 @@ void CGraphModel::Paint(QImage& img, bool forPrinter) {
     if (options_.horizontalAxis == 1) {
         for (int i = 0; i <= 10; ++i) {
             const int y = Pix((K - J) / 10.0 * i + J);
-            DottedLine(img, F - 5, y, H + 5, y, gridColor);
+            DottedLine(SinkOf(p, img, sinkSize_), F - 5, y, H + 5, y, gridColor);
         }
     }
     LayoutPoints();
@@ -447,9 +469,13 @@ void CGraphModel::Paint(QImage& img, bool forPrinter) {
     if (forPrinter) {
         fill(QRect(0, 0, w, J - 20), qRgb(255, 255, 255));
     }
-    p.end();
-    DrawReadout(img);
-    p.begin(&img);
+    if (img != nullptr) {
+        p.end();
+        DrawReadout(*img);
+        p.begin(img);
+    } else {
+        DrawReadout(p);
+    }
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(Qt::NoBrush);
     const int S = g.S;
@@ -458,7 +484,7 @@ void CGraphModel::Paint(QImage& img, bool forPrinter) {
     p.drawLine(w - 10, h - 10, 10, h - 10);
     p.drawLine(10, h - 10, 10, S + 10);
     p.drawImage(g.caption, CaptionImage(display_.frequencyView, buttonFace_));
-    p.end();
+    target_ = nullptr;
     st_.cursorShown = false;
     st_.moreThanOnePoint = display_.shownCount > 1;
     st_.prevPlotRect = st_.plotRect;

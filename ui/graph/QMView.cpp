@@ -393,6 +393,13 @@ QImage CQMView::RenderImage(QSize clientSize, bool forPrinter) {
     return img;
 }
 
+void CQMView::DrawGraph(QPainter& painter, QSize size) {
+    model_.Paint(painter, size, true);
+    // The model now holds the layout of `size`: the next paint lays out again.
+    needsRender_ = true;
+    update();
+}
+
 QImage CQMView::RenderGraphImage() {
     if (doc_.display().displayMode == DisplayMode::StartScreen || doc_.display().shownCount == 0) {
         return QImage();
