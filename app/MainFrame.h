@@ -27,6 +27,7 @@ namespace quiver {
 class AcquisitionWindows;
 class CInstrumentView;
 class DocumentCommands;
+class ExportCommands;
 class HelpCommands;
 class IUsbBackend;
 class ListWindows;
@@ -60,6 +61,7 @@ public:
     ListWindows& lists() { return *lists_; }
     ReportPrinter& printer() { return *printer_; }
     HelpCommands& help() { return *help_; }
+    ExportCommands& exports() { return *exports_; }
     QSplitter& splitter() { return *splitter_; }
     QToolBar& mainToolBar() { return *toolBar_; }
 
@@ -114,6 +116,7 @@ private:
     std::map<int, QAction*> actions_;
     QTimer closeTimer_;
     std::unique_ptr<DocumentCommands> documents_;
+    std::unique_ptr<ExportCommands> exports_;
     std::unique_ptr<AcquisitionWindows> acquisition_;
     std::unique_ptr<ListWindows> lists_;
     std::unique_ptr<ReportPrinter> printer_;

@@ -3,6 +3,7 @@
 // read once at start, written once at close (see SettingsFile.h for the file).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quiver {
@@ -36,6 +37,11 @@ struct Settings {
     ViewOptions view;
     double axisLow = -20.0; // Y TEMPLOW
     double axisHigh = 20.0; // Y TEMPHI
+
+    // Our own section [QuiverscopeExport], written only once a choice was
+    // made: VisibleRange=1 exports the samples of the visible range, 0 all of
+    // them.
+    std::optional<bool> exportVisibleRange;
 };
 
 } // namespace quiver

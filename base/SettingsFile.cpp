@@ -250,6 +250,10 @@ std::string ProfileFile::Text(std::string_view section, std::string_view key,
     return *value;
 }
 
+// The section of the program's own additions; the other sections keep the
+// keys they have always had.
+constexpr const char* kExportSection = "QuiverscopeExport";
+
 void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     const Settings defaults;
     for (const int n : {1, 2, 3, 4, 5, 6, 14, 15}) {
@@ -261,6 +265,9 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     const std::int64_t rt = f.Int("RTSAMPInfo", "RTSAMP", defaults.rtSampIndex);
     s.rtSampIndex = static_cast<int>(std::clamp<std::int64_t>(rt, INT32_MIN, INT32_MAX));
     s.rtSampPoints = f.Text("RTSAMPInfo", "RTSAMPPONT", defaults.rtSampPoints);
+    if (const auto visible = f.Value(kExportSection, "VisibleRange")) {
+        s.exportVisibleRange = *visible == "1";
+    }
 }
 
 void ReadViewSettings(const ProfileFile& f, Settings& s) {
@@ -294,6 +301,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     f.SetValue("Y AXISInfo", "Y TEMPHI", FormatFixed(s.axisHigh, 2));
     f.SetValue("RTSAMPInfo", "RTSAMP", FormatInt(s.rtSampIndex));
     f.SetValue("RTSAMPInfo", "RTSAMPPONT", s.rtSampPoints);
+    if (s.exportVisibleRange) {
+        f.SetValue(kExportSection, "VisibleRange", *s.exportVisibleRange ? "1" : "0");
+    }
 }
 
 Settings LoadSettings(const QString& path) {

@@ -62,6 +62,7 @@ using namespace cmd;
 const std::vector<int> kAlways{kExit, kAbout, kHelpTopics, kToggleTreePane};
 const std::vector<int> kInstrument{kLoggerSetup, kDownload, kRun, kSpectralReading,
                                    kPreviousMeasurement};
+const std::vector<int> kExports{kExportSamplesCsv, kExportGraphSvg, kExportGraphPng};
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> all;
@@ -77,13 +78,15 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
         {"time-domain record", TimeRecord(),
          Join({kAlways,
                kInstrument,
+               kExports,
                {kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph, kPrintGraph,
                 kToggleSummary}})},
         {"spectral record", SpectralRecord(),
          Join({kAlways,
                kInstrument,
+               kExports,
                {kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph, kPrintGraph, kToggleSummary,
-                kTimeDomain, kFrequencyDomain}})},
+                kTimeDomain, kFrequencyDomain, kExportSpectrumCsv}})},
         {"reading active", Reading(),
          Join({kAlways, {kStopReading, kSave, kPrintSetup, kImportList, kToggleSummary}})},
         {"loading", Loading(),
@@ -92,6 +95,7 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
         {"list windows opened", WithLists(),
          Join({kAlways,
                kInstrument,
+               kExports,
                {kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph, kPrintGraph, kPreviewList,
                 kPrintList, kPreviewFreeFall, kPrintFreeFall, kToggleSummary, kFreeFallEvents}})},
     };
