@@ -77,3 +77,18 @@ def capture_records(tmp_path_factory):
     folder = tmp_path_factory.mktemp("capture")
     subprocess.run([maker, str(folder)], check=True)
     return sorted(folder.glob("*.Quiver"))
+
+
+@pytest.fixture(scope="session")
+def simulated(cli, tmp_path_factory):
+    """Fresh acquisitions from the simulated logger: a download, a download
+    after a Motion Detection setup, a spectral burst and a short live reading."""
+    folder = tmp_path_factory.mktemp("simulated")
+    state = folder / "sim.state"
+    cli.run("download", folder / "download.Quiver", "--simulate")
+    cli.run("spectral", folder / "spectral.Quiver", "--simulate")
+    cli.run("live", folder / "live.Quiver", "--points", "5", "--rate-index", "0", "--simulate")
+    cli.run("setup", "--unit", "s", "--rate", "1", "--mode", "motion", "--thresholds", "2,3,4",
+            "--simulate", "--sim-state", state)
+    cli.run("download", folder / "motion.Quiver", "--simulate", "--sim-state", state)
+    return sorted(folder.glob("*.Quiver"))

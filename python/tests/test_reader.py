@@ -35,21 +35,6 @@ def as_plain(m):
     return fields
 
 
-@pytest.fixture(scope="session")
-def simulated(cli, tmp_path_factory):
-    """Fresh acquisitions from the simulated logger: a download, a download
-    after a Motion Detection setup, a spectral burst and a short live reading."""
-    folder = tmp_path_factory.mktemp("simulated")
-    state = folder / "sim.state"
-    cli.run("download", folder / "download.Quiver", "--simulate")
-    cli.run("spectral", folder / "spectral.Quiver", "--simulate")
-    cli.run("live", folder / "live.Quiver", "--points", "5", "--rate-index", "0", "--simulate")
-    cli.run("setup", "--unit", "s", "--rate", "1", "--mode", "motion", "--thresholds", "2,3,4",
-            "--simulate", "--sim-state", state)
-    cli.run("download", folder / "motion.Quiver", "--simulate", "--sim-state", state)
-    return sorted(folder.glob("*.Quiver"))
-
-
 def program_documents(capture_records, simulated):
     committed = sorted(p for p in os.scandir(os.path.join(ROOT, "tests", "data"))
                        if p.name.endswith(".Quiver"))
