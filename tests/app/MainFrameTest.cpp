@@ -270,9 +270,9 @@ TEST_F(MainFrameTest, OpenLoadsAReadOnlyDocumentAndResetsTheZoomLater) {
     // The zoom is reset by timer 8 about 50 ms later, not at once.
     ASSERT_TRUE(frame->timer(8).isActive());
     EXPECT_EQ(frame->timer(8).interval(), 50);
-    frame->view().model().state().zoomed = true;
+    frame->view().model().state().zoom.zoomed = true;
     frame->OnTimer(8);
-    EXPECT_FALSE(frame->view().model().state().zoomed);
+    EXPECT_FALSE(frame->view().model().state().zoom.zoomed);
     EXPECT_FALSE(frame->timer(8).isActive());
 }
 
