@@ -283,60 +283,18 @@ int ClampInt(std::int64_t v) {
 } // namespace
 
 void CGraphModel::HScroll(ScrollAction action, int thumbPos, int pointerX) {
-    const bool motion = Motion();
     const auto [F, H, J, K] = plot();
     ScrollState& scroll = st_.scroll;
-    const std::int64_t anchor = scroll.anchor;
-    std::int64_t shift = scroll.shift;
-    const std::int64_t P = anchor - shift + 1;
-    const std::int64_t T = motion ? Position(display_.lastIndex - 1)
-                                  : std::int64_t{display_.lastIndex} - display_.firstIndex + 1;
-    const std::int64_t d = std::int64_t{Pix((H - F) / st_.scale.xStep)} + 1;
-    switch (action) {
-    case ScrollAction::LineLeft:
-        if (P >= 1) {
-            shift += 1;
-        }
-        break;
-    case ScrollAction::LineRight:
-        if (P < T) {
-            shift -= 1;
-        }
-        break;
-    case ScrollAction::PageLeft:
-        if (d < P) {
-            shift += d;
-        } else {
-            shift = anchor + 1; // position 0
-        }
-        break;
-    case ScrollAction::PageRight:
-        if (P < T - d) {
-            shift -= d;
-        } else {
-            shift = anchor + 1 - T; // position T
-        }
-        break;
-    case ScrollAction::Thumb: {
-        std::int64_t q = thumbPos;
-        if (T > 32767) {
-            // Beyond the 16-bit positions of the bar the thumb follows the
-            // pointer, with dead zones of 30 pixels at both ends.
-            if (pointerX < F + 30) {
-                q = 0;
-            } else if (pointerX > H - 30) {
-                q = T;
-            } else {
-                q = Pix(static_cast<double>(pointerX - F - 30) / ((H - F) - 60) *
-                        static_cast<double>(T));
-            }
-        }
-        shift = anchor + 1 - q;
-        break;
-    }
-    }
-    scroll.shift = ClampInt(shift);
-    scroll.horizontalPos = ClampInt(anchor - scroll.shift + 1);
+    HorizontalScroll s;
+    s.anchor = scroll.anchor;
+    s.shift = scroll.shift;
+    s.total = Motion() ? Position(display_.lastIndex - 1)
+                       : std::int64_t{display_.lastIndex} - display_.firstIndex + 1;
+    s.page = std::int64_t{Pix((H - F) / st_.scale.xStep)} + 1;
+    s.plotLeft = F;
+    s.plotRight = H;
+    scroll.shift = ClampInt(HorizontalShiftAfter(action, s, thumbPos, pointerX));
+    scroll.horizontalPos = ClampInt(s.anchor - scroll.shift + 1);
     InvalidateGraph();
 }
 
@@ -344,40 +302,8 @@ void CGraphModel::VScroll(ScrollAction action, int thumbPos) {
     ScrollState& scroll = st_.scroll;
     scroll.verticalUsed = true;
     int& offset = scroll.verticalOffset[st_.zoom.zoomed ? 1 : 0];
-    std::int64_t v = offset;
-    const std::int64_t R = scroll.verticalRange;
-    const std::int64_t M = scroll.verticalMiddle;
-    const std::int64_t Q = R - M - v + 1;
-    switch (action) {
-    case ScrollAction::LineLeft: // up
-        if (R - M - v >= 0) {
-            v += 1;
-        }
-        break;
-    case ScrollAction::LineRight: // down
-        if (Q < R) {
-            v -= 1;
-        }
-        break;
-    case ScrollAction::PageLeft:
-        if (Q > 10) {
-            v += 10;
-        } else {
-            v = R - M + 1;
-        }
-        break;
-    case ScrollAction::PageRight:
-        if (Q < R - 10) {
-            v -= 10;
-        } else {
-            v = 1 - M;
-        }
-        break;
-    case ScrollAction::Thumb:
-        v = R - M - thumbPos + 1;
-        break;
-    }
-    offset = ClampInt(v);
+    offset = ClampInt(
+        VerticalOffsetAfter(action, offset, scroll.verticalRange, scroll.verticalMiddle, thumbPos));
     InvalidateGraph();
 }
 

@@ -14,6 +14,7 @@
 #include "graph/GraphLayout.h"
 #include "graph/GraphState.h"
 #include "graph/PixelTables.h"
+#include "graph/ScrollSteps.h"
 
 #include <QImage>
 #include <QRect>
@@ -25,10 +26,6 @@
 #include <string>
 
 namespace quiver {
-
-// Horizontal scroll actions; the vertical bar uses the same names (Left/Right
-// for up/down).
-enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight, Thumb };
 
 // The view's timers.
 enum class GraphTimer {

@@ -2,8 +2,9 @@
 // The graph view: paints the whole client area (start screen, or the summary
 // strip's place, the frame, the plot, labels, readout band and caption) into
 // one image per paint, and carries the scroll bars, the graph toolbar and the
-// start-screen command bar as child widgets. The drawing and the zoom, scroll
-// and readout arithmetic live in CGraphModel (graph/GraphModel.h).
+// start-screen command bar as child widgets. The state and the zoom, scroll and
+// readout arithmetic live in CGraphModel (graph/GraphModel.h), the drawing in
+// CGraphPainter (graph/GraphPainter.h), both without widgets.
 #include "base/Settings.h"
 #include "graph/GraphLayout.h"
 #include "graph/GraphModel.h"
