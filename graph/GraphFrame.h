@@ -3,7 +3,6 @@
 // paint's size: the layout, the x of the points, the tick positions and every
 // label text, the readout texts. CGraphPainter draws from it and changes
 // nothing but the image.
-#include "document/MeasurementRecord.h"
 #include "graph/GraphLayout.h"
 #include "graph/GraphState.h"
 #include "graph/Pixel.h"
