@@ -20,6 +20,16 @@ struct Sample {
     friend bool operator==(const Sample&, const Sample&) = default;
 };
 
+// One reading as the logger sent it, before the conversion to hundredths of a g:
+// milli-g on each axis, always a multiple of 4 from -16384 to 16380.
+struct Reading {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t z = 0;
+
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+
 struct MeasurementRecord {
     MeasurementHeader header;
     std::vector<Sample> samples;
@@ -28,6 +38,9 @@ struct MeasurementRecord {
     // One "%d/%m/%y %H:%M:%S" text per free-fall event.
     std::vector<std::string> freeFallEvents;
     std::uint8_t isRealTime = 0;
+    // The full-resolution readings of a record that came from the logger, one per
+    // sample; empty for records without them (older documents).
+    std::vector<Reading> readings;
 
     bool Empty() const { return samples.empty() && freeFallEvents.empty(); }
 };

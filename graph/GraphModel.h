@@ -68,6 +68,11 @@ constexpr QRgb kButtonFace = qRgb(239, 239, 239);
 
 class CGraphModel {
 public:
+    // Reads and writes the colours, view options and configured vertical range
+    // of `settings` (the paint turns "Mark Points" on there); `settings` must
+    // outlive the model.
+    CGraphModel(const MeasurementRecord& record, DisplayState& display, Settings& settings);
+    // With default settings of the model's own.
     CGraphModel(const MeasurementRecord& record, DisplayState& display);
 
     // Replaces the pixel tables (the tests install a full-table reference).
@@ -143,6 +148,9 @@ public:
     int PointX(int i, bool bucket) const { return Mapping().PointX(i, bucket); }
 
 private:
+    CGraphModel(const MeasurementRecord& record, DisplayState& display,
+                std::unique_ptr<Settings> own);
+
     int Slot() const { return st_.zoom.zoomed ? 1 : 0; }
     int VOffset() const { return st_.scroll.verticalOffset[st_.zoom.zoomed ? 1 : 0]; }
     const PlotRect& plot() const { return st_.layout.plot; }
@@ -170,8 +178,12 @@ private:
     IGraphHost* host_ = nullptr;
     GraphState st_;
     GraphFrame frame_;
-    ColorSettings colors_;
-    ViewOptions options_;
+    // The settings read and written here: the caller's, or ownSettings_.
+    // colors_ and options_ are the parts of them the paint uses.
+    std::unique_ptr<Settings> ownSettings_;
+    Settings& settings_;
+    ColorSettings& colors_;
+    ViewOptions& options_;
     QRgb buttonFace_ = kButtonFace;
     QImage buffer_;
     bool attachedFrequency_ = false;
