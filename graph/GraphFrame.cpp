@@ -190,6 +190,11 @@ void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
         f.yLabels[static_cast<std::size_t>(i)] = FormatFixed(ticks[static_cast<std::size_t>(i)], 3);
     }
     f.readout = Readout();
+    // The image replaces the cursor line; the readout follows the pointer
+    // again, and the next paint rescales a zoom from this plot.
+    st_.readout.cursorShown = false;
+    st_.previousPlot = plot();
+    st_.readout.enabled = true;
 }
 
 void CGraphModel::Paint(QImage& img, bool forPrinter) {
@@ -201,14 +206,6 @@ void CGraphModel::Paint(QImage& img, bool forPrinter) {
         options.markPoints = 1;
         SetViewOptions(options);
     }
-    if (frame_.kind != FrameKind::Graph) {
-        return;
-    }
-    // The image replaces the cursor line; the readout follows the pointer
-    // again.
-    st_.readout.cursorShown = false;
-    st_.previousPlot = plot();
-    st_.readout.enabled = true;
 }
 
 } // namespace quiver

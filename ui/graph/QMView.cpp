@@ -46,8 +46,8 @@ void CQMView::Init() {
     model_.SetHost(this);
     model_.SetButtonFace(FusionButtonFace());
     DisplayState& d = doc_.display();
-    d.summaryHeight = 155;
-    d.summaryHeightDefault = 155;
+    d.summaryHeight = kSummaryHeight;
+    d.summaryHeightDefault = kSummaryHeight;
     d.firstIndex = 1;
 
     for (QTimer& t : timers_) {
@@ -144,10 +144,7 @@ void CQMView::ShowTimeDomain() {
     DisplayState& d = doc_.display();
     d.frequencyView = false;
     doc_.Refresh();
-    d.summaryHeightDefault = 155;
-    if (d.summaryVisible) {
-        d.summaryHeight = 155;
-    }
+    d.RestoreSummaryHeight();
     model_.OnNewRecord();
     ResetZoom();
     PlaceSummaryBar();
