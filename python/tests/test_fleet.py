@@ -29,15 +29,15 @@ def fleet_documents(folder):
         n = rng.randrange(1, 3000)
         readings = [(rng.randrange(-600, 600) * 4, rng.randrange(-600, 600) * 4,
                      rng.randrange(0, 600) * 4) for _ in range(n)]
-        spec = dict(kinds[k % len(kinds)])
-        if spec.get("flags"):
+        fields = dict(kinds[k % len(kinds)])
+        if fields.get("flags"):
             position = 0
-            spec["positions"] = [position := position + rng.randrange(1, 50) for _ in range(n)]
+            fields["positions"] = [position := position + rng.randrange(1, 50) for _ in range(n)]
         events = [f"15/01/26 09:{m:02d}:00" for m in range(rng.randrange(0, 4))]
         sub = folder / ("truck-a" if k % 2 else "truck-b")
         sub.mkdir(parents=True, exist_ok=True)
         path = sub / f"shipment-{k:02d}.Quiver"
-        path.write_bytes(docs.from_readings(readings, events=events, **spec))
+        path.write_bytes(docs.from_readings(readings, events=events, **fields))
         paths.append(path)
     broken = folder / "truck-a" / "broken.Quiver"
     broken.write_bytes(paths[0].read_bytes()[:500])

@@ -109,9 +109,9 @@ def broken_documents():
 def edge_paths(tmp_path_factory):
     folder = tmp_path_factory.mktemp("edge")
     paths = []
-    for name, spec in EDGE_DOCUMENTS.items():
+    for name, fields in EDGE_DOCUMENTS.items():
         path = folder / f"{name}.Quiver"
-        path.write_bytes(docs.document(**spec))
+        path.write_bytes(docs.document(**fields))
         paths.append(str(path))
     for name, data in broken_documents().items():
         path = folder / f"broken-{name}.Quiver"
