@@ -1,10 +1,10 @@
 #include "app/DocumentFiles.h"
 
+#include "base/AtomicFile.h"
 #include "base/TimeFormat.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quiver {
 
@@ -27,34 +27,11 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-bool OpenAndWrite(QSaveFile& file, const QByteArray& bytes, QString* error) {
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) {
-            *error = QStringLiteral("Cannot save %1: %2.")
-                         .arg(Native(file.fileName()), file.errorString());
-        }
-        return false;
+bool Failed(const CAtomicFile& file, QString* error) {
+    if (error) {
+        *error = file.errorText();
     }
-    if (file.write(bytes) != bytes.size()) {
-        if (error) {
-            *error = QStringLiteral("Cannot save %1: %2.")
-                         .arg(Native(file.fileName()), file.errorString());
-        }
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
-bool Commit(QSaveFile& file, QString* error) {
-    if (!file.commit()) {
-        if (error) {
-            *error = QStringLiteral("Cannot save %1: %2.")
-                         .arg(Native(file.fileName()), file.errorString());
-        }
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -72,21 +49,19 @@ bool SaveFilePair(const QString& documentPath, const QByteArray& document,
             return false;
         }
     }
-    QSaveFile documentFile(documentPath);
-    QSaveFile reportFile(reportPath);
-    // QSaveFile writes beside the target and renames; without the direct-write
-    // fallback a folder that forbids new files fails instead of writing in place.
-    documentFile.setDirectWriteFallback(false);
-    reportFile.setDirectWriteFallback(false);
-    if (!OpenAndWrite(reportFile, report, error)) {
-        return false;
+    CAtomicFile documentFile(documentPath);
+    CAtomicFile reportFile(reportPath);
+    if (!reportFile.Write(report)) {
+        return Failed(reportFile, error);
     }
-    // A save file that is not committed removes its temporary file when it goes.
-    if (!OpenAndWrite(documentFile, document, error) || !Commit(documentFile, error)) {
-        reportFile.cancelWriting();
-        return false;
+    // A file that is not committed removes its temporary file when it goes.
+    if (!documentFile.Write(document) || !documentFile.Commit()) {
+        return Failed(documentFile, error);
     }
-    return Commit(reportFile, error);
+    if (!reportFile.Commit()) {
+        return Failed(reportFile, error);
+    }
+    return true;
 }
 
 } // namespace quiver

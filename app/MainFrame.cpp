@@ -32,6 +32,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <new>
 
 namespace quiver {
 
@@ -542,9 +543,14 @@ bool CMainFrame::Save() {
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveFilePair(DocumentPathFor(*chosen),
-                             WriteDocument(doc_->record(), doc_->display().shownCount),
-                             ReportPathFor(*chosen), ReportBytes(), &error);
+        try {
+            saved = SaveFilePair(DocumentPathFor(*chosen),
+                                 WriteDocument(doc_->record(), doc_->display().shownCount),
+                                 ReportPathFor(*chosen), ReportBytes(), &error);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Cannot write %1: there is not enough memory.")
+                        .arg(QFileInfo(DocumentPathFor(*chosen)).absoluteFilePath());
+        }
     }
     if (!saved) {
         prompts_.ShowMessage(error, PromptIcon::Error);
@@ -582,7 +588,8 @@ bool CMainFrame::LoadFile(const QString& path) {
     // A record that stays on screen after a failed read would pass for the
     // file's, so the failure is told; "Invalid Format!" was shown already and
     // an empty file changes nothing.
-    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated) &&
+    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated ||
+         status == DocumentReadStatus::TooLarge) &&
         !error.isEmpty()) {
         prompts_.ShowMessage(error, PromptIcon::Warning);
     }
@@ -609,8 +616,13 @@ void CMainFrame::SaveDocumentDirect() {
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveFileAtomically(
-            *chosen, WriteDocument(doc_->record(), doc_->display().shownCount), &error);
+        try {
+            saved = SaveFileAtomically(
+                *chosen, WriteDocument(doc_->record(), doc_->display().shownCount), &error);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Cannot write %1: there is not enough memory.")
+                        .arg(QFileInfo(*chosen).absoluteFilePath());
+        }
     }
     if (!saved) {
         prompts_.ShowMessage(error, PromptIcon::Error);

@@ -84,6 +84,7 @@ bool LoadForCli(const QString& path, CQMDoc& doc, QString& error) {
         return false;
     case DocumentReadStatus::Truncated:
     case DocumentReadStatus::IoError:
+    case DocumentReadStatus::TooLarge:
         error = ioError;
         return false;
     }

@@ -9,6 +9,7 @@
 // standard error.
 #include "cli/CliCommon.h"
 
+#include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "base/SettingsFile.h"
 #include "document/QMDoc.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStyle>
@@ -128,8 +130,11 @@ int RunRenderCommand(const QStringList& args) {
         view.timer(3).stop();
     }
     const QImage image = view.grab().toImage();
-    if (!image.save(a.positional[1], "PNG")) {
-        PrintError(QStringLiteral("cannot write %1").arg(a.positional[1]));
+    // Encoded straight into the temporary file, which replaces OUT when complete.
+    if (!WriteFileAtomically(
+            a.positional[1],
+            [&image](QIODevice& out) { return QImageWriter(&out, "PNG").write(image); }, &error)) {
+        PrintError(error);
         return kExitInput;
     }
     if (paints > 0) {

@@ -1,5 +1,6 @@
 // quiverscope-cli report FILE OUT
 // Writes the text report as Save writes it beside a document.
+#include "base/AtomicFile.h"
 #include "cli/CliCommon.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
@@ -24,9 +25,9 @@ int RunReport(const QStringList& args) {
         return kExitInput;
     }
     const std::string bytes = TextReportBytes(doc.record(), doc.display());
-    if (!SaveFileAtomically(parsed.positional[1],
-                            QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                            &error)) {
+    if (!WriteFileAtomically(parsed.positional[1],
+                             QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                             &error)) {
         PrintError(error);
         return kExitInput;
     }

@@ -1,10 +1,13 @@
 #include "document/PreviousMeasurement.h"
 
+#include "base/AtomicFile.h"
 #include "base/Paths.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 
 #include <QFileInfo>
+
+#include <new>
 
 namespace quiver {
 
@@ -17,12 +20,17 @@ bool StorePreviousMeasurementAt(const CQMDoc& doc, const QString& path) {
     if (doc.display().shownCount <= 0) {
         return false;
     }
-    const QByteArray bytes = WriteDocument(doc.record(), doc.display().shownCount);
-    if (bytes.isEmpty() || !EnsureParentDir(path)) {
+    // Written aside and renamed over the old store, so a failed write keeps
+    // it; running out of memory for the file's bytes is one more failed write.
+    try {
+        const QByteArray bytes = WriteDocument(doc.record(), doc.display().shownCount);
+        if (bytes.isEmpty() || !EnsureParentDir(path)) {
+            return false;
+        }
+        return WriteFileAtomically(path, bytes);
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    // Written aside and renamed over the old store, so a failed write keeps it.
-    return SaveFileAtomically(path, bytes);
 }
 
 bool LoadPreviousMeasurement(CQMDoc& doc, IPrompts& prompts) {

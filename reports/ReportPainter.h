@@ -59,8 +59,9 @@ private:
 
 // Writes pages `from` to `to` of `source` as a PDF: A4 portrait, the whole sheet
 // at 1200 dpi without margins. The file is written under a temporary name and
-// renamed to `path` only when complete, so a failure leaves no file behind (and
-// an older file at `path` untouched).
+// renamed to `path` only when complete (CAtomicFile), so a failure leaves no
+// file behind (and an older file at `path` untouched); `error` then names the
+// file and the system's reason, or the printing step that failed.
 inline constexpr int kReportPdfResolution = 1200;
 bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
                     int from, int to, QString* error = nullptr);
