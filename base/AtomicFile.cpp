@@ -156,14 +156,26 @@ bool CAtomicFile::Write(const FileWriter& writer) {
     // system; created exclusively, with the permissions a new file gets.
     const QFileInfo info(targetPath_);
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
+    const QByteArray folder = Encoded(info.absolutePath());
+    // A long name is shortened (at a character's start) to leave room for the
+    // additions within the 255 bytes a name may have.
+    QByteArray base = Encoded(info.fileName());
+    if (base.size() > 200) {
+        qsizetype cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        base.truncate(cut);
+    }
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        const QString name =
-            QStringLiteral("%1/.%2.%3~")
-                .arg(info.absolutePath(), info.fileName().left(200))
-                .arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-        fd_ = ::open(Encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const QByteArray name =
+            folder + "/." + base + "." +
+            QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16)
+                .rightJustified(6, '0') +
+            "~";
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
-            tempPath_ = name;
+            tempPath_ = QFile::decodeName(name);
         } else if (errno != EEXIST || attempt == 100) {
             return Fail(errno);
         }

@@ -106,7 +106,7 @@ TEST_F(AtomicFileTest, FailuresNameTheFileAndTheReasonAndLeaveNothingBehind) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST_F(AtomicFileTest, ReplacesALinksTargetAndKeepsThePermissions) {
+TEST_F(AtomicFileTest, ReplacesALinksTargetKeepsThePermissionsAndTakesTheLongestName) {
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     const QString link = dir.filePath("link.dat");
     ASSERT_TRUE(QFile::link(target, link));
@@ -117,6 +117,14 @@ TEST_F(AtomicFileTest, ReplacesALinksTargetAndKeepsThePermissions) {
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(Entries(), (QStringList{"link.dat", "out.dat"}));
+
+    // 255 bytes, the most a name may have: the temporary name is shortened,
+    // not within a character.
+    const QString longest = QStringLiteral("x") + QString(127, QChar(0x00E9));
+    ASSERT_EQ(QFile::encodeName(longest).size(), 255);
+    ASSERT_TRUE(WriteFileAtomically(dir.filePath(longest), QByteArray("long")));
+    EXPECT_EQ(test::ReadAll(dir.filePath(longest)), "long");
+    EXPECT_EQ(Entries().size(), 3);
 }
 
 TEST_F(AtomicFileTest, WrittenFileReplacesTheTargetOnlyOnCommit) {
