@@ -2,11 +2,13 @@
 
 #include "document/Summary.h"
 
+#include <algorithm>
+
 namespace quiver {
 
 CQMDoc::CQMDoc(QObject* parent) : QObject(parent) {}
 
-void CQMDoc::ReplaceRecord(MeasurementRecord record) {
+void CQMDoc::Install(MeasurementRecord record, bool showGraph) {
     // The new display state is computed aside, so that running out of memory
     // on the way leaves the current record and its display as they were.
     DisplayState next = display_;
@@ -16,18 +18,97 @@ void CQMDoc::ReplaceRecord(MeasurementRecord record) {
         next.fftLength = 256;
         next.spectrum = ComputeSpectrum(record.samples);
     }
-    if (next.displayMode == DisplayMode::StartScreen) {
+    if (showGraph && next.displayMode == DisplayMode::StartScreen) {
         next.displayMode = DisplayMode::Graph;
     }
     RefreshSummary(record, next);
+    live_.reset();
     record_ = std::move(record);
     display_ = std::move(next);
     emit recordReplaced();
 }
 
+void CQMDoc::ReplaceRecord(MeasurementRecord record) {
+    Install(std::move(record), true);
+}
+
+void CQMDoc::ReplaceWithDownload(MeasurementRecord record) {
+    const bool hasSamples = !record.samples.empty();
+    Install(std::move(record), hasSamples);
+}
+
 void CQMDoc::Refresh() {
     RefreshSummary(record_, display_);
     emit displayChanged();
+}
+
+void CQMDoc::SetFrequencyView(bool frequency) {
+    display_.frequencyView = frequency;
+    RefreshSummary(record_, display_);
+    // The refresh turns the frequency view off again for a record without a
+    // spectrum.
+    if (display_.frequencyView) {
+        display_.summaryHeightDefault = 0;
+        display_.summaryHeight = 0;
+    } else {
+        display_.RestoreSummaryHeight();
+    }
+    emit displayChanged();
+}
+
+void CQMDoc::BeginLiveReading(const MeasurementHeader& header, std::time_t start,
+                              const Sample& first, std::size_t capacity) {
+    MeasurementRecord record;
+    record.header = header;
+    record.samples.reserve(std::max<std::size_t>(capacity, 1));
+    record.samples.push_back(first);
+    record.isRealTime = 1;
+    record_ = std::move(record);
+
+    DisplayState& d = display_;
+    d.header = header;
+    d.startTime = start;
+    d.shownCount = 1;
+    d.sampleInterval = header.rateCode / 1000.0;
+    d.spectrum.clear();
+    d.frequencyView = false;
+    d.RestoreSummaryHeight();
+    d.firstIndex = 1;
+    d.lastIndex = 1;
+    live_.emplace();
+    const bool rangeMoved = live_->Begin(record_, d);
+    if (d.displayMode == DisplayMode::StartScreen) {
+        d.displayMode = DisplayMode::Graph;
+    }
+    if (rangeMoved) {
+        emit displayChanged();
+    }
+    emit recordReplaced();
+    emit liveSampleAppended(0);
+}
+
+bool CQMDoc::AppendLiveSample(const Sample& sample, bool announce) {
+    if (!live_) {
+        return false;
+    }
+    const std::size_t i = record_.samples.size();
+    record_.samples.push_back(sample);
+    record_.header.sampleCount = static_cast<std::uint32_t>(i + 1);
+    record_.isRealTime = 1;
+    display_.shownCount = static_cast<std::int32_t>(i + 1);
+    display_.lastIndex = display_.shownCount;
+    const bool rangeMoved = live_->Add(record_, display_);
+    if (rangeMoved) {
+        emit displayChanged();
+    }
+    if (announce) {
+        emit liveSampleAppended(static_cast<int>(i));
+    }
+    return true;
+}
+
+void CQMDoc::EndLiveReading() {
+    live_.reset();
 }
 
 } // namespace quiver
