@@ -98,9 +98,18 @@ bool DocumentCommands::Save() {
     {
         const WaitCursor wait;
         try {
-            saved = SaveFilePair(DocumentPathFor(*chosen),
-                                 WriteDocument(doc.record(), doc.display().shownCount),
-                                 ReportPathFor(*chosen), ReportBytes(), &error);
+            // The report is streamed into its file, never held whole.
+            saved = SaveFilePair(
+                DocumentPathFor(*chosen),
+                [&doc](QIODevice& out) {
+                    const QByteArray bytes = WriteDocument(doc.record(), doc.display().shownCount);
+                    return out.write(bytes) == bytes.size();
+                },
+                ReportPathFor(*chosen),
+                [&doc](QIODevice& out) {
+                    return WriteTextReport(out, doc.record(), doc.display());
+                },
+                &error);
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Cannot write %1: there is not enough memory.")
                         .arg(QFileInfo(DocumentPathFor(*chosen)).absoluteFilePath());
@@ -222,11 +231,6 @@ void DocumentCommands::OnZoomResetTimer() {
     zoomResetTimer_.stop();
     frame_.view().ResetZoom();
     frame_.RefreshCommandStates();
-}
-
-QByteArray DocumentCommands::ReportBytes() const {
-    const std::string report = TextReportBytes(frame_.doc().record(), frame_.doc().display());
-    return QByteArray(report.data(), static_cast<qsizetype>(report.size()));
 }
 
 } // namespace quiver

@@ -72,7 +72,8 @@ QString ResolveLinks(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
-// Flushes a folder's entries, so that a rename in it survives a power cut.
+} // namespace
+
 void SyncFolder(const QString& folder) {
     const int fd = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -81,7 +82,23 @@ void SyncFolder(const QString& folder) {
     }
 }
 
-} // namespace
+QByteArray HiddenNameBeside(const QString& path) {
+    const QFileInfo info(path);
+    // A long name is shortened (at a character's start) to leave room for the
+    // additions within the 255 bytes a name may have.
+    QByteArray base = Encoded(info.fileName());
+    if (base.size() > 200) {
+        qsizetype cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        base.truncate(cut);
+    }
+    return Encoded(info.absolutePath()) + "/." + base + "." +
+           QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16)
+               .rightJustified(6, '0') +
+           "~";
+}
 
 QString SystemErrorText(int error) {
     return qt_error_string(error);
@@ -154,25 +171,9 @@ bool CAtomicFile::Write(const FileWriter& writer) {
 
     // A hidden name beside the target, so that the rename stays in one file
     // system; created exclusively, with the permissions a new file gets.
-    const QFileInfo info(targetPath_);
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
-    const QByteArray folder = Encoded(info.absolutePath());
-    // A long name is shortened (at a character's start) to leave room for the
-    // additions within the 255 bytes a name may have.
-    QByteArray base = Encoded(info.fileName());
-    if (base.size() > 200) {
-        qsizetype cut = 200;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        base.truncate(cut);
-    }
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        const QByteArray name =
-            folder + "/." + base + "." +
-            QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16)
-                .rightJustified(6, '0') +
-            "~";
+        const QByteArray name = HiddenNameBeside(targetPath_);
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
             tempPath_ = QFile::decodeName(name);

@@ -49,6 +49,8 @@ public:
     int systemError() const { return systemError_; }
     // "Cannot write /absolute/path: <reason>." after a failure; empty before.
     QString errorText() const;
+    // The file replaced: the path given, absolute, with its links resolved.
+    const QString& targetPath() const { return targetPath_; }
 
 private:
     bool Fail(int error);
@@ -68,6 +70,14 @@ private:
 // errorText() in `error` on failure; the old file is then unchanged.
 bool WriteFileAtomically(const QString& path, const FileWriter& writer, QString* error = nullptr);
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// A fresh hidden name in the folder of `path`: "." + its file name (shortened
+// to stay within 255 bytes) + "." + six random hex digits + "~". Callers
+// create it exclusively and try another name when it exists.
+QByteArray HiddenNameBeside(const QString& path);
+
+// Flushes a folder's entries, so that a rename in it survives a power cut.
+void SyncFolder(const QString& folder);
 
 // The system's text for an error number ("No space left on device").
 QString SystemErrorText(int error);
