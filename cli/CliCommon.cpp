@@ -4,11 +4,14 @@
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace quiver {
 
@@ -58,6 +61,18 @@ int UsageError(const char* command, const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
     return kExitUsage;
+}
+
+bool IsSameFile(const QString& input, const QString& out) {
+    struct stat in {};
+    struct stat to {};
+    return ::stat(QFile::encodeName(input).constData(), &in) == 0 &&
+           ::stat(QFile::encodeName(out).constData(), &to) == 0 && in.st_dev == to.st_dev &&
+           in.st_ino == to.st_ino;
+}
+
+int OutputIsInputError(const char* command) {
+    return UsageError(command, QStringLiteral("OUT is the input document"));
 }
 
 bool WriteStdout(std::string_view bytes) {

@@ -54,6 +54,9 @@ int RunRenderCommand(const QStringList& args) {
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT.png"));
     }
+    if (IsSameFile(a.positional[0], a.positional[1])) {
+        return OutputIsInputError(kName);
+    }
     QSize size(800, 600);
     if (!ReadViewSize(a, size, error)) {
         return UsageError(kName, error);

@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/CliRunner.h"
 #include "support/RecordFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,44 @@ TEST_F(HostileInputCliTest, OutputOverAFifoIsRefusedAndTheFifoStays) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// Regression: an OUT naming the input document overwrote it with the output
+// and exited 0. Every spelling of the document's own file is refused before
+// anything is read or written; a second copy of it is not the input.
+TEST_F(HostileInputCliTest, OutputThatIsTheInputDocumentIsRefused) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const QString doc = Path("doc.Quiver");
+    ASSERT_TRUE(test::WriteDocumentFile(
+        doc, test::MakeRecord(5, {2024, 1, 1, 0, 0, 0}, {{1, 2, 3, 4}, {2, 3, 4, 5}})));
+    const QByteArray original = test::ReadAll(doc);
+    ASSERT_EQ(::symlink("doc.Quiver", QFile::encodeName(Path("symlink")).constData()), 0);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(doc).constData(), QFile::encodeName(Path("hardlink")).constData()),
+        0);
+    const QString outs[] = {doc, Path("sub/../doc.Quiver"), Path("symlink"), Path("hardlink")};
+    const QStringList commands[] = {{"report"}, {"render"}, {"print", "--kind", "graph"}};
+    for (const QStringList& command : commands) {
+        for (const QString& out : outs) {
+            const QStringList args = QStringList{command[0], doc, out} + command.mid(1);
+            const CliRun r = Run(args);
+            ASSERT_TRUE(r.finished);
+            EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains(
+                QStringLiteral("quiverscope-cli %1: OUT is the input document\n").arg(command[0])))
+                << r.err.toStdString();
+        }
+        EXPECT_EQ(test::ReadAll(doc), original) << command[0].toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"doc.Quiver", "hardlink", "symlink"}));
+
+    // A copy is another file: written over as asked.
+    const QString copy = Path("copy.Quiver");
+    ASSERT_TRUE(QFile::copy(doc, copy));
+    const CliRun r = Run({"report", doc, copy});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_NE(test::ReadAll(copy), original);
+}
+
 TEST_F(HostileInputCliTest, DocumentClaimingMoreSamplesThanAnyMeasurementIsRefused) {
     const QString huge = Path("huge.Quiver");
     ASSERT_TRUE(test::WriteSparseDocument(huge, 134'217'728)); // 4 GiB of zero samples
@@ -112,7 +151,7 @@ TEST_F(HostileInputCliTest, RunningOutOfMemoryExitsTwoInsteadOfAborting) {
     ASSERT_TRUE(test::WriteDocumentFile(
         small, test::MakeRecord(5, {2024, 1, 1, 0, 0, 0}, {{1, 2, 3, 4}, {2, 3, 4, 5}})));
     ASSERT_TRUE(test::WriteSparseDocument(largest, 16'777'216));
-    // 256 MiB of samples load; their report does not fit beside them.
+    // 256 MiB of samples load; their report, held whole, would not fit beside them.
     ASSERT_TRUE(test::WriteSparseDocument(half, 8'388'608));
     const QString out = Path("half.xls");
     struct Case {
@@ -126,7 +165,8 @@ TEST_F(HostileInputCliTest, RunningOutOfMemoryExitsTwoInsteadOfAborting) {
          2,
          QStringLiteral("quiverscope-cli: The file %1 is too large for the memory available.\n")
              .arg(largest)},
-        {{"report", half, out}, 2, "quiverscope-cli: report: there is not enough memory.\n"},
+        // The report is streamed into its file: it needs no room beside them.
+        {{"report", half, out}, 0, {}},
     };
     for (const Case& c : cases) {
         const CliRun r = Run(c.args, kAddressSpace);
@@ -135,8 +175,8 @@ TEST_F(HostileInputCliTest, RunningOutOfMemoryExitsTwoInsteadOfAborting) {
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"half.Quiver", "largest.Quiver", "small.Quiver"}))
-        << "no report and no temporary file";
+              (QStringList{"half.Quiver", "half.xls", "largest.Quiver", "small.Quiver"}))
+        << "no temporary file";
 }
 
 } // namespace
