@@ -193,10 +193,18 @@ bool ReportPrinter::PaintReport(QPrinter& target) {
     GraphPageFunction graph(
         [&view = frame_.view()] { return view.RenderImage(view.size(), true); });
     QString error;
-    bool ok = ReportPainter(&graph).PrintPages(target, source, sequence, &error);
-    if (ok && target.printerState() == QPrinter::Error) {
-        ok = false;
-        error = QString::fromLatin1(kPrintEndFailed);
+    bool ok = false;
+    if (target.outputFormat() == QPrinter::PdfFormat && !target.outputFileName().isEmpty()) {
+        // A PDF file is written as every other file: aside, every write
+        // checked, renamed into place when complete.
+        ok = WriteReportPdf(target.outputFileName(), source, &graph, sequence, target.pageLayout(),
+                            target.resolution(), &error);
+    } else {
+        ok = ReportPainter(&graph).PrintPages(target, source, sequence, &error);
+        if (ok && target.printerState() == QPrinter::Error) {
+            ok = false;
+            error = QString::fromLatin1(kPrintEndFailed);
+        }
     }
     if (!ok) {
         frame_.prompts().ShowMessage(error, PromptIcon::Warning);

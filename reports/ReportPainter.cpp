@@ -162,16 +162,28 @@ bool ReportPainter::PrintPages(QPagedPaintDevice& device, const ReportSource& so
 
 bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
                     int from, int to, QString* error) {
+    std::vector<int> pages;
+    for (int page = from; page <= to; ++page) {
+        pages.push_back(page);
+    }
+    return WriteReportPdf(path, source, graph, pages,
+                          QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter),
+                          kReportPdfResolution, error);
+}
+
+bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
+                    const std::vector<int>& pages, const QPageLayout& layout, int resolution,
+                    QString* error) {
     CAtomicFile file(path);
     QString printError;
     const bool written = file.Write([&](QIODevice& out) {
         QPdfWriter writer(&out);
-        writer.setResolution(kReportPdfResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        writer.setResolution(resolution);
+        writer.setPageLayout(layout);
         writer.setTitle(QStringLiteral("Test Report"));
         writer.setCreator(QStringLiteral("Quiverscope Recorder"));
-        return ReportPainter(graph).PrintPages(writer, source, from, to, &printError);
+        return ReportPainter(graph).PrintPages(writer, source, pages, &printError);
     });
     if (!written || !file.Commit()) {
         if (error != nullptr) {

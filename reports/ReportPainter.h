@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPageLayout>
 #include <QString>
 
 #include <map>
@@ -65,5 +66,10 @@ private:
 inline constexpr int kReportPdfResolution = 1200;
 bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
                     int from, int to, QString* error = nullptr);
+// The same for a sequence of page numbers (copies repeat pages) on the page
+// layout and at the resolution of a printer that prints to a PDF file.
+bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
+                    const std::vector<int>& pages, const QPageLayout& layout, int resolution,
+                    QString* error = nullptr);
 
 } // namespace quiver
