@@ -106,7 +106,7 @@ int RunRenderCommand(const QStringList& args) {
         SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
         SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
         SendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
-        view.timer(3).stop();
+        view.timer(GraphTimer::DragWatch).stop();
     }
     const QImage image = view.grab().toImage();
     // Encoded straight into the temporary file, which replaces OUT when complete.

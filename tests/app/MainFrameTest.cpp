@@ -272,9 +272,9 @@ TEST_F(MainFrameTest, OpenLoadsAReadOnlyDocumentAndResetsTheZoomLater) {
     // The zoom is reset by the zoom reset timer about 50 ms later, not at once.
     ASSERT_TRUE(frame->documents().zoomResetTimer().isActive());
     EXPECT_EQ(frame->documents().zoomResetTimer().interval(), 50);
-    frame->view().model().state().zoomed = true;
+    frame->view().model().state().zoom.zoomed = true;
     frame->documents().OnZoomResetTimer();
-    EXPECT_FALSE(frame->view().model().state().zoomed);
+    EXPECT_FALSE(frame->view().model().state().zoom.zoomed);
     EXPECT_FALSE(frame->documents().zoomResetTimer().isActive());
 }
 
