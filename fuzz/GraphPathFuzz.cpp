@@ -53,7 +53,7 @@ void PaintZoomAndPaint(CQMView& view, QPoint from, QPoint to) {
     SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
     SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
-    view.timer(3).stop();
+    view.timer(GraphTimer::DragWatch).stop();
     (void)view.RenderImage(kViewSize, false);
     (void)view.RenderImage(kViewSize, true);
 }
@@ -95,10 +95,11 @@ void LayOutPages(CQMDoc& doc) {
     state.displayMode = shown;
 }
 
-// One document and one view for the whole run, as in the program, where each
+// One document, settings and view for the whole run, as in the program, where each
 // record opened replaces the last one. They and the application are never
 // destroyed: Qt's own globals may be gone when static objects are.
 CQMDoc* doc = nullptr;
+Settings* settings = nullptr;
 CQMView* view = nullptr;
 
 } // namespace
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     new QApplication(*argc, *argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     doc = new CQMDoc;
-    view = new CQMView(*doc, Settings{});
+    settings = new Settings;
+    view = new CQMView(*doc, *settings);
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(kViewSize);
     view->show();

@@ -27,8 +27,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run() {
     local target=$1 time=$2 dir=$3
     echo "== $target for ${time}s"
+    # A crashing input is kept in the build tree, not in the source tree.
     "$build"/fuzz/"$target" -max_total_time="$time" -max_len=65536 -rss_limit_mb=2048 \
-        -print_final_stats=1 "$dir" 2>&1 | tail -n 25
+        -artifact_prefix="$build/$target-" -print_final_stats=1 "$dir" 2>&1 | tail -n 60
 }
 run document_reader_fuzz "$reader_seconds" "$corpus"/document
 run graph_path_fuzz "$graph_seconds" "$corpus"/graph
