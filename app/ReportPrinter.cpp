@@ -19,6 +19,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -200,7 +201,12 @@ bool ReportPrinter::PaintReport(QPrinter& target) {
         ok = WriteReportPdf(target.outputFileName(), source, &graph, sequence, target.pageLayout(),
                             target.resolution(), &error);
     } else {
-        ok = ReportPainter(&graph).PrintPages(target, source, sequence, &error);
+        try {
+            ok = ReportPainter(&graph).PrintPages(target, source, sequence, &error);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            error = QStringLiteral("The report cannot be printed: there is not enough memory.");
+        }
         if (ok && target.printerState() == QPrinter::Error) {
             ok = false;
             error = QString::fromLatin1(kPrintEndFailed);
