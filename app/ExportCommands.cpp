@@ -1,8 +1,8 @@
 #include "app/ExportCommands.h"
 
 #include "app/FrameContext.h"
+#include "base/AtomicFile.h"
 #include "base/Settings.h"
-#include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "reports/Export.h"
 #include "ui/graph/QMView.h"
@@ -59,10 +59,10 @@ bool ExportCommands::SamplesCsv() {
         to = std::clamp<std::int64_t>(std::int64_t{d.lastIndex} - 1, from, last);
     }
     QString error;
-    const bool saved = SaveFileAtomicallyStreamed(
+    const bool saved = WriteFileAtomically(
         choice->path,
-        [&](const PieceWriter& write) {
-            return WriteSamplesCsv(record, d, ExportUnit::G, from, to, write);
+        [&](QIODevice& out) {
+            return WriteSamplesCsv(record, d, ExportUnit::G, from, to, DeviceWriter(out));
         },
         &error);
     return Report(saved, error);
@@ -78,8 +78,9 @@ bool ExportCommands::SpectrumCsv() {
     Remember(*path);
     QString error;
     const DisplayState& d = frame_.doc().display();
-    const bool saved = SaveFileAtomicallyStreamed(
-        *path, [&](const PieceWriter& write) { return WriteSpectrumCsv(d, ExportUnit::G, write); },
+    const bool saved = WriteFileAtomically(
+        *path,
+        [&](QIODevice& out) { return WriteSpectrumCsv(d, ExportUnit::G, DeviceWriter(out)); },
         &error);
     return Report(saved, error);
 }

@@ -2,7 +2,7 @@
 // report of the same record, both written to a file as the commands write
 // them, and the heap the export needs beyond the loaded document: the peak of
 // the bytes allocated during one export, less those allocated before it.
-#include "document/DocumentFormat.h"
+#include "base/AtomicFile.h"
 #include "document/Summary.h"
 #include "reports/Export.h"
 #include "reports/TextReport.h"
@@ -108,9 +108,10 @@ void BM_TextReportFile2750k(benchmark::State& state) {
     const Loaded& in = FullRecord();
     const QString path = OutPath("report.xls");
     for (auto _ : state) {
-        const std::string bytes = TextReportBytes(in.record, in.state);
-        if (!SaveFileAtomically(path,
-                                QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
+        // As `report FILE OUT` writes it: streamed into the temporary file.
+        if (!WriteFileAtomically(path, [&in](QIODevice& out) {
+                return WriteTextReport(out, in.record, in.state);
+            })) {
             state.SkipWithError("write failed");
         }
     }
@@ -124,9 +125,9 @@ void BM_ExportCsvFile2750k(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t before = inUse.load();
         peak.store(before);
-        const bool saved = SaveFileAtomicallyStreamed(path, [&](const PieceWriter& write) {
+        const bool saved = WriteFileAtomically(path, [&](QIODevice& out) {
             return WriteSamplesCsv(in.record, in.state, ExportUnit::G, 0,
-                                   static_cast<std::int64_t>(kFullLogger) - 1, write);
+                                   static_cast<std::int64_t>(kFullLogger) - 1, DeviceWriter(out));
         });
         if (!saved) {
             state.SkipWithError("write failed");

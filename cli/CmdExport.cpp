@@ -7,8 +7,8 @@
 #include "cli/CliCommon.h"
 #include "cli/CliView.h"
 
+#include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
-#include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "reports/Export.h"
 #include "ui/graph/QMView.h"
@@ -50,7 +50,8 @@ int WriteCsv(const QString& out, const std::function<bool(const ExportWriter&)>&
                    : (PrintError(QStringLiteral("cannot write to standard output")), kExitInput);
     }
     QString error;
-    if (!SaveFileAtomicallyStreamed(out, produce, &error)) {
+    if (!WriteFileAtomically(
+            out, [&produce](QIODevice& file) { return produce(DeviceWriter(file)); }, &error)) {
         PrintError(error);
         return kExitInput;
     }
@@ -93,6 +94,9 @@ int RunExport(const QStringList& args) {
         }
     }
     const QString out = a.positional[1];
+    if (IsSameFile(a.positional[0], out)) {
+        return OutputIsInputError(kName);
+    }
     if (!csv && out == QLatin1String("-")) {
         return UsageError(kName, QStringLiteral("OUT may be - only with csv and spectrum-csv"));
     }

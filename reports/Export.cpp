@@ -1,11 +1,13 @@
 #include "reports/Export.h"
 
+#include "base/AtomicFile.h"
 #include "base/MachineText.h"
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
-#include "document/DocumentFormat.h"
 
 #include <QBuffer>
+#include <QIODevice>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSvgGenerator>
 
@@ -45,6 +47,13 @@ bool ParseExportUnit(std::string_view text, ExportUnit& unit) {
         return true;
     }
     return false;
+}
+
+ExportWriter DeviceWriter(QIODevice& out) {
+    return [&out](std::string_view piece) {
+        return out.write(piece.data(), static_cast<qint64>(piece.size())) ==
+               static_cast<qint64>(piece.size());
+    };
 }
 
 const char* ExportUnitName(ExportUnit unit) {
@@ -164,22 +173,15 @@ QByteArray RenderGraphSvg(IGraphDrawing& drawing, QSize size) {
 }
 
 bool ExportGraphSvg(IGraphDrawing& drawing, QSize size, const QString& path, QString* error) {
-    return SaveFileAtomically(path, RenderGraphSvg(drawing, size), error);
+    return WriteFileAtomically(path, RenderGraphSvg(drawing, size), error);
 }
 
 bool ExportGraphPng(IGraphDrawing& drawing, QSize size, int scale, const QString& path,
                     QString* error) {
     const QImage image = RenderGraphImage(drawing, size, scale);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        if (error) {
-            *error = QStringLiteral("Cannot encode the picture for %1.").arg(path);
-        }
-        return false;
-    }
-    return SaveFileAtomically(path, bytes, error);
+    // Encoded straight into the temporary file, which replaces `path` when complete.
+    return WriteFileAtomically(
+        path, [&image](QIODevice& out) { return QImageWriter(&out, "PNG").write(image); }, error);
 }
 
 } // namespace quiver

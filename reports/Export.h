@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+class QIODevice;
 class QPainter;
 
 namespace quiver {
@@ -35,6 +36,10 @@ std::int64_t ExportableSampleCount(const MeasurementRecord& record);
 // Receives the text piece by piece; false when a piece could not be written,
 // which ends the export.
 using ExportWriter = std::function<bool(std::string_view)>;
+
+// The pieces into an open device (the atomic file's temporary file); false
+// once a write falls short.
+ExportWriter DeviceWriter(QIODevice& out);
 
 // The samples from index `from` to `to` (0-based, inclusive, within
 // ExportableSampleCount) as CSV:

@@ -23,6 +23,7 @@ _min_time, _avg; then threshold_x, threshold_y, threshold_z.
 import functools
 import math
 import os
+import stat
 
 from . import _times
 from ._reader import FormatError, parse
@@ -175,12 +176,13 @@ def error_texts(file, message, width=len(COLUMNS)):
 
 
 def _open_error(path, error):
-    # The texts quiverscope-cli shows (Qt's names for the errors).
-    if isinstance(error, IsADirectoryError):
-        reason = "file to open is a directory"
-    else:
-        reason = error.strerror or str(error)
-    return f"Cannot open {os.path.abspath(path)}: {reason}."
+    # The text quiverscope-cli shows: the system's reason.
+    return f"Cannot open {os.path.abspath(path)}: {error.strerror or error}."
+
+
+def _not_regular(path):
+    # Folders, FIFOs and devices are refused before they are opened.
+    return f"The file {os.path.abspath(path)} is not a regular file."
 
 
 def summarize_file(path, free_falls=False):
@@ -190,6 +192,8 @@ def summarize_file(path, free_falls=False):
     cannot be read."""
     width = len(COLUMNS) + (1 if free_falls else 0)
     try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            return error_texts(path, _not_regular(path), width)
         f = open(path, "rb")
     except OSError as e:
         return error_texts(path, _open_error(path, e), width)

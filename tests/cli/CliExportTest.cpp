@@ -97,6 +97,10 @@ TEST_F(Export, RangesOutsideTheSamplesAndMisplacedOptionsAreUsageErrors) {
         EXPECT_FALSE(r.err.isEmpty()) << extra.join(' ').toStdString();
     }
     EXPECT_EQ(RunTool({"export", doc, "-", "--format", "png"}).status, 1);
+    const QByteArray before = Read(doc);
+    EXPECT_EQ(RunTool({"export", doc, dir.path() + "/./motion.Quiver"}).status, 1)
+        << "OUT is the input document";
+    EXPECT_EQ(Read(doc), before);
     EXPECT_FALSE(QFile::exists(out));
     // Only a spectral capture has a spectrum or a frequency graph.
     EXPECT_EQ(RunTool({"export", doc, out, "--format", "spectrum-csv"}).status, 2);
