@@ -23,6 +23,37 @@ void AppendDigits(std::string& out, std::int64_t v, int width) {
 
 } // namespace
 
+namespace {
+
+// Appends |r| / 1000 in plain digits without trailing zeros: "12.5", "0.05", "3".
+void AppendThousandths(std::string& out, std::int64_t r) {
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    std::uint64_t u = static_cast<std::uint64_t>(r < 0 ? -r : r);
+    int fraction = static_cast<int>(u % 1000);
+    u /= 1000;
+    if (fraction != 0) {
+        int digits = 3;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        for (int k = 0; k < digits; ++k) {
+            *--p = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = '.';
+    }
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    out.append(p, static_cast<std::size_t>(end - p));
+}
+
+} // namespace
+
 void AppendShortest(std::string& out, double v) {
     if (!std::isfinite(v)) {
         return;
@@ -31,20 +62,35 @@ void AppendShortest(std::string& out, double v) {
         out += std::signbit(v) ? "-0" : "0";
         return;
     }
+    // Most values are whole thousandths (hundredths of a g, milliseconds): a
+    // decimal of at most 15 significant digits is the only one of its length
+    // that reads back as its double, so its digits are the shortest ones.
+    const double scaled = std::nearbyint(v * 1000.0);
+    if (std::fabs(scaled) < 1e15 && scaled / 1000.0 == v) {
+        if (v < 0) {
+            out += '-';
+        }
+        AppendThousandths(out, static_cast<std::int64_t>(scaled));
+        return;
+    }
     // The shortest round-trip digits in scientific form: "-d.ddde+XX".
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t e = text.find('e');
-    std::string digits;
+    char digitBuf[32];
+    int k = 0;
     for (const char c : text.substr(0, e)) {
-        if (c >= '0' && c <= '9') {
-            digits += c;
+        if (c >= '0' && c <= '9' && k < static_cast<int>(sizeof digitBuf)) {
+            digitBuf[k++] = c;
         }
     }
+    const std::string_view digits(digitBuf, static_cast<std::size_t>(k));
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    exponent);
     // The value is 0.DIGITS x 10^point.
-    const int point = std::atoi(std::string(text.substr(e + 1)).c_str()) + 1;
-    const int k = static_cast<int>(digits.size());
+    const int point = exponent + 1;
     if (v < 0) {
         out += '-';
     }
@@ -52,9 +98,9 @@ void AppendShortest(std::string& out, double v) {
         out += digits;
         out.append(static_cast<std::size_t>(point - k), '0');
     } else if (0 < point && point <= 21) {
-        out.append(digits, 0, static_cast<std::size_t>(point));
+        out += digits.substr(0, static_cast<std::size_t>(point));
         out += '.';
-        out.append(digits, static_cast<std::size_t>(point));
+        out += digits.substr(static_cast<std::size_t>(point));
     } else if (-6 < point && point <= 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-point), '0');
@@ -63,7 +109,7 @@ void AppendShortest(std::string& out, double v) {
         out += digits[0];
         if (k > 1) {
             out += '.';
-            out.append(digits, 1);
+            out += digits.substr(1);
         }
         out += point - 1 >= 0 ? "e+" : "e-";
         out += std::to_string(std::abs(point - 1));
