@@ -36,6 +36,9 @@ struct Settings {
     ViewOptions view;
     double axisLow = -20.0; // Y TEMPLOW
     double axisHigh = 20.0; // Y TEMPHI
+    // Ours: "Keep full-resolution readings in documents" ([FullResolution]
+    // KeepReadings); off, Save writes the classic form.
+    bool keepReadings = true;
 };
 
 } // namespace quiver

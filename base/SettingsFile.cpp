@@ -106,6 +106,10 @@ std::string LoggerKey(int n) {
     return "LOGGERINFOR" + FormatInt(n);
 }
 
+// The section and key of our own setting; no classic file has them.
+constexpr const char* kFullResolutionSection = "FullResolution";
+constexpr const char* kKeepReadingsKey = "KeepReadings";
+
 const char* const kColorKeys[6] = {"BGColor", "XColor", "YColor", "ZColor", "VColor", "GRIDColor"};
 
 } // namespace
@@ -261,6 +265,7 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     const std::int64_t rt = f.Int("RTSAMPInfo", "RTSAMP", defaults.rtSampIndex);
     s.rtSampIndex = static_cast<int>(std::clamp<std::int64_t>(rt, INT32_MIN, INT32_MAX));
     s.rtSampPoints = f.Text("RTSAMPInfo", "RTSAMPPONT", defaults.rtSampPoints);
+    s.keepReadings = f.Int(kFullResolutionSection, kKeepReadingsKey, defaults.keepReadings) != 0;
 }
 
 void ReadViewSettings(const ProfileFile& f, Settings& s) {
@@ -294,6 +299,11 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     f.SetValue("Y AXISInfo", "Y TEMPHI", FormatFixed(s.axisHigh, 2));
     f.SetValue("RTSAMPInfo", "RTSAMP", FormatInt(s.rtSampIndex));
     f.SetValue("RTSAMPInfo", "RTSAMPPONT", s.rtSampPoints);
+    // Written once it differs from the default (or is already there), so a file
+    // that never changed it keeps exactly the classic keys.
+    if (!s.keepReadings || f.Value(kFullResolutionSection, kKeepReadingsKey)) {
+        f.SetValue(kFullResolutionSection, kKeepReadingsKey, s.keepReadings ? "1" : "0");
+    }
 }
 
 Settings LoadSettings(const QString& path) {

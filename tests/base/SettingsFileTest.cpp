@@ -111,6 +111,29 @@ TEST(SettingsFile, ExistingFileKeepsItsLinesReplacesValuesInPlaceAndAppendsNewKe
         << "an existing file keeps its CR LF line ends";
 }
 
+TEST(SettingsFile, KeepReadingsIsWrittenOnlyOnceItLeavesItsDefault) {
+    // On by default and absent from the file, so a classic file stays as it was.
+    ProfileFile f;
+    Settings s;
+    ReadFrameSettings(f, s);
+    EXPECT_TRUE(s.keepReadings);
+    WriteSettings(f, s);
+    EXPECT_EQ(f.Text(), kDefaultFile);
+
+    s.keepReadings = false;
+    WriteSettings(f, s);
+    EXPECT_EQ(f.Text(), std::string(kDefaultFile) + "\n[FullResolution]\nKeepReadings=0\n");
+    Settings back;
+    ReadFrameSettings(f, back);
+    EXPECT_FALSE(back.keepReadings);
+    // Switched on again, the key stays and says so.
+    s.keepReadings = true;
+    WriteSettings(f, s);
+    ReadFrameSettings(f, back);
+    EXPECT_TRUE(back.keepReadings);
+    EXPECT_EQ(f.Value("FullResolution", "KeepReadings"), "1");
+}
+
 TEST(SettingsFile, NumbersIgnoreACommaLocale) {
     const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
     bool comma = false;
