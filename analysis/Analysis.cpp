@@ -71,35 +71,40 @@ SampleRun SpectralRun(const MeasurementRecord& record) {
     return {0, record.samples.empty() ? 0 : record.samples.size() - 1};
 }
 
-RecordSignals SignalsOf(const MeasurementRecord& record, AccelerationUnit unit) {
-    RecordSignals s;
+bool UsesReadings(const MeasurementRecord& record) {
+    return !record.samples.empty() && record.readings.size() == record.samples.size();
+}
+
+AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis) {
+    AxisSeries s;
     const std::size_t n = record.samples.size();
-    for (auto& axis : s.axes) {
-        axis.resize(n);
-    }
-    s.fullResolution = n > 0 && record.readings.size() == n;
-    if (s.fullResolution) {
-        const double scale = PerG(unit) / 1000.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Reading& r = record.readings[i];
-            const double x = r.x;
-            const double y = r.y;
-            const double z = r.z;
-            s.axes[0][i] = x * scale;
-            s.axes[1][i] = y * scale;
-            s.axes[2][i] = z * scale;
-            s.axes[3][i] = std::sqrt(x * x + y * y + z * z) * scale;
-        }
+    s.size = n;
+    if (!UsesReadings(record)) {
+        // A sample's memory is its four doubles in axis order.
+        static_assert(sizeof(Sample) == 4 * sizeof(double));
+        s.values = n == 0 ? nullptr : &record.samples[0].x + axis;
+        s.stride = 4;
         return s;
     }
-    const double scale = PerG(unit);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Sample& v = record.samples[i];
-        s.axes[0][i] = v.x * scale;
-        s.axes[1][i] = v.y * scale;
-        s.axes[2][i] = v.z * scale;
-        s.axes[3][i] = v.vectorSum * scale;
+    s.storage.resize(n);
+    const Reading* r = record.readings.data();
+    double* out = s.storage.data();
+    if (axis == 3) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = r[i].x;
+            const double y = r[i].y;
+            const double z = r[i].z;
+            out[i] = std::sqrt(x * x + y * y + z * z) / 1000.0;
+        }
+    } else {
+        const std::int16_t Reading::*field = axis == 0   ? &Reading::x
+                                             : axis == 1 ? &Reading::y
+                                                         : &Reading::z;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = r[i].*field / 1000.0;
+        }
     }
+    s.values = out;
     return s;
 }
 
@@ -140,8 +145,7 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
         r.band = {kDefaultBandLowHz, nyquist};
     }
 
-    const RecordSignals signals = SignalsOf(record, options.units);
-    r.fullResolution = signals.fullResolution;
+    r.fullResolution = UsesReadings(record);
 
     WelchParams params;
     params.sampleRateHz = r.sampleRateHz;
@@ -153,38 +157,47 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
     hann.window = WindowKind::Hann;
     hann.peakHold = false;
     const bool separateHann = options.window != WindowKind::Hann;
-    const double toSi = MetersPerSecondSquaredPer(options.units);
+    const double unit = PerG(options.units);
 
-    // The axes are independent: each runs on its own thread.
-    auto analyseAxis = [&](int axis) {
-        AxisAnalysis a;
-        const std::vector<double>& values = signals.axes[static_cast<std::size_t>(axis)];
-        a.statistics = ComputeAxisStatistics(values.data(), values.size());
-        if (axis == 3) {
-            return std::pair<AxisAnalysis, WelchResult>(a, WelchResult{});
-        }
-        const double* first = values.data() + r.run.first;
-        WelchResult w = Welch(first, r.run.size(), params);
-        std::vector<double> density =
-            separateHann ? Welch(first, r.run.size(), hann).density : w.density;
-        for (double& v : density) {
-            v *= toSi * toSi;
-        }
-        a.band = IntegrateBand(density, r.sampleRateHz, r.segment, r.band);
-        return std::pair<AxisAnalysis, WelchResult>(a, std::move(w));
+    // The axes are independent: each is read, measured and transformed on a
+    // thread of its own, in g; the unit scales the results.
+    struct AxisWork {
+        AxisAnalysis analysis;
+        WelchResult welch;
     };
-    std::array<std::future<std::pair<AxisAnalysis, WelchResult>>, 4> jobs;
+    auto analyseAxis = [&](int axis) {
+        AxisWork work;
+        const AxisSeries series = AxisSeriesOf(record, axis);
+        work.analysis.statistics =
+            Scaled(ComputeAxisStatistics(series.values, series.size, series.stride), unit);
+        if (axis == 3) {
+            return work;
+        }
+        const double* first = series.values + r.run.first * series.stride;
+        work.welch = Welch(first, r.run.size(), params, series.stride);
+        std::vector<double> density = separateHann
+                                          ? Welch(first, r.run.size(), hann, series.stride).density
+                                          : work.welch.density;
+        for (double& v : density) {
+            v *= kStandardGravity * kStandardGravity;
+        }
+        work.analysis.band = IntegrateBand(density, r.sampleRateHz, r.segment, r.band);
+        Scale(work.welch, unit);
+        return work;
+    };
+    std::array<std::future<AxisWork>, 4> jobs;
     for (int axis = 0; axis < 4; ++axis) {
         jobs[static_cast<std::size_t>(axis)] = std::async(std::launch::async, analyseAxis, axis);
     }
     r.frequencyHz = BinFrequencies(r.sampleRateHz, r.segment);
     r.peakHold = params.peakHold;
     for (std::size_t axis = 0; axis < 4; ++axis) {
-        auto [a, w] = jobs[axis].get();
-        r.axes[axis] = a;
+        AxisWork work = jobs[axis].get();
+        r.axes[axis] = work.analysis;
         if (axis == 3) {
             continue;
         }
+        WelchResult& w = work.welch;
         r.segments = w.segments;
         r.amplitude[axis] = AmplitudeOf(w.spectrum, r.segment);
         r.psd[axis] = std::move(w.density);

@@ -70,13 +70,26 @@ SampleRun LongestGapFreeRun(const std::vector<std::int32_t>& positions);
 // none).
 SampleRun SpectralRun(const MeasurementRecord& record);
 
-// The four axes of a record in `unit`: X, Y, Z and the vector sum, from the
-// readings (mg) when there is one per sample, else from the samples (g).
-struct RecordSignals {
-    std::array<std::vector<double>, 4> axes;
-    bool fullResolution = false;
+// Whether the analysis of `record` uses its full-resolution readings: there is
+// one per sample.
+bool UsesReadings(const MeasurementRecord& record);
+
+// One axis of a record as the analysis reads it, in g: values[i * stride] for
+// i < size. Built from the readings when UsesReadings (then held in
+// `storage`), else a view of the record's samples, which must outlive it.
+// axis: 0 X, 1 Y, 2 Z, 3 vector sum.
+struct AxisSeries {
+    const double* values = nullptr;
+    std::size_t size = 0;
+    std::size_t stride = 1;
+    std::vector<double> storage;
+
+    AxisSeries() = default;
+    AxisSeries(AxisSeries&&) = default; // the storage's buffer moves along
+    AxisSeries(const AxisSeries&) = delete;
+    AxisSeries& operator=(const AxisSeries&) = delete;
 };
-RecordSignals SignalsOf(const MeasurementRecord& record, AccelerationUnit unit);
+AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis);
 
 struct AxisAnalysis {
     AxisStatistics statistics; // in the analysis unit, over every sample

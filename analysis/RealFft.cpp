@@ -134,16 +134,23 @@ void RealFft::Forward(const double* in, Cpx* out) {
     }
     complex_.Forward(packed_.data(), spectrum_.data());
     // Z[k] = E[k] + i O[k] with E, O the transforms of the even and odd points;
-    // X[k] = E[k] + exp(-i pi k / h) O[k].
+    // X[k] = E[k] + exp(-i pi k / h) O[k]. Written out in real arithmetic: the
+    // complex operators of the library keep the parts in memory between steps.
     const Cpx z0 = spectrum_[0];
     out[0] = Cpx(z0.real() + z0.imag(), 0.0);
     out[h] = Cpx(z0.real() - z0.imag(), 0.0);
     for (std::size_t k = 1; k < h; ++k) {
-        const Cpx a = spectrum_[k];
-        const Cpx b = std::conj(spectrum_[h - k]);
-        const Cpx even = 0.5 * (a + b);
-        const Cpx odd = Cpx(0.0, -0.5) * (a - b);
-        out[k] = even + twiddles_[k] * odd;
+        const double ar = spectrum_[k].real();
+        const double ai = spectrum_[k].imag();
+        const double br = spectrum_[h - k].real();
+        const double bi = -spectrum_[h - k].imag();
+        const double er = 0.5 * (ar + br);
+        const double ei = 0.5 * (ai + bi);
+        const double orr = 0.5 * (ai - bi);
+        const double oi = -0.5 * (ar - br);
+        const double tr = twiddles_[k].real();
+        const double ti = twiddles_[k].imag();
+        out[k] = Cpx(er + tr * orr - ti * oi, ei + tr * oi + ti * orr);
     }
 }
 

@@ -15,12 +15,16 @@ struct AxisStatistics {
     std::optional<double> crest;
 };
 
-// The statistics of `count` values (at least one). A constant signal has an
-// AC RMS of exactly 0.
-AxisStatistics ComputeAxisStatistics(const double* values, std::size_t count);
+// The statistics of `count` values (at least one) at values[i * stride]. A
+// constant signal has an AC RMS of exactly 0.
+AxisStatistics ComputeAxisStatistics(const double* values, std::size_t count,
+                                     std::size_t stride = 1);
 
-// The sum of `count` values, accurate to a few units in the last place for any
-// length (blocks summed plainly, the block sums compensated).
-double AccurateSum(const double* values, std::size_t count);
+// The statistics of values scaled by `factor` (> 0), from those of the values.
+AxisStatistics Scaled(const AxisStatistics& s, double factor);
+
+// The sum of `count` values at values[i * stride], accurate to a few units in
+// the last place for any length (short partial sums, their sums compensated).
+double AccurateSum(const double* values, std::size_t count, std::size_t stride = 1);
 
 } // namespace quiver

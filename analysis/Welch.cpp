@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace quiver {
 
@@ -43,40 +44,76 @@ WelchEstimator::WelchEstimator(const WelchParams& params)
     spectrumScale_ = 1.0 / (sum * sum);
     buffer_.resize(params_.segment);
     bins_.resize(fft_.bins());
-    power_.resize(fft_.bins());
 }
 
-WelchResult WelchEstimator::Run(const double* x, std::size_t n) {
+void WelchEstimator::Accumulate(const double* x, std::size_t stride, std::size_t first,
+                                std::size_t count, std::vector<double>& sum,
+                                std::vector<double>& peak) {
     const std::size_t segment = params_.segment;
     const std::size_t bins = fft_.bins();
     const std::size_t step = segment - params_.overlap;
-    WelchResult r;
-    r.segments = SegmentCount(n, segment, params_.overlap);
-    r.density.assign(bins, 0.0);
-    if (params_.peakHold) {
-        r.peakDensity.assign(bins, 0.0);
-    }
-    // The one-sided factor: 2 except at DC and an even segment's Nyquist bin.
-    const auto factor = [segment](std::size_t k) {
-        return k == 0 || (segment % 2 == 0 && k == segment / 2) ? 1.0 : 2.0;
-    };
-    std::vector<double>& sum = r.density; // the sum of |X|² over the segments, scaled below
-    for (std::size_t s = 0; s < r.segments; ++s) {
-        const double* seg = x + s * step;
-        const double mean = AccurateSum(seg, segment) / static_cast<double>(segment);
+    sum.assign(bins, 0.0);
+    peak.assign(params_.peakHold ? bins : 0, 0.0);
+    for (std::size_t s = first; s < first + count; ++s) {
+        const double* seg = x + s * step * stride;
+        const double mean = AccurateSum(seg, segment, stride) / static_cast<double>(segment);
         for (std::size_t j = 0; j < segment; ++j) {
-            buffer_[j] = (seg[j] - mean) * window_[j];
+            buffer_[j] = (seg[j * stride] - mean) * window_[j];
         }
         fft_.Forward(buffer_.data(), bins_.data());
         for (std::size_t k = 0; k < bins; ++k) {
             const double p = std::norm(bins_[k]);
             sum[k] += p;
             if (params_.peakHold) {
-                r.peakDensity[k] = std::max(r.peakDensity[k], p);
+                peak[k] = std::max(peak[k], p);
             }
         }
     }
+}
+
+WelchResult WelchEstimator::Run(const double* x, std::size_t n, std::size_t stride) {
+    const std::size_t segment = params_.segment;
+    const std::size_t bins = fft_.bins();
+    WelchResult r;
+    r.segments = SegmentCount(n, segment, params_.overlap);
+
+    // Long signals are cut into up to four runs of segments, each transformed on
+    // a thread of its own; the runs depend on the segment count alone, and their
+    // sums are added in order, so the result does not depend on the machine.
+    const std::size_t runs =
+        std::clamp<std::size_t>(r.segments / kSegmentsPerThread, 1, kMaxThreads);
+    std::vector<std::vector<double>> sums(runs);
+    std::vector<std::vector<double>> peaks(runs);
+    std::vector<std::future<void>> others;
+    const auto firstOf = [&](std::size_t run) { return r.segments * run / runs; };
+    for (std::size_t run = 1; run < runs; ++run) {
+        others.push_back(std::async(std::launch::async, [&, run] {
+            WelchEstimator own(params_);
+            own.Accumulate(x, stride, firstOf(run), firstOf(run + 1) - firstOf(run), sums[run],
+                           peaks[run]);
+        }));
+    }
+    Accumulate(x, stride, 0, firstOf(1), sums[0], peaks[0]);
+    for (std::future<void>& f : others) {
+        f.get();
+    }
+    std::vector<double>& sum = sums[0];
+    std::vector<double>& peak = peaks[0];
+    for (std::size_t run = 1; run < runs; ++run) {
+        for (std::size_t k = 0; k < bins; ++k) {
+            sum[k] += sums[run][k];
+            if (params_.peakHold) {
+                peak[k] = std::max(peak[k], peaks[run][k]);
+            }
+        }
+    }
+
+    // The one-sided factor: 2 except at DC and an even segment's Nyquist bin.
+    const auto factor = [segment](std::size_t k) {
+        return k == 0 || (segment % 2 == 0 && k == segment / 2) ? 1.0 : 2.0;
+    };
     const double average = r.segments > 0 ? 1.0 / static_cast<double>(r.segments) : 0.0;
+    r.density.resize(bins);
     r.spectrum.resize(bins);
     for (std::size_t k = 0; k < bins; ++k) {
         const double mean = sum[k] * average * factor(k);
@@ -84,9 +121,10 @@ WelchResult WelchEstimator::Run(const double* x, std::size_t n) {
         r.spectrum[k] = mean * spectrumScale_;
     }
     if (params_.peakHold) {
+        r.peakDensity.resize(bins);
         r.peakSpectrum.resize(bins);
         for (std::size_t k = 0; k < bins; ++k) {
-            const double p = r.peakDensity[k] * factor(k);
+            const double p = peak[k] * factor(k);
             r.peakDensity[k] = p * densityScale_;
             r.peakSpectrum[k] = p * spectrumScale_;
         }
@@ -94,8 +132,17 @@ WelchResult WelchEstimator::Run(const double* x, std::size_t n) {
     return r;
 }
 
-WelchResult Welch(const double* x, std::size_t n, const WelchParams& params) {
-    return WelchEstimator(params).Run(x, n);
+WelchResult Welch(const double* x, std::size_t n, const WelchParams& params, std::size_t stride) {
+    return WelchEstimator(params).Run(x, n, stride);
+}
+
+void Scale(WelchResult& r, double factor) {
+    const double squared = factor * factor;
+    for (auto* v : {&r.density, &r.spectrum, &r.peakDensity, &r.peakSpectrum}) {
+        for (double& p : *v) {
+            p *= squared;
+        }
+    }
 }
 
 } // namespace quiver

@@ -46,16 +46,27 @@ std::vector<double> BinFrequencies(double sampleRateHz, std::size_t segment);
 std::vector<double> AmplitudeOf(const std::vector<double>& spectrum, std::size_t segment);
 
 // Holds what the segments of one length and window share (the window, its
-// sums, the transform), for several signals in turn.
+// sums, the transform), for several signals in turn. A long signal is shared
+// among up to four threads.
 class WelchEstimator {
 public:
     explicit WelchEstimator(const WelchParams& params);
 
     const WelchParams& params() const { return params_; }
-    // The estimate for the `n` values at `x`.
-    WelchResult Run(const double* x, std::size_t n);
+    // The estimate for the `n` values at x[i * stride].
+    WelchResult Run(const double* x, std::size_t n, std::size_t stride = 1);
+
+    // Segments per thread before a signal is shared among threads, and the
+    // threads one estimate uses at most.
+    static constexpr std::size_t kSegmentsPerThread = 2048;
+    static constexpr std::size_t kMaxThreads = 4;
 
 private:
+    // The sums of |X|² (and their maxima, for a peak hold) over `count`
+    // segments from segment `first`.
+    void Accumulate(const double* x, std::size_t stride, std::size_t first, std::size_t count,
+                    std::vector<double>& sum, std::vector<double>& peak);
+
     WelchParams params_;
     std::vector<double> window_;
     double densityScale_ = 0.0;
@@ -63,10 +74,13 @@ private:
     RealFft fft_;
     std::vector<double> buffer_;
     std::vector<std::complex<double>> bins_;
-    std::vector<double> power_;
 };
 
-// One estimate: WelchEstimator(params).Run(x, n).
-WelchResult Welch(const double* x, std::size_t n, const WelchParams& params);
+// One estimate: WelchEstimator(params).Run(x, n, stride).
+WelchResult Welch(const double* x, std::size_t n, const WelchParams& params,
+                  std::size_t stride = 1);
+
+// The estimate of values scaled by `factor`, from that of the values.
+void Scale(WelchResult& r, double factor);
 
 } // namespace quiver

@@ -266,6 +266,14 @@ void ReadReadings(Source& src, MeasurementRecord& record) {
     if (!h.U16(version) || !h.U32(count) || version != kReadingsVersion || count != n) {
         return;
     }
+    // The g value of every reading of one axis, by its steps of 4 mg.
+    static const std::vector<double> axisG = [] {
+        std::vector<double> g(kMaxReadingSteps - kMinReadingSteps + 1);
+        for (int steps = kMinReadingSteps; steps <= kMaxReadingSteps; ++steps) {
+            g[static_cast<std::size_t>(steps - kMinReadingSteps)] = MgToG(4.0 * steps);
+        }
+        return g;
+    }();
     std::uint32_t crc = Crc32(head, sizeof head);
     std::vector<Reading> readings(n);
     std::vector<std::uint8_t> chunk(kChunkSamples * kReadingBytes);
@@ -287,7 +295,12 @@ void ReadReadings(Source& src, MeasurementRecord& record) {
             Reading& r = readings[done + i];
             r = {static_cast<std::int16_t>(steps[0] * 4), static_cast<std::int16_t>(steps[1] * 4),
                  static_cast<std::int16_t>(steps[2] * 4)};
-            if (!(SampleOfReading(r) == record.samples[done + i])) {
+            // SampleOfReading, with the axes' conversions looked up.
+            const Sample& stored = record.samples[done + i];
+            if (stored.x != axisG[steps[0] - kMinReadingSteps] ||
+                stored.y != axisG[steps[1] - kMinReadingSteps] ||
+                stored.z != axisG[steps[2] - kMinReadingSteps] ||
+                stored.vectorSum != VectorSumG(r.x, r.y, r.z)) {
                 return;
             }
         }

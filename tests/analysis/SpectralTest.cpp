@@ -172,6 +172,20 @@ TEST(Welch, SegmentsDropTrailingPointsAndPeakHoldKeepsTheLargestSegment) {
     EXPECT_NEAR(w.density[20], (1 + 9 + 1) / 3.0 * each, 1e-12);
     EXPECT_NEAR(w.peakDensity[20], 9 * each, 1e-12);
     EXPECT_NEAR(AmplitudeOf(w.peakSpectrum, 256)[20], 3.0, 1e-12);
+
+    // Enough segments to share among threads: the loudest is the very last one,
+    // and the average counts every segment once.
+    const std::size_t count = 3 * WelchEstimator::kSegmentsPerThread + 5;
+    std::vector<double> many;
+    for (std::size_t s = 0; s < count; ++s) {
+        const std::vector<double> one = Tone(16, 16.0, 2.0, s + 1 == count ? 3.0 : 1.0);
+        many.insert(many.end(), one.begin(), one.end());
+    }
+    const WelchResult m = Welch(many.data(), many.size(), {16.0, 16, 0, WindowKind::Hann, true});
+    ASSERT_EQ(m.segments, count);
+    const double share = 1.0 / 3.0; // a² / 3 per Hz at the bin, as above (fs / segment = 1)
+    EXPECT_NEAR(m.peakDensity[2], 9 * share, 1e-12);
+    EXPECT_NEAR(m.density[2], (count - 1 + 9) / static_cast<double>(count) * share, 1e-12);
 }
 
 TEST(Vibration, ToneVelocityAtAndBetweenBinsIsWithinOnePercent) {

@@ -49,34 +49,36 @@ def check(condition, what):
 
 
 def mg_to_g(mg):
-    """The stored sample of a reading: whole hundredths, cut toward zero."""
-    return math.trunc(mg / 10.0) / 100.0 + 0.0
+    """The stored samples of readings: whole hundredths, cut toward zero."""
+    return np.trunc(np.asarray(mg, dtype=float) / 10.0) / 100.0 + 0.0
 
 
-def write_document(path, rate_code, readings=None, samples=None, positions=None,
-                   real_time=0, keep_readings=True):
-    """A document of the given readings (mg, multiples of 4) or samples (g)."""
-    if readings is not None:
-        samples = []
-        for x, y, z in readings:
-            s = math.sqrt(float(x) * x + float(y) * y + float(z) * z)
-            samples.append((mg_to_g(x), mg_to_g(y), mg_to_g(z), mg_to_g(s)))
-    n = len(samples)
+def write_document(path, rate_code, readings, positions=None, real_time=0,
+                   keep_readings=True):
+    """A document of the given readings (mg, multiples of 4); returns its
+    samples (g), converted as the logger converts them."""
+    mg = np.asarray(readings, dtype=np.int64)
+    n = len(mg)
+    samples = np.empty((n, 4))
+    samples[:, :3] = mg_to_g(mg)
+    samples[:, 3] = mg_to_g(np.sqrt((mg.astype(float) ** 2).sum(axis=1)))
     flags = 1 if positions is not None else 0
     out = bytearray()
     tag = b"Quiverscope Recorder"
     out += bytes([len(tag)]) + tag
     out += struct.pack("<IHHBBBBHBBBBBBB", n, 0, rate_code, flags, 0, 0, 0,
                        2026, 1, 15, 9, 30, 0, 10, 0)
-    for i, s in enumerate(samples):
-        out += struct.pack("<4d", *s)
-        if positions is not None:
-            out += struct.pack("<i", positions[i])
+    if positions is None:
+        out += samples.astype("<f8").tobytes()
+    else:
+        rows = np.zeros(n, dtype=[("s", "<f8", (4,)), ("p", "<i4")])
+        rows["s"] = samples
+        rows["p"] = positions
+        out += rows.tobytes()
     out += bytes([real_time])
-    if readings is not None and keep_readings:
+    if keep_readings:
         block = bytearray(b"QRDG") + struct.pack("<HI", 1, n)
-        for x, y, z in readings:
-            block += struct.pack("<3h", x // 4, y // 4, z // 4)
+        block += (mg // 4).astype("<i2").tobytes()
         out += block + struct.pack("<I", zlib.crc32(bytes(block)))
     with open(path, "wb") as f:
         f.write(out)
@@ -95,7 +97,7 @@ def tone_readings(n, fs, seed):
     x = 0.4 * np.sin(2 * np.pi * 0.16 * fs * t) + 0.02 * rng.standard_normal(n)
     y = 0.25 * np.sin(2 * np.pi * 0.213 * fs * t + 0.3) + 0.05 * rng.standard_normal(n)
     z = 1.0 + 0.1 * np.sin(2 * np.pi * 0.39 * fs * t) + 0.01 * rng.standard_normal(n)
-    return list(zip(quantised(x), quantised(y), quantised(z)))
+    return np.stack([quantised(x), quantised(y), quantised(z)], axis=1)
 
 
 # --- the comparison ------------------------------------------------------------
@@ -265,7 +267,7 @@ def main():
     fs = 100.0
     readings = tone_readings(6000, fs, 1)
     path = os.path.join(work, "time.Quiver")
-    samples = write_document(path, (10 << 2) | 0, readings=readings)
+    samples = write_document(path, (10 << 2) | 0, readings)
     for window in ("rect", "hann", "flattop"):
         for segment, overlap in ((None, None), (256, 0.0), (1000, 0.5), (257, 0.75),
                                  (4099, 0.3), (101, 0.9)):
@@ -280,7 +282,7 @@ def main():
 
     # The same record without its readings: the samples in hundredths are used.
     classic = os.path.join(work, "classic.Quiver")
-    write_document(classic, (10 << 2) | 0, readings=readings, keep_readings=False)
+    write_document(classic, (10 << 2) | 0, readings, keep_readings=False)
     compare(cli, classic, "classic", fs, readings, samples, full=False, segment=300,
             overlap=0.5)
     compared += 1
@@ -288,7 +290,7 @@ def main():
     # A spectral record of three captures: the average and the peak hold.
     spectral = os.path.join(work, "spectral.Quiver")
     sp = tone_readings(768, 256.0, 2)
-    sp_samples = write_document(spectral, 0, readings=sp)
+    sp_samples = write_document(spectral, 0, sp)
     for window in ("rect", "hann", "flattop"):
         compare(cli, spectral, "spectral", 256.0, sp, sp_samples, window=window, segment=100,
                 overlap=0.5, spectral=True)
@@ -298,7 +300,7 @@ def main():
     positions = list(range(0, 300)) + list(range(400, 1400)) + list(range(1500, 1700))
     md = tone_readings(len(positions), 1.0, 3)
     motion = os.path.join(work, "motion.Quiver")
-    md_samples = write_document(motion, (1 << 2) | 1, readings=md, positions=positions)
+    md_samples = write_document(motion, (1 << 2) | 1, md, positions=positions)
     compare(cli, motion, "motion", 1.0, md, md_samples, run=(300, 1299), segment=128,
             overlap=0.5, band=(0.01, 0.5))
     compared += 1
@@ -306,9 +308,18 @@ def main():
     # A live reading at 500 ms: Nyquist 1 Hz, the default band holds no bins.
     live = os.path.join(work, "live.Quiver")
     lv = tone_readings(400, 2.0, 4)
-    lv_samples = write_document(live, 500, readings=lv, real_time=1)
+    lv_samples = write_document(live, 500, lv, real_time=1)
     compare(cli, live, "live", 2.0, lv, lv_samples, window="flattop", segment=64, overlap=0.5)
     compared += 1
+
+    # A long record: its segments are shared among threads, and summed in order.
+    long_path = os.path.join(work, "long.Quiver")
+    lg = tone_readings(400000, fs, 5)
+    lg_samples = write_document(long_path, (10 << 2) | 0, lg)
+    compare(cli, long_path, "long", fs, lg, lg_samples, window="hann", segment=64, overlap=0.5)
+    compare(cli, long_path, "long", fs, lg, lg_samples, window="flattop", segment=100,
+            overlap=0.0)
+    compared += 2
 
     if failures:
         for f in failures[:40]:

@@ -97,6 +97,23 @@ TEST(ReadingsBlock, RoundTripsAfterTheTextsAndTheClassicPrefixReadsTheSame) {
     EXPECT_EQ(WriteDocument(partial, 5), classic);
 }
 
+TEST(ReadingsBlock, EveryReadingTheLoggerCanSendIsKept) {
+    // All 8192 values on each axis, in different orders on the three axes.
+    std::vector<Sample> samples;
+    MeasurementRecord r = test::MakeRecord(5, {2026, 1, 15}, {});
+    for (int steps = -4096; steps <= 4095; ++steps) {
+        const Reading reading{
+            static_cast<std::int16_t>(4 * steps), static_cast<std::int16_t>(-4 * (steps + 1)),
+            static_cast<std::int16_t>(4 * (((steps * 37) % 8192 + 8192) % 8192 - 4096))};
+        r.readings.push_back(reading);
+        r.samples.push_back(SampleOfReading(reading));
+    }
+    r.header.sampleCount = static_cast<std::uint32_t>(r.samples.size());
+    MeasurementRecord back;
+    ASSERT_EQ(ReadDocument(WriteDocument(r, 1), back), DocumentReadStatus::Ok);
+    EXPECT_EQ(back.readings, r.readings);
+}
+
 TEST(ReadingsBlock, ADamagedOrDisagreeingBlockIsIgnoredSilently) {
     const QByteArray good = WriteDocument(WithReadings(), 5);
     auto changed = [&good](qsizetype at, QByteArray with) {
