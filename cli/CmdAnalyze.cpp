@@ -253,13 +253,15 @@ std::string Text(const QString& file, const AnalysisResult& r) {
         {"Full resolution", r.fullResolution ? "yes" : "no"},
         {"Units", unit},
         {"Window", std::string(WindowName(r.window))},
-        {"Segment", FormatInt(static_cast<std::int64_t>(r.segment)) + " points, overlap " +
+        {"Segment", FormatInt(static_cast<std::int64_t>(r.segment)) +
+                        (r.segment == 1 ? " point" : " points") + ", overlap " +
                         FormatInt(static_cast<std::int64_t>(r.overlapPoints)) + ", " +
                         FormatInt(static_cast<std::int64_t>(r.segments)) + " averaged"},
         {"Captures", FormatInt(static_cast<std::int64_t>(r.captures))},
         {"Gap-free run", FormatInt(static_cast<std::int64_t>(r.run.first)) + " to " +
                              FormatInt(static_cast<std::int64_t>(r.run.last))},
-        {"Velocity band", Figure(r.band.lowHz) + " to " + Figure(r.band.highHz) + " Hz"},
+        {"Velocity band", Figure(r.band.lowHz) + " to " + Figure(r.band.highHz) + " Hz" +
+                              (r.axes[0].band.bins == 0 ? " (no bins)" : "")},
     };
     for (const auto& row : facts) {
         std::string line = row[0] + ':';

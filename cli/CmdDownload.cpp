@@ -1,4 +1,4 @@
-// quiverscope-cli download OUT.Quiver: reads the logger's memory and saves it as
+// quiverscope-cli download OUT.Quiver [--classic]: reads the logger's memory and saves it as
 // a document.
 #include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"

@@ -1,5 +1,5 @@
-// quiverscope-cli live OUT.Quiver --points P [--rate-index 0..5]: a real-time
-// reading of P samples, saved as a document. Ctrl+C stops it like Stop Reading:
+// quiverscope-cli live OUT.Quiver --points P [--rate-index 0..5] [--classic]: a
+// real-time reading of P samples, saved as a document. Ctrl+C stops it like Stop Reading:
 // the samples so far are saved.
 #include "base/NumberFormat.h"
 #include "base/SettingsFile.h"

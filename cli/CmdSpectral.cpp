@@ -1,4 +1,4 @@
-// quiverscope-cli spectral OUT.Quiver: one 256-sample capture at 256 Hz, saved as
+// quiverscope-cli spectral OUT.Quiver [--classic]: one 256-sample capture at 256 Hz, saved as
 // a document.
 #include "cli/LoggerCli.h"
 #include "document/QMDoc.h"
