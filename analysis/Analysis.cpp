@@ -2,6 +2,7 @@
 
 #include "analysis/Welch.h"
 
+#include <atomic>
 #include <cmath>
 #include <future>
 
@@ -159,6 +160,17 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
     const bool separateHann = options.window != WindowKind::Hann;
     const double unit = PerG(options.units);
 
+    // Steps: each axis's statistics, each transformed axis's estimate (and its
+    // Hann estimate when the window is another).
+    const std::size_t totalSteps = 4 + 3 * (separateHann ? 2 : 1);
+    std::atomic<std::size_t> stepsDone{0};
+    auto step = [&] {
+        const std::size_t done = stepsDone.fetch_add(1) + 1;
+        if (options.progress) {
+            options.progress(done, totalSteps);
+        }
+    };
+
     // The axes are independent: each is read, measured and transformed on a
     // thread of its own, in g; the unit scales the results.
     struct AxisWork {
@@ -170,14 +182,18 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
         const AxisSeries series = AxisSeriesOf(record, axis);
         work.analysis.statistics =
             Scaled(ComputeAxisStatistics(series.values, series.size, series.stride), unit);
+        step();
         if (axis == 3) {
             return work;
         }
         const double* first = series.values + r.run.first * series.stride;
         work.welch = Welch(first, r.run.size(), params, series.stride);
-        std::vector<double> density = separateHann
-                                          ? Welch(first, r.run.size(), hann, series.stride).density
-                                          : work.welch.density;
+        step();
+        std::vector<double> density = work.welch.density;
+        if (separateHann) {
+            density = Welch(first, r.run.size(), hann, series.stride).density;
+            step();
+        }
         for (double& v : density) {
             v *= kStandardGravity * kStandardGravity;
         }

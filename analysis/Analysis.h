@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct AnalysisOptions {
     double overlap = 0.5;
     // Velocity band in Hz; none for 2 Hz to the Nyquist frequency.
     std::optional<BandLimits> band;
+    // Called with the steps done and the steps in all as the work advances, from
+    // the analysis's own threads (so it must be safe to call from any thread);
+    // may be empty.
+    std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 enum class AnalysisStatus {

@@ -3,6 +3,7 @@
 #include "app/DocumentFiles.h"
 #include "app/FrameContext.h"
 #include "base/Clock.h"
+#include "base/Settings.h"
 #include "document/DocumentFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
@@ -32,6 +33,14 @@ public:
 };
 
 } // namespace
+
+QByteArray DocumentCommands::DocumentBytes() const {
+    const CQMDoc& doc = frame_.doc();
+    // The setting of our own leaves the readings out: the classic form.
+    return WriteDocument(doc.record(), doc.display().shownCount,
+                         frame_.settings().keepReadings ? DocumentForm::WithReadings
+                                                        : DocumentForm::Classic);
+}
 
 DocumentCommands::DocumentCommands(FrameContext& frame) : frame_(frame) {
     zoomResetTimer_.setInterval(kZoomResetDelayMs);
@@ -90,14 +99,12 @@ bool DocumentCommands::Save() {
     if (!chosen) {
         return false;
     }
-    const CQMDoc& doc = frame_.doc();
     QString error;
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveFilePair(DocumentPathFor(*chosen),
-                             WriteDocument(doc.record(), doc.display().shownCount),
-                             ReportPathFor(*chosen), ReportBytes(), &error);
+        saved = SaveFilePair(DocumentPathFor(*chosen), DocumentBytes(), ReportPathFor(*chosen),
+                             ReportBytes(), &error);
     }
     if (!saved) {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
@@ -169,13 +176,11 @@ void DocumentCommands::SaveDocumentDirect() {
     if (!chosen) {
         return;
     }
-    const CQMDoc& doc = frame_.doc();
     QString error;
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveFileAtomically(*chosen, WriteDocument(doc.record(), doc.display().shownCount),
-                                   &error);
+        saved = SaveFileAtomically(*chosen, DocumentBytes(), &error);
     }
     if (!saved) {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);

@@ -10,6 +10,7 @@
 #include "document/DocumentFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
+#include "document/Readings.h"
 #include "logger/BackendFactory.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
@@ -160,6 +161,54 @@ TEST_F(MainFrameTest, SaveWritesTheDocumentBesideItsReport) {
     frame->RunCommand(cmd::kOpen);
     ASSERT_EQ(prompts.log.size(), 2u);
     EXPECT_EQ(prompts.log[1].request.directory, QFileInfo(dir.path()).absoluteFilePath());
+}
+
+TEST_F(MainFrameTest, KeepReadingsSettingChoosesTheFormSavedAndTheStoreKeepsThem) {
+    // A live record with the logger's readings, as the link leaves it.
+    MeasurementRecord record = LiveRecord(4);
+    record.samples.clear();
+    for (int i = 0; i < 4; ++i) {
+        const Reading r{static_cast<std::int16_t>(8 * i), -4, 1004};
+        record.readings.push_back(r);
+        record.samples.push_back(SampleOfReading(r));
+    }
+    auto saved = [&](const QString& name) {
+        MeasurementRecord back;
+        EXPECT_EQ(ReadDocument(ReadAll(Path(name)), back), DocumentReadStatus::Ok);
+        return back;
+    };
+    frame->doc().ReplaceRecord(record);
+    frame->RefreshCommandStates();
+    QAction* keep = frame->action(cmd::kKeepReadings);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_TRUE(keep->isChecked()) << "on by default";
+
+    prompts.fileAnswers = {Path(QStringLiteral("full.Quiver"))};
+    frame->RunCommand(cmd::kSave);
+    EXPECT_EQ(saved(QStringLiteral("full.Quiver")).readings, record.readings);
+
+    keep->trigger(); // the Window menu's item, unchecked
+    EXPECT_FALSE(frame->settings().keepReadings);
+    prompts.fileAnswers = {Path(QStringLiteral("classic.Quiver")),
+                           Path(QStringLiteral("direct.Quiver"))};
+    frame->RunCommand(cmd::kSave);
+    frame->RunCommand(cmd::kFileSaveDirect);
+    EXPECT_TRUE(saved(QStringLiteral("classic.Quiver")).readings.empty());
+    EXPECT_TRUE(saved(QStringLiteral("direct.Quiver")).readings.empty());
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("classic.Quiver"))),
+              WriteDocument(record, 4, DocumentForm::Classic));
+
+    // The previous-measurement store keeps them whatever the setting.
+    frame->flags().readingActive = true;
+    frame->RunCommand(cmd::kStopReading);
+    MeasurementRecord stored;
+    ASSERT_EQ(ReadDocument(ReadAll(PreviousMeasurementPath()), stored), DocumentReadStatus::Ok);
+    EXPECT_EQ(stored.readings, record.readings);
+
+    // The setting reaches the settings file at close.
+    frame->RequestClose();
+    EXPECT_TRUE(ReadAll(SettingsPath()).contains("[FullResolution]\r\nKeepReadings=0") ||
+                ReadAll(SettingsPath()).contains("[FullResolution]\nKeepReadings=0"));
 }
 
 TEST(DocumentFilesTest, SaveNamesReplaceTheExtensionOfTheFileNameOnly) {
