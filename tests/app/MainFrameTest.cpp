@@ -14,6 +14,7 @@
 #include "logger/BackendFactory.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/analysis/AnalysisWindow.h"
 #include "ui/frame/HelpWindow.h"
 #include "ui/frame/InstrumentView.h"
 #include "ui/graph/QMView.h"
@@ -22,9 +23,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -505,6 +508,41 @@ TEST_F(MainFrameTest, WindowTogglesHideAndRestoreTheirPanes) {
     frame->RunCommand(cmd::kToggleSummary);
     EXPECT_TRUE(frame->doc().display().summaryVisible);
     EXPECT_EQ(frame->doc().display().summaryHeight, frame->doc().display().summaryHeightDefault);
+}
+
+TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocument) {
+    QMenu* window = nullptr;
+    for (QAction* a : frame->menuBar()->actions()) {
+        if (a->text() == QStringLiteral("&Window")) {
+            window = a->menu();
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    QStringList items;
+    for (QAction* a : window->actions()) {
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    EXPECT_EQ(items, QStringList({QStringLiteral("&Instrument"), QStringLiteral("&Data Summary"),
+                                  QStringLiteral("-"), QStringLiteral("&Analysis..."),
+                                  QStringLiteral("&Keep Full-Resolution Readings in Documents")}));
+    EXPECT_TRUE(frame->action(cmd::kAnalysisWindow)->isEnabled());
+
+    frame->show();
+    ShowAcquisition(12);
+    frame->RunCommand(cmd::kAnalysisWindow);
+    ASSERT_TRUE(frame->hasAnalysisWindow());
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    EXPECT_TRUE(analysis.isVisible());
+    EXPECT_FALSE(analysis.isModal());
+    frame->RunCommand(cmd::kAnalysisWindow);
+    EXPECT_EQ(&frame->analysisWindow(), &analysis) << "one window, raised again";
+    QElapsedTimer timer;
+    timer.start();
+    while ((analysis.runner().busy() || !analysis.runner().outcome()) && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_NE(analysis.runner().outcome(), nullptr);
+    EXPECT_EQ(analysis.runner().outcome()->result.samples, 12u);
 }
 
 // Regression: maximising the graph by a double click turned the Instrument

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -72,6 +73,20 @@ QTableWidgetItem* Cell(const QString& text) {
     return item;
 }
 
+// Makes `table` exactly as tall as its header and rows, so no row hides behind
+// a scroll bar.
+void FitRows(QTableWidget& table) {
+    table.resizeRowsToContents();
+    int height = table.horizontalHeader()->sizeHint().height() + 2 * table.frameWidth();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        height += table.rowHeight(r);
+    }
+    // Room for a horizontal scroll bar when the window is narrow.
+    height += table.horizontalScrollBar()->sizeHint().height();
+    table.setFixedHeight(height);
+    table.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 std::vector<double> ScaledBy(const std::vector<double>& values, double factor) {
     std::vector<double> out(values);
     for (double& v : out) {
@@ -94,7 +109,7 @@ CAnalysisWindow::CAnalysisWindow(CQMDoc& doc, Settings& settings, IPrompts& prom
     connect(&runner_, &CAnalysisRunner::progressChanged, this, &CAnalysisWindow::OnProgress);
     connect(&doc_, &CQMDoc::recordReplaced, this, &CAnalysisWindow::OnRecordReplaced);
     connect(&doc_, &CQMDoc::liveSampleAppended, this, &CAnalysisWindow::OnLiveSample);
-    resize(900, 720);
+    resize(1180, 820);
 }
 
 CAnalysisWindow::~CAnalysisWindow() = default;
@@ -139,14 +154,14 @@ void CAnalysisWindow::BuildLayout() {
     plot_ = new CSpectrumPlot(split);
     split->addWidget(plot_);
 
-    auto* tables = new QWidget(split);
+    auto* tables = new QWidget(this);
     auto* tablesLayout = new QHBoxLayout(tables);
     tablesLayout->setContentsMargins(0, 0, 0, 0);
     axisTable_ = new QTableWidget(4, 8, tables);
     axisTable_->setHorizontalHeaderLabels(
         {QStringLiteral("Mean"), QStringLiteral("RMS"), QStringLiteral("AC RMS"),
          QStringLiteral("Peak"), QStringLiteral("Peak-to-peak"), QStringLiteral("Crest"),
-         QStringLiteral("Velocity RMS (mm/s)"), QStringLiteral("Displacement peak (µm)")});
+         QStringLiteral("Velocity RMS\n(mm/s)"), QStringLiteral("Displacement\npeak (µm)")});
     axisTable_->setVerticalHeaderLabels(
         {kAxisNames[0], kAxisNames[1], kAxisNames[2], QString::fromUtf8(kAxisNames[3])});
     axisTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -155,9 +170,12 @@ void CAnalysisWindow::BuildLayout() {
                                            QStringLiteral("Y Hz"), QStringLiteral("Y level"),
                                            QStringLiteral("Z Hz"), QStringLiteral("Z level")});
     peakTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tablesLayout->addWidget(axisTable_, 3);
-    tablesLayout->addWidget(peakTable_, 2);
-    split->addWidget(tables);
+    peakTable_->verticalHeader()->setVisible(false);
+    FitRows(*axisTable_);
+    FitRows(*peakTable_);
+    tablesLayout->addWidget(axisTable_, 2);
+    tablesLayout->addWidget(peakTable_, 1);
+    tables->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     burstGroup_ = new QGroupBox(QStringLiteral("Repeated spectral reading"), split);
     auto* burstLayout = new QVBoxLayout(burstGroup_);
@@ -185,9 +203,9 @@ void CAnalysisWindow::BuildLayout() {
     burstLayout->addWidget(waterfall_, 1);
     split->addWidget(burstGroup_);
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    split->setStretchFactor(2, 2);
+    split->setStretchFactor(1, 2);
     top->addWidget(split, 1);
+    top->addWidget(tables);
 
     const auto redraw = [this] {
         ShowSpectrum();
@@ -331,7 +349,8 @@ void CAnalysisWindow::OnResult() {
             .arg(r.overlapPoints)
             .arg(r.segments);
     if (r.captures > 0) {
-        facts += QStringLiteral("; %1 captures").arg(r.captures);
+        facts += r.captures == 1 ? QStringLiteral("; 1 capture")
+                                 : QStringLiteral("; %1 captures").arg(r.captures);
     }
     if (r.run.size() != r.samples) {
         facts += QStringLiteral("; spectra over samples %1 to %2").arg(r.run.first).arg(r.run.last);
@@ -342,16 +361,12 @@ void CAnalysisWindow::OnResult() {
     facts_->setText(facts);
 
     const QString unit = UnitText(r.units);
-    axisTable_->setHorizontalHeaderItem(
-        0, new QTableWidgetItem(QStringLiteral("Mean (%1)").arg(unit)));
-    axisTable_->setHorizontalHeaderItem(1,
-                                        new QTableWidgetItem(QStringLiteral("RMS (%1)").arg(unit)));
-    axisTable_->setHorizontalHeaderItem(
-        2, new QTableWidgetItem(QStringLiteral("AC RMS (%1)").arg(unit)));
-    axisTable_->setHorizontalHeaderItem(
-        3, new QTableWidgetItem(QStringLiteral("Peak (%1)").arg(unit)));
-    axisTable_->setHorizontalHeaderItem(
-        4, new QTableWidgetItem(QStringLiteral("Peak-to-peak (%1)").arg(unit)));
+    const char* const named[5] = {"Mean", "RMS", "AC RMS", "Peak", "Peak-to-peak"};
+    for (int c = 0; c < 5; ++c) {
+        axisTable_->setHorizontalHeaderItem(
+            c, new QTableWidgetItem(
+                   QStringLiteral("%1\n(%2)").arg(QString::fromLatin1(named[c]), unit)));
+    }
     for (int a = 0; a < 4; ++a) {
         const AxisAnalysis& axis = r.axes[static_cast<std::size_t>(a)];
         const AxisStatistics& s = axis.statistics;
@@ -424,6 +439,13 @@ void CAnalysisWindow::ShowSpectrum() {
     plot_->SetData(frequencies, curves, psd ? DensityText(unit) : UnitText(unit));
 
     peakTable_->clearContents();
+    const QString level = psd ? DensityText(unit) : UnitText(unit);
+    QStringList headers;
+    for (int a = 0; a < 3; ++a) {
+        headers << QStringLiteral("%1 Hz").arg(QString::fromLatin1(kAxisNames[a]))
+                << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kAxisNames[a]), level);
+    }
+    peakTable_->setHorizontalHeaderLabels(headers);
     for (int a = 0; a < 3; ++a) {
         const auto found =
             LargestPeaks(levels[static_cast<std::size_t>(a)], frequencies, kPeaksPerAxis);
