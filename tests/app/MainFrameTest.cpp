@@ -538,7 +538,7 @@ TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocu
     EXPECT_EQ(&frame->analysisWindow(), &analysis) << "one window, raised again";
     QElapsedTimer timer;
     timer.start();
-    while ((analysis.runner().busy() || !analysis.runner().outcome()) && timer.elapsed() < 10000) {
+    while ((analysis.refreshing() || !analysis.runner().outcome()) && timer.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_NE(analysis.runner().outcome(), nullptr);

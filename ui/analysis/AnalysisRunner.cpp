@@ -8,6 +8,11 @@ CAnalysisRunner::CAnalysisRunner(QObject* parent) : QObject(parent) {}
 
 CAnalysisRunner::~CAnalysisRunner() {
     if (worker_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
         worker_.join();
     }
 }
@@ -24,12 +29,35 @@ std::uint64_t CAnalysisRunner::Request(AnalysisRequest request) {
 }
 
 void CAnalysisRunner::Start(AnalysisRequest request, std::uint64_t generation) {
-    if (worker_.joinable()) {
-        worker_.join();
+    // One thread for the runner's life: the user-interface thread only hands
+    // it work, never waits for a thread to end.
+    if (!worker_.joinable()) {
+        worker_ = std::thread([this] { WorkerLoop(); });
     }
     running_ = true;
     emit progressChanged(0);
-    worker_ = std::thread([this, request = std::move(request), generation]() mutable {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        job_ = std::move(request);
+        jobGeneration_ = generation;
+    }
+    wake_.notify_one();
+}
+
+void CAnalysisRunner::WorkerLoop() {
+    for (;;) {
+        AnalysisRequest request;
+        std::uint64_t generation = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || job_.has_value(); });
+            if (stop_) {
+                return;
+            }
+            request = std::move(*job_);
+            job_.reset();
+            generation = jobGeneration_;
+        }
         AnalysisOptions options = request.options;
         options.progress = [this, generation](std::size_t done, std::size_t total) {
             const int percent = static_cast<int>(100 * done / (total == 0 ? 1 : total));
@@ -46,16 +74,15 @@ void CAnalysisRunner::Start(AnalysisRequest request, std::uint64_t generation) {
         outcome->generation = generation;
         outcome->status =
             AnalyzeRecord(*request.record, request.sampleIntervalSeconds, options, outcome->result);
+        // The copy is freed here, off the user-interface thread.
+        request.record.reset();
         QMetaObject::invokeMethod(
             this, [this, outcome] { Finished(outcome); }, Qt::QueuedConnection);
-    });
+    }
 }
 
 void CAnalysisRunner::Finished(std::shared_ptr<AnalysisOutcome> outcome) {
     running_ = false;
-    if (worker_.joinable()) {
-        worker_.join(); // it has nothing left to do but return
-    }
     Deliver(std::move(outcome));
     if (waiting_) {
         AnalysisRequest next = std::move(*waiting_);

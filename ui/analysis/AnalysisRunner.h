@@ -3,15 +3,17 @@
 // request gets the next generation number; a result reaches `resultReady` only
 // when no later request was made, so a refresh that a newer record overtook is
 // dropped. One analysis runs at a time: a request made meanwhile waits, and a
-// later one replaces it, so a fast live reading never queues up work.
+// later one replaces it, so a fast live reading never queues up work. The
+// analysis runs on one thread the runner keeps for its life.
 #include "analysis/Analysis.h"
 #include "document/MeasurementRecord.h"
 
 #include <QObject>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -57,8 +59,17 @@ signals:
 private:
     void Start(AnalysisRequest request, std::uint64_t generation);
     void Finished(std::shared_ptr<AnalysisOutcome> outcome);
+    void WorkerLoop();
 
+    // Shared with the worker thread under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<AnalysisRequest> job_;
+    std::uint64_t jobGeneration_ = 0;
+    bool stop_ = false;
     std::thread worker_;
+
+    // The user-interface thread's own.
     bool running_ = false;
     std::optional<AnalysisRequest> waiting_;
     std::uint64_t waitingGeneration_ = 0;

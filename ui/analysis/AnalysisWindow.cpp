@@ -32,6 +32,10 @@ namespace {
 // refreshes a few times a second.
 constexpr int kLiveRefreshDelayMs = 250;
 constexpr std::size_t kPeaksPerAxis = 5;
+// Samples copied per turn of the event loop (1 MB of samples, about a
+// millisecond), and the share of the progress bar the copy takes.
+constexpr std::size_t kCopySlice = 32768;
+constexpr int kCopyShare = 20;
 
 const char* const kAxisNames[4] = {"X", "Y", "Z", "Vector sum"};
 const QColor kAxisColors[3] = {QColor(200, 30, 30), QColor(20, 140, 40), QColor(30, 70, 210)};
@@ -105,6 +109,8 @@ CAnalysisWindow::CAnalysisWindow(CQMDoc& doc, Settings& settings, IPrompts& prom
     BuildLayout();
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, &CAnalysisWindow::RefreshNow);
+    copyTimer_.setSingleShot(true);
+    connect(&copyTimer_, &QTimer::timeout, this, &CAnalysisWindow::CopySlice);
     connect(&runner_, &CAnalysisRunner::resultReady, this, &CAnalysisWindow::OnResult);
     connect(&runner_, &CAnalysisRunner::progressChanged, this, &CAnalysisWindow::OnProgress);
     connect(&doc_, &CQMDoc::recordReplaced, this, &CAnalysisWindow::OnRecordReplaced);
@@ -147,6 +153,11 @@ void CAnalysisWindow::BuildLayout() {
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 100);
     progress_->setFormat(QStringLiteral("Analysing... %p%"));
+    // Shown and hidden without moving the rest: a new layout of the window
+    // would cost more than the refresh's own work on this thread.
+    QSizePolicy keepRoom = progress_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keepRoom);
     progress_->setVisible(false);
     top->addWidget(progress_);
 
@@ -291,6 +302,12 @@ void CAnalysisWindow::OnOptionsChanged() {
 
 void CAnalysisWindow::ScheduleRefresh(int delayMs) {
     dirty_ = true;
+    if (copy_) {
+        // The slices copied so far may no longer match the document.
+        copy_.reset();
+        copyTimer_.stop();
+        delayMs = 0;
+    }
     if (!isVisible()) {
         return; // done when the window is shown
     }
@@ -302,30 +319,61 @@ void CAnalysisWindow::ScheduleRefresh(int delayMs) {
 void CAnalysisWindow::RefreshNow() {
     refreshTimer_.stop();
     dirty_ = false;
-    // The worker reads a copy: the document may change (a live sample, a new
-    // record) while it runs.
+    // The worker reads a copy, since the document may change (a live sample, a
+    // new record) while it runs. A long record is copied a slice per turn of
+    // the event loop, so input is never held up for long; a change of the
+    // document meanwhile starts the copy over.
     const MeasurementRecord& source = doc_.record();
     auto copy = std::make_shared<MeasurementRecord>();
     copy->header = source.header;
-    copy->samples = source.samples;
-    copy->samplePositions = source.samplePositions;
-    copy->readings = source.readings;
     copy->isRealTime = source.isRealTime;
-    AnalysisRequest request;
-    request.record = std::move(copy);
-    request.sampleIntervalSeconds = doc_.display().sampleInterval;
-    request.options = Options();
+    copy->samples.reserve(source.samples.size());
+    copy->readings.reserve(source.readings.size());
+    copy->samplePositions.reserve(source.samplePositions.size());
+    copy_ = std::move(copy);
+    copyInterval_ = doc_.display().sampleInterval;
+    copyOptions_ = Options();
     progress_->setValue(0);
     progress_->setVisible(true);
+    CopySlice();
+}
+
+void CAnalysisWindow::CopySlice() {
+    if (!copy_) {
+        return;
+    }
+    const MeasurementRecord& source = doc_.record();
+    MeasurementRecord& copy = *copy_;
+    auto append = [](auto& to, const auto& from) {
+        const std::size_t at = to.size();
+        const std::size_t end = std::min(from.size(), at + kCopySlice);
+        to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
+                  from.begin() + static_cast<std::ptrdiff_t>(end));
+        return end == from.size();
+    };
+    const bool done = append(copy.samples, source.samples) &
+                      append(copy.readings, source.readings) &
+                      append(copy.samplePositions, source.samplePositions);
+    const std::size_t total = std::max<std::size_t>(source.samples.size(), 1);
+    progress_->setValue(static_cast<int>(kCopyShare * copy.samples.size() / total));
+    if (!done) {
+        copyTimer_.start(0);
+        return;
+    }
+    AnalysisRequest request;
+    request.record = std::move(copy_);
+    request.sampleIntervalSeconds = copyInterval_;
+    request.options = copyOptions_;
     runner_.Request(std::move(request));
 }
 
 void CAnalysisWindow::OnProgress(int percent) {
-    progress_->setValue(percent);
+    // The copy took the first part of the bar.
+    progress_->setValue(kCopyShare + (100 - kCopyShare) * percent / 100);
 }
 
 void CAnalysisWindow::OnResult() {
-    progress_->setVisible(runner_.busy());
+    progress_->setVisible(runner_.busy() || copy_ != nullptr);
     const auto& outcome = runner_.outcome();
     if (!outcome) {
         return;

@@ -56,8 +56,11 @@ public:
     // Saves the captures so far as one document through the file dialog; false
     // when cancelled, when there is nothing to save, or on failure (told).
     bool SaveCaptures();
-    // Starts a refresh now instead of at the next turn of the event loop.
+    // Starts a refresh now instead of at the next turn of the event loop: the
+    // record is copied (a long one over several turns), then analysed.
     void RefreshNow();
+    // Whether a refresh is being copied or analysed.
+    bool refreshing() const { return copy_ != nullptr || runner_.busy(); }
 
     CAnalysisRunner& runner() { return runner_; }
     const BurstHistory& bursts() const { return bursts_; }
@@ -90,6 +93,7 @@ private:
     void OnResult();
     void OnProgress(int percent);
     void ScheduleRefresh(int delayMs);
+    void CopySlice();
     void TakeBurst();
     void ShowBursts();
     void ShowSpectrum();
@@ -106,6 +110,11 @@ private:
     bool dirty_ = true;
     bool placed_ = false;
     QTimer refreshTimer_;
+    // The copy of the record being taken for the next refresh.
+    std::shared_ptr<MeasurementRecord> copy_;
+    double copyInterval_ = 0.0;
+    AnalysisOptions copyOptions_;
+    QTimer copyTimer_;
 
     QComboBox* show_ = nullptr;
     QComboBox* window_ = nullptr;

@@ -72,7 +72,7 @@ MeasurementRecord Burst(double mg) {
 
 class AnalysisWindowTest : public ::testing::Test {
 protected:
-    bool Settled() { return !window.runner().busy() && window.runner().outcome() != nullptr; }
+    bool Settled() { return !window.refreshing() && window.runner().outcome() != nullptr; }
     std::size_t AnalysedSamples() { return window.runner().outcome()->result.samples; }
 
     CQMDoc doc;
