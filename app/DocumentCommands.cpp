@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <new>
+
 namespace quiver {
 
 namespace {
@@ -99,12 +101,28 @@ bool DocumentCommands::Save() {
     if (!chosen) {
         return false;
     }
+    const CQMDoc& doc = frame_.doc();
     QString error;
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveFilePair(DocumentPathFor(*chosen), DocumentBytes(), ReportPathFor(*chosen),
-                             ReportBytes(), &error);
+        try {
+            // The report is streamed into its file, never held whole.
+            saved = SaveFilePair(
+                DocumentPathFor(*chosen),
+                [this](QIODevice& out) {
+                    const QByteArray bytes = DocumentBytes();
+                    return out.write(bytes) == bytes.size();
+                },
+                ReportPathFor(*chosen),
+                [&doc](QIODevice& out) {
+                    return WriteTextReport(out, doc.record(), doc.display());
+                },
+                &error);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Cannot write %1: there is not enough memory.")
+                        .arg(QFileInfo(DocumentPathFor(*chosen)).absoluteFilePath());
+        }
     }
     if (!saved) {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
@@ -143,7 +161,8 @@ bool DocumentCommands::LoadFile(const QString& path) {
     // A record that stays on screen after a failed read would pass for the
     // file's, so the failure is told; "Invalid Format!" was shown already and
     // an empty file changes nothing.
-    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated) &&
+    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated ||
+         status == DocumentReadStatus::TooLarge) &&
         !error.isEmpty()) {
         frame_.prompts().ShowMessage(error, PromptIcon::Warning);
     }
@@ -180,7 +199,12 @@ void DocumentCommands::SaveDocumentDirect() {
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveFileAtomically(*chosen, DocumentBytes(), &error);
+        try {
+            saved = SaveFileAtomically(*chosen, DocumentBytes(), &error);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Cannot write %1: there is not enough memory.")
+                        .arg(QFileInfo(*chosen).absoluteFilePath());
+        }
     }
     if (!saved) {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
@@ -214,11 +238,6 @@ void DocumentCommands::OnZoomResetTimer() {
     zoomResetTimer_.stop();
     frame_.view().ResetZoom();
     frame_.RefreshCommandStates();
-}
-
-QByteArray DocumentCommands::ReportBytes() const {
-    const std::string report = TextReportBytes(frame_.doc().record(), frame_.doc().display());
-    return QByteArray(report.data(), static_cast<qsizetype>(report.size()));
 }
 
 } // namespace quiver

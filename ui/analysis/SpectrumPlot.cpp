@@ -30,7 +30,7 @@ struct Axis {
 
 } // namespace
 
-std::vector<double> AxisTicks(double low, double high, bool logarithmic, int count) {
+std::vector<double> PlotTicks(double low, double high, bool logarithmic, int count) {
     std::vector<double> ticks;
     if (!(high > low)) {
         return {low};
@@ -59,7 +59,7 @@ std::vector<double> AxisTicks(double low, double high, bool logarithmic, int cou
     return ticks;
 }
 
-QString TickText(double value) {
+QString PlotTickText(double value) {
     return QString::number(value, 'g', 4);
 }
 
@@ -154,21 +154,21 @@ void CSpectrumPlot::paintEvent(QPaintEvent*) {
     gridPen.setCosmetic(true);
     const QFontMetrics fm(font());
     p.setFont(font());
-    for (const double t : AxisTicks(fx.low, fx.high, fx.log)) {
+    for (const double t : PlotTicks(fx.low, fx.high, fx.log)) {
         const double x = xAt(t);
         p.setPen(gridPen);
         p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         p.setPen(text);
-        const QString label = TickText(t);
+        const QString label = PlotTickText(t);
         p.drawText(QRectF(x - 40, area.bottom() + 2, 80, fm.height()), Qt::AlignHCenter, label);
     }
-    for (const double t : AxisTicks(ly.low, ly.high, ly.log, 5)) {
+    for (const double t : PlotTicks(ly.low, ly.high, ly.log, 5)) {
         const double y = yAt(t);
         p.setPen(gridPen);
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         p.setPen(text);
         p.drawText(QRectF(0, y - fm.height() / 2.0, kLeft - 4, fm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, TickText(t));
+                   Qt::AlignRight | Qt::AlignVCenter, PlotTickText(t));
     }
     p.setPen(text);
     p.drawText(QRectF(area.left(), area.bottom() + fm.height() + 2, area.width(), fm.height()),

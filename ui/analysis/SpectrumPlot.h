@@ -46,8 +46,8 @@ private:
 // The ticks of an axis from `low` to `high`: for a linear axis steps of 1, 2 or
 // 5 times a power of ten (about `count` of them), for a logarithmic one the
 // powers of ten inside the range (both ends when none is).
-std::vector<double> AxisTicks(double low, double high, bool logarithmic, int count = 6);
+std::vector<double> PlotTicks(double low, double high, bool logarithmic, int count = 6);
 // A tick value as short text ("0.5", "20", "1e-06").
-QString TickText(double value);
+QString PlotTickText(double value);
 
 } // namespace quiver

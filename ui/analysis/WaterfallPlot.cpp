@@ -94,11 +94,11 @@ void CWaterfallPlot::paintEvent(QPaintEvent*) {
     // Frequency ticks along the bottom.
     if (bins > 1) {
         const double fmax = frequencyHz_.back();
-        for (const double t : AxisTicks(0.0, fmax, false)) {
+        for (const double t : PlotTicks(0.0, fmax, false)) {
             const double x = area.left() + t / fmax * area.width();
             p.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 3));
             p.drawText(QRectF(x - 30, area.bottom() + 3, 60, fm.height()), Qt::AlignHCenter,
-                       TickText(t));
+                       PlotTickText(t));
         }
     }
     p.drawText(QRectF(0, area.top(), kLeft - 6, fm.height()), Qt::AlignRight,
