@@ -205,7 +205,9 @@ void CSpectrumPlot::paintEvent(QPaintEvent*) {
                 started = true;
             }
         }
-        QPen pen(c.color, 1.5, c.dashed ? Qt::DashLine : Qt::SolidLine);
+        // Cosmetic pens are in device pixels: the width follows the pixel
+        // ratio, so a curve looks the same on every screen and stays sharp.
+        QPen pen(c.color, 1.5 * devicePixelRatioF(), c.dashed ? Qt::DashLine : Qt::SolidLine);
         pen.setCosmetic(true);
         p.setPen(pen);
         p.drawPath(path);
@@ -217,7 +219,7 @@ void CSpectrumPlot::paintEvent(QPaintEvent*) {
     for (const PlotCurve& c : curves_) {
         const double w = fm.horizontalAdvance(c.name);
         const double x = area.right() - w - 30;
-        QPen pen(c.color, 2, c.dashed ? Qt::DashLine : Qt::SolidLine);
+        QPen pen(c.color, 2 * devicePixelRatioF(), c.dashed ? Qt::DashLine : Qt::SolidLine);
         pen.setCosmetic(true);
         p.setPen(pen);
         p.drawLine(QPointF(x, y + fm.height() / 2.0), QPointF(x + 20, y + fm.height() / 2.0));
