@@ -78,21 +78,8 @@ ReadingMg DecodeLiveRecord(const std::uint8_t* r) {
             DecodeSampleWordMg(r[2], r[3])};
 }
 
-double MgToG(double mg) {
-    // mg / 1000 * 100 in doubles lands just below the whole hundredth for some readings
-    // (580 mg would give 57.99999... and so 0.57 g); dividing by 10 once is exact for
-    // whole milli-g, so the truncation keeps every reading's true hundredths.
-    const double hundredths = std::trunc(mg / 10.0);
-    // trunc(-0.8) is -0.0, which would print as "-0.00"; adding 0.0 makes it +0.0.
-    return hundredths / 100.0 + 0.0;
-}
-
 Sample ToSample(const ReadingMg& mg) {
-    const double x = mg.x;
-    const double y = mg.y;
-    const double z = mg.z;
-    const double sum = std::sqrt(x * x + y * y + z * z);
-    return {MgToG(x), MgToG(y), MgToG(z), MgToG(sum)};
+    return SampleOfReading(mg.x, mg.y, mg.z);
 }
 
 std::int32_t DecodePosition(const std::uint8_t* r) {

@@ -7,6 +7,7 @@ import io
 
 import pytest
 
+import docs
 import quiverfile
 from test_reader import FULL_RECORD
 
@@ -19,7 +20,11 @@ def exportable(m):
 def test_exported_csv_is_the_readers_table(cli, capture_records, simulated, tmp_path):
     pd = pytest.importorskip("pandas")
     np = pytest.importorskip("numpy")
-    for path in capture_records + simulated:
+    with_readings = tmp_path / "readings.Quiver"
+    readings = [((i * 52) % 4000 - 2000, -((i * 36) % 3000), 1000 + (i % 7) * 4) for i in range(300)]
+    with_readings.write_bytes(docs.from_readings(readings, rate_code=(2 << 2) | 1, flags=1,
+                                                 positions=[3 * i for i in range(300)]))
+    for path in capture_records + simulated + [with_readings]:
         if path.name == FULL_RECORD:
             continue  # the same code; 2,750,000 rows are for the bench
         m = quiverfile.read(path, as_numpy=True)

@@ -10,9 +10,11 @@
 #include "document/DocumentFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
+#include "document/Readings.h"
 #include "logger/BackendFactory.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/analysis/AnalysisWindow.h"
 #include "ui/frame/HelpWindow.h"
 #include "ui/frame/InstrumentView.h"
 #include "ui/graph/QMView.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -162,6 +165,54 @@ TEST_F(MainFrameTest, SaveWritesTheDocumentBesideItsReport) {
     frame->RunCommand(cmd::kOpen);
     ASSERT_EQ(prompts.log.size(), 2u);
     EXPECT_EQ(prompts.log[1].request.directory, QFileInfo(dir.path()).absoluteFilePath());
+}
+
+TEST_F(MainFrameTest, KeepReadingsSettingChoosesTheFormSavedAndTheStoreKeepsThem) {
+    // A live record with the logger's readings, as the link leaves it.
+    MeasurementRecord record = LiveRecord(4);
+    record.samples.clear();
+    for (int i = 0; i < 4; ++i) {
+        const Reading r{static_cast<std::int16_t>(8 * i), -4, 1004};
+        record.readings.push_back(r);
+        record.samples.push_back(SampleOfReading(r));
+    }
+    auto saved = [&](const QString& name) {
+        MeasurementRecord back;
+        EXPECT_EQ(ReadDocument(ReadAll(Path(name)), back), DocumentReadStatus::Ok);
+        return back;
+    };
+    frame->doc().ReplaceRecord(record);
+    frame->RefreshCommandStates();
+    QAction* keep = frame->action(cmd::kKeepReadings);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_TRUE(keep->isChecked()) << "on by default";
+
+    prompts.fileAnswers = {Path(QStringLiteral("full.Quiver"))};
+    frame->RunCommand(cmd::kSave);
+    EXPECT_EQ(saved(QStringLiteral("full.Quiver")).readings, record.readings);
+
+    keep->trigger(); // the Window menu's item, unchecked
+    EXPECT_FALSE(frame->settings().keepReadings);
+    prompts.fileAnswers = {Path(QStringLiteral("classic.Quiver")),
+                           Path(QStringLiteral("direct.Quiver"))};
+    frame->RunCommand(cmd::kSave);
+    frame->RunCommand(cmd::kFileSaveDirect);
+    EXPECT_TRUE(saved(QStringLiteral("classic.Quiver")).readings.empty());
+    EXPECT_TRUE(saved(QStringLiteral("direct.Quiver")).readings.empty());
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("classic.Quiver"))),
+              WriteDocument(record, 4, DocumentForm::Classic));
+
+    // The previous-measurement store keeps them whatever the setting.
+    frame->flags().readingActive = true;
+    frame->RunCommand(cmd::kStopReading);
+    MeasurementRecord stored;
+    ASSERT_EQ(ReadDocument(ReadAll(PreviousMeasurementPath()), stored), DocumentReadStatus::Ok);
+    EXPECT_EQ(stored.readings, record.readings);
+
+    // The setting reaches the settings file at close.
+    frame->RequestClose();
+    EXPECT_TRUE(ReadAll(SettingsPath()).contains("[FullResolution]\r\nKeepReadings=0") ||
+                ReadAll(SettingsPath()).contains("[FullResolution]\nKeepReadings=0"));
 }
 
 TEST(DocumentFilesTest, SaveNamesReplaceTheExtensionOfTheFileNameOnly) {
@@ -475,6 +526,41 @@ TEST_F(MainFrameTest, WindowTogglesHideAndRestoreTheirPanes) {
     EXPECT_EQ(frame->doc().display().summaryHeight, frame->doc().display().summaryHeightDefault);
 }
 
+TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocument) {
+    QMenu* window = nullptr;
+    for (QAction* a : frame->menuBar()->actions()) {
+        if (a->text() == QStringLiteral("&Window")) {
+            window = a->menu();
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    QStringList items;
+    for (QAction* a : window->actions()) {
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    EXPECT_EQ(items, QStringList({QStringLiteral("&Instrument"), QStringLiteral("&Data Summary"),
+                                  QStringLiteral("-"), QStringLiteral("&Analysis..."),
+                                  QStringLiteral("&Keep Full-Resolution Readings in Documents")}));
+    EXPECT_TRUE(frame->action(cmd::kAnalysisWindow)->isEnabled());
+
+    frame->show();
+    ShowAcquisition(12);
+    frame->RunCommand(cmd::kAnalysisWindow);
+    ASSERT_TRUE(frame->hasAnalysisWindow());
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    EXPECT_TRUE(analysis.isVisible());
+    EXPECT_FALSE(analysis.isModal());
+    frame->RunCommand(cmd::kAnalysisWindow);
+    EXPECT_EQ(&frame->analysisWindow(), &analysis) << "one window, raised again";
+    QElapsedTimer timer;
+    timer.start();
+    while ((analysis.refreshing() || !analysis.runner().outcome()) && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_NE(analysis.runner().outcome(), nullptr);
+    EXPECT_EQ(analysis.runner().outcome()->result.samples, 12u);
+}
+
 // Regression: maximising the graph by a double click turned the Instrument
 // window option off, and restoring turned it on whatever it had been.
 TEST_F(MainFrameTest, DoubleClickMaximisingKeepsTheInstrumentWindowOption) {
@@ -651,7 +737,7 @@ TEST_F(MainFrameTest, ExportWritesTheVisibleRangeOrAllAndKeepsTheChoice) {
         << prompts.Messages().back().toStdString();
 
     frame->RequestClose();
-    EXPECT_TRUE(ReadAll(SettingsPath()).contains("[QuiverscopeExport]\nVisibleRange=0"))
+    EXPECT_TRUE(ReadAll(SettingsPath()).contains("[Export]\nVisibleRange=0"))
         << ReadAll(SettingsPath()).toStdString();
 }
 
