@@ -62,7 +62,7 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         ASSERT_TRUE(dir.isValid());
-        usb = MakeUsbBackend(BackendOptions{true, QString(), QString()});
+        usb = MakeUsbBackend(BackendOptions{true, {}, {}, {}, {}});
         ASSERT_NE(usb, nullptr);
         frame = std::make_unique<CMainFrame>(prompts, clock, *usb, SettingsPath());
         // No dialog may block a test.

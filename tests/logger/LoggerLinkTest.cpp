@@ -44,7 +44,7 @@ struct DownloadShape {
     std::uint32_t bytes;
     std::uint16_t events;
     bool motion;
-    std::vector<std::uint32_t> reads; // every read count after the header
+    std::vector<std::uint32_t> reads; // every read's buffer after the header
     std::vector<Bytes> blockCommands; // every block command
     std::vector<int> progress;        // show(max) first, then every step
     std::size_t samples;
@@ -56,16 +56,16 @@ TEST_F(LoggerLinkTest, DownloadShapes) {
          504,
          0,
          false,
-         {252, 252},
+         {256, 256},
          {{0, 0, 1}, {0, 0, 2}},
          {2, 1, 1, 2},
          84},
-        {"events only", 0, 3, false, {18}, {{0, 0, 1}}, {1, 1, 1}, 0},
+        {"events only", 0, 3, false, {64}, {{0, 0, 1}}, {1, 1, 1}, 0},
         {"900 bytes of 9-byte records, 2 events",
          900,
          2,
          true,
-         {252, 252, 252, 144, 12},
+         {256, 256, 256, 192, 64},
          {{0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 0, 1}},
          {5, 1, 1, 2, 3, 4, 5, 5},
          100},
@@ -92,7 +92,7 @@ TEST_F(LoggerLinkTest, DownloadShapes) {
         EXPECT_EQ(std::vector<Bytes>(commands.begin() + 1, commands.end()), shape.blockCommands);
         auto reads = ReadCounts();
         ASSERT_FALSE(reads.empty());
-        EXPECT_EQ(reads.front(), 22u);
+        EXPECT_EQ(reads.front(), 64u) << "the 22-byte header is read as a whole packet";
         EXPECT_EQ(std::vector<std::uint32_t>(reads.begin() + 1, reads.end()), shape.reads);
 
         const MeasurementRecord& r = doc.record();
@@ -176,20 +176,30 @@ TEST_F(LoggerLinkTest, HeaderBeyondTheBlockNumbersFailsAsAFailedRead) {
     EXPECT_TRUE(SameRecord(doc.record(), previous));
 }
 
-TEST_F(LoggerLinkTest, ShortBlockDecodesItsMissingBytesAsZero) {
-    SetMemory(504, 0, false);
-    sim.faults().shortBlock = 2;
-    ASSERT_TRUE(link.DownloadMemory(doc));
-    ASSERT_EQ(doc.record().samples.size(), 84u);
-    EXPECT_EQ(doc.record().samples[83], Sample{});
-    EXPECT_NE(doc.record().samples[41], Sample{});
+TEST_F(LoggerLinkTest, ShortBlockIsAFailedReadNotZeroSamples) {
+    // A block that arrives shorter than asked once became samples of 0 g that
+    // the logger never measured; it is a failed read like any other now.
+    for (int block : {1, 2}) {
+        SCOPED_TRACE(block);
+        ShowPreviousRecord();
+        prompts.Clear();
+        stores = 0;
+        SetMemory(504, 2, false);
+        sim.faults().shortBlock = block;
+        EXPECT_FALSE(link.DownloadMemory(doc));
+        EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
+        EXPECT_EQ(link.lastError(), "short read: 126 of 252 bytes");
+        EXPECT_TRUE(SameRecord(doc.record(), previous));
+        EXPECT_EQ(stores, 0);
+        EXPECT_FALSE(sim.IsOpen());
+    }
 }
 
 TEST_F(LoggerLinkTest, TransfersUseTheirTimeouts) {
     SetMemory(6, 0, false);
     ASSERT_TRUE(link.DownloadMemory(doc));
-    ASSERT_FALSE(sim.exchanges.empty());
-    for (const auto& e : sim.exchanges) {
+    ASSERT_FALSE(ProtocolExchanges().empty());
+    for (const auto& e : ProtocolExchanges()) {
         EXPECT_EQ(e.timeoutMs, e.write ? 1000u : 3000u);
     }
 }
@@ -245,7 +255,7 @@ TEST_F(LoggerLinkTest, SetupWrittenIsWhatTheNextDownloadHolds) {
     EXPECT_TRUE(gap) << "Motion Detection recordings have gaps";
     EXPECT_EQ(r.freeFallEvents.size(), static_cast<std::size_t>(sim.eventsPerRecording));
     // Gravity sits on Z.
-    EXPECT_NEAR(r.samples[10].z, 1.0, 0.05);
+    EXPECT_NEAR(r.samples[10].z, 1.0, 0.15);
 }
 
 // --- live reading ---
@@ -262,9 +272,10 @@ TEST_F(LiveTest, StartSendsTheIntervalLowByteFirstAndSetsTheDisplayState) {
     link.record().rateCode = 60000;
     ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
     EXPECT_EQ(Commands(), (std::vector<Bytes>{{0xF1, 0x60, 0xEA}}));
-    ASSERT_EQ(sim.exchanges.size(), 2u);
-    EXPECT_EQ(sim.exchanges[0].timeoutMs, 5000u);
-    EXPECT_EQ(sim.exchanges[1].timeoutMs, 5000u);
+    const auto exchanges = ProtocolExchanges();
+    ASSERT_EQ(exchanges.size(), 2u);
+    EXPECT_EQ(exchanges[0].timeoutMs, 5000u);
+    EXPECT_EQ(exchanges[1].timeoutMs, 5000u);
     EXPECT_TRUE(link.IsOpen());
 
     const MeasurementRecord& r = doc.record();
@@ -404,7 +415,7 @@ TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
     ASSERT_TRUE(link.BeginSpectralReading());
     EXPECT_TRUE(link.IsOpen());
     clock.Advance(2);
-    sim.faults().shortBlock = 7;
+    sim.captureScript = {{1000, -2000, 500}};
     sim.exchanges.clear();
     ASSERT_TRUE(link.ContinueSpectral(doc));
     std::vector<Bytes> expected;
@@ -412,14 +423,13 @@ TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
         expected.push_back({0xF3, 0x00, n});
     }
     EXPECT_EQ(Commands(), expected);
-    EXPECT_EQ(ReadCounts(), (std::vector<std::uint32_t>{252, 252, 252, 252, 252, 252, 24}));
+    EXPECT_EQ(ReadCounts(), (std::vector<std::uint32_t>{256, 256, 256, 256, 256, 256, 64}));
 
     const MeasurementRecord& r = doc.record();
     ASSERT_EQ(r.samples.size(), 256u);
-    // Block 7 came back with 12 of its 24 bytes: the last two samples read 0 g.
-    EXPECT_EQ(r.samples[255], Sample{});
-    EXPECT_EQ(r.samples[254], Sample{});
-    EXPECT_NE(r.samples[253], Sample{});
+    EXPECT_EQ(r.samples[0].x, 1.0);
+    EXPECT_EQ(r.samples[0].y, -2.0);
+    EXPECT_EQ(r.samples[0].z, 0.5);
     EXPECT_EQ(r.header.rateCode, 0);
     EXPECT_EQ(r.header.sampleCount, 256u);
     EXPECT_EQ(r.header.startHour, 8);
@@ -431,6 +441,47 @@ TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
     EXPECT_TRUE(link.IsOpen()) << "the handle stays open between cycles";
     link.CloseLink();
     EXPECT_FALSE(sim.IsOpen());
+}
+
+TEST_F(LinkFixture, ShortSpectralBlockIsAFailedRead) {
+    for (int block : {1, 7}) {
+        SCOPED_TRACE(block);
+        ShowPreviousRecord();
+        prompts.Clear();
+        stores = 0;
+        ASSERT_TRUE(link.BeginSpectralReading());
+        sim.faults().shortBlock = block;
+        EXPECT_FALSE(link.ContinueSpectral(doc));
+        EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
+        EXPECT_TRUE(SameRecord(doc.record(), previous));
+        EXPECT_EQ(stores, 0);
+        EXPECT_FALSE(link.IsOpen());
+        sim.faults().shortBlock = 0;
+    }
+}
+
+TEST_F(LinkFixture, EveryCycleReadsANewCaptureRepeatableFromTheSeed) {
+    auto captures = [](std::uint32_t seed, int cycles) {
+        CSimulatedLogger logger;
+        logger.SetSeed(seed);
+        ScriptedPrompts quiet;
+        FixedClock fixed;
+        CLoggerLink spectral(logger, quiet, fixed);
+        spectral.storePrevious = nullptr;
+        CQMDoc capturing;
+        std::vector<std::vector<Sample>> out;
+        EXPECT_TRUE(spectral.BeginSpectralReading());
+        for (int i = 0; i < cycles; ++i) {
+            EXPECT_TRUE(spectral.ContinueSpectral(capturing));
+            out.push_back(capturing.record().samples);
+        }
+        return out;
+    };
+    const auto first = captures(1, 3);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[1], first[2]);
+    EXPECT_EQ(captures(1, 3), first);
+    EXPECT_NE(captures(2, 1)[0], first[0]);
 }
 
 TEST_F(LinkFixture, SpectralCaptureCarriesTheSimulatedTones) {

@@ -66,9 +66,21 @@ protected:
         return commands;
     }
 
+    // The exchanges of the protocol, without the drain reads around them.
+    std::vector<CSimulatedLogger::Exchange> ProtocolExchanges() const {
+        std::vector<CSimulatedLogger::Exchange> kept;
+        for (const auto& e : sim.exchanges) {
+            if (e.write || e.timeoutMs != kDrainTimeoutMs) {
+                kept.push_back(e);
+            }
+        }
+        return kept;
+    }
+
+    // The buffer size of every protocol read (whole 64-byte packets).
     std::vector<std::uint32_t> ReadCounts() const {
         std::vector<std::uint32_t> counts;
-        for (const auto& e : sim.exchanges) {
+        for (const auto& e : ProtocolExchanges()) {
             if (!e.write) {
                 counts.push_back(e.count);
             }
