@@ -126,7 +126,7 @@ int RunSetup(const QStringList& args) {
     }
     session.link().record() = *record;
     if (!session.link().WriteSetup()) {
-        return kExitLoggerFailed;
+        return session.LoggerFailed();
     }
     std::printf("%s\n", SetupDoneText(*record));
     return kExitOk;

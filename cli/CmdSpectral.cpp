@@ -30,8 +30,8 @@ int RunSpectral(const QStringList& args) {
     if (!link.BeginSpectralReading()) {
         return session.LoggerFailed();
     }
-    // The simulated logger has its capture ready at once.
-    if (!session.simulated()) {
+    // The instant simulated logger has its capture ready at once.
+    if (!session.instant()) {
         std::this_thread::sleep_for(kCaptureWait);
     }
     const bool captured = link.ContinueSpectral(doc);

@@ -58,6 +58,25 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
         {{"download", out}, "unplugged", 3, "not found"},
         {{"download", out}, "read-block:2", 4, "Failed reading data from the datalogger."},
         {{"download", out}, "read-header", 4, "Failed reading data from the datalogger."},
+        {{"download", out},
+         "read-block:1",
+         4,
+         "Failed reading data from the datalogger. (LIBUSB_ERROR_IO)\n"},
+        {{"download", out},
+         "short-block:2",
+         4,
+         "Failed reading data from the datalogger. (short read: 126 of 252 bytes)\n"},
+        {{"download", out},
+         "denied",
+         4,
+         "Logger found, but access is denied: install the udev rule (see Help) or run from the "
+         "desktop session\nThe udev rule: "},
+        {{"spectral", out}, "denied", 4, "70-quiverscope-logger.rules\n"},
+        {{"download", out},
+         "busy",
+         4,
+         "Connecting failed. Ensure logger inserted and try again. (LIBUSB_ERROR_BUSY)\n"},
+        {{"spectral", out}, "short-block:7", 4, "Failed reading data from the datalogger."},
         {{"download", out}, "empty", 4, "Datalogger internal memory is currently empty."},
         {{"download", out},
          "open-refused",
@@ -85,6 +104,24 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
         EXPECT_TRUE(r.err.contains(c.message)) << what << "\n" << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << what;
     }
+}
+
+TEST_F(LoggerCliTest, UsbDebugLogsEveryTransferToStandardError) {
+    const QString out = dir.filePath("out.Quiver");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QUIVER_USB_DEBUG");
+    CliRun quiet = RunCli(Sim({"download", out}), 60000, env);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_FALSE(quiet.err.contains("quiver-usb:"));
+    env.insert("QUIVER_USB_DEBUG", "1");
+    CliRun r = RunCli(Sim({"download", out}), 60000, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains("quiver-usb: open device 0 LIBUSB_SUCCESS, IN packets of 64 bytes\n"));
+    EXPECT_TRUE(r.err.contains(
+        "quiver-usb: OUT 3 of 3 bytes, timeout 1000 ms, LIBUSB_SUCCESS: 00 00 00\n"));
+    EXPECT_TRUE(r.err.contains("quiver-usb: IN 22 of 64 bytes, timeout 3000 ms, LIBUSB_SUCCESS: "));
+    EXPECT_TRUE(r.err.contains("quiver-usb: close\n"));
 }
 
 TEST_F(LoggerCliTest, SetupIsStoredAndIsWhatTheNextDownloadHolds) {
