@@ -53,14 +53,13 @@ struct DisplayState {
     std::int32_t firstIndex = 1;
     std::int32_t lastIndex = 0;
 
-    // Vertical range: data range, configured range, range in use.
+    // Vertical range: the data range and the range in use. The configured
+    // range is a setting (Settings::axisLow, axisHigh).
     double autoLow = 0.0;
     double autoHigh = 0.0;
     bool autoRange = true;
     double yLow = 0.0;
     double yHigh = 0.0;
-    double axisLow = -20.0;
-    double axisHigh = 20.0;
 
     int summaryHeight = kSummaryHeight;
     int summaryHeightDefault = kSummaryHeight;
