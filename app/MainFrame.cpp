@@ -9,6 +9,8 @@
 #include "base/Prompts.h"
 #include "base/SettingsFile.h"
 #include "document/QMDoc.h"
+#include "logger/LoggerLink.h"
+#include "logger/UsbBackend.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
 #include "ui/frame/AppImages.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -54,6 +57,14 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     CreateMenus();
     CreateToolBar();
     statusBar()->setSizeGripEnabled(true);
+    // Said once when a logger is found that this program may not open, and gone
+    // when it opens or is unplugged.
+    accessDenied_ = new QLabel(QString::fromLatin1(kAccessDeniedText), this);
+    accessDenied_->setObjectName(QStringLiteral("accessDenied"));
+    accessDenied_->setVisible(usb.accessNotice().denied());
+    statusBar()->addWidget(accessDenied_);
+    usb_ = &usb;
+    usb.accessNotice().changed = [this](bool denied) { accessDenied_->setVisible(denied); };
     CreatePanes();
     ConnectView();
 
@@ -67,6 +78,7 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
 }
 
 CMainFrame::~CMainFrame() {
+    usb_->accessNotice().changed = nullptr;
     // The handlers may still reach the frame's widgets while they go.
     acquisition_.reset();
     lists_.reset();

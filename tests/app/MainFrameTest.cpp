@@ -11,6 +11,8 @@
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
 #include "logger/BackendFactory.h"
+#include "logger/LoggerLink.h"
+#include "logger/SimulatedLogger.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/frame/HelpWindow.h"
@@ -90,6 +92,22 @@ protected:
     std::unique_ptr<IUsbBackend> usb;
     std::unique_ptr<CMainFrame> frame;
 };
+
+TEST_F(MainFrameTest, StatusBarSaysWhenTheLoggerMayNotBeOpened) {
+    auto* label = frame->findChild<QLabel*>(QStringLiteral("accessDenied"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isHidden());
+    auto& sim = static_cast<CSimulatedLogger&>(*usb);
+    CLoggerLink poll(*usb, prompts, clock);
+    sim.faults().denied = true;
+    EXPECT_FALSE(poll.ProbeLogger());
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), "Logger found, but access is denied: install the udev rule (see "
+                             "Help) or run from the desktop session");
+    sim.faults().denied = false;
+    EXPECT_TRUE(poll.ProbeLogger());
+    EXPECT_TRUE(label->isHidden());
+}
 
 TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
