@@ -17,6 +17,11 @@ void SetHeaderStartTime(MeasurementHeader& header, std::time_t t) {
     header.startSecond = static_cast<std::uint8_t>(fields->tm_sec);
 }
 
+Reading ToReading(const ReadingMg& mg) {
+    return {static_cast<std::int16_t>(mg.x), static_cast<std::int16_t>(mg.y),
+            static_cast<std::int16_t>(mg.z)};
+}
+
 MeasurementRecord DecodeMemoryImage(const MemoryImage& image) {
     const DownloadLayout& layout = image.layout;
     MeasurementRecord record;
@@ -25,6 +30,7 @@ MeasurementRecord DecodeMemoryImage(const MemoryImage& image) {
     const std::uint32_t n = layout.sampleCount;
     const std::uint32_t size = layout.recordSize;
     record.samples.reserve(n);
+    record.readings.reserve(n);
     if (size == 9) {
         record.samplePositions.reserve(n);
     }
@@ -33,7 +39,9 @@ MeasurementRecord DecodeMemoryImage(const MemoryImage& image) {
         if (size == 9) {
             record.samplePositions.push_back(DecodePosition(bytes));
         }
-        record.samples.push_back(ToSample(DecodeMemoryRecord(bytes)));
+        const ReadingMg mg = DecodeMemoryRecord(bytes);
+        record.samples.push_back(ToSample(mg));
+        record.readings.push_back(ToReading(mg));
     }
     record.freeFallEvents.reserve(layout.eventCount);
     for (std::uint32_t j = 0; j < layout.eventCount; ++j) {
@@ -50,8 +58,11 @@ MeasurementRecord DecodeSpectralCapture(const std::uint8_t* bytes, std::time_t s
     SetHeaderStartTime(record.header, start);
     record.header.recordFlags = 0;
     record.samples.reserve(kSpectralSamples);
+    record.readings.reserve(kSpectralSamples);
     for (std::uint32_t i = 0; i < kSpectralSamples; ++i) {
-        record.samples.push_back(ToSample(DecodeMemoryRecord(bytes + kLiveRecordSize * i)));
+        const ReadingMg mg = DecodeMemoryRecord(bytes + kLiveRecordSize * i);
+        record.samples.push_back(ToSample(mg));
+        record.readings.push_back(ToReading(mg));
     }
     record.isRealTime = 0;
     return record;

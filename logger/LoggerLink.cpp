@@ -289,8 +289,10 @@ LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
     record_.recordFlags = 0;
     record_.freeFallCount = 0;
     record_.lastByte = 0;
-    doc.BeginLiveReading(record_, now, ToSample(DecodeLiveRecord(reply.data())),
-                         static_cast<std::size_t>(std::clamp(points, kMinPoints, kMaxPoints)));
+    const ReadingMg first = DecodeLiveRecord(reply.data());
+    doc.BeginLiveReading(record_, now, ToSample(first),
+                         static_cast<std::size_t>(std::clamp(points, kMinPoints, kMaxPoints)),
+                         ToReading(first));
 
     if (doc.display().shownCount < points) {
         return LiveStatus::Running;
@@ -318,7 +320,8 @@ LiveStatus CLoggerLink::LiveTick(CQMDoc& doc, bool readingActive) {
     }
     // A sample taken after the reading was stopped still counts, but the graph
     // no longer draws it as a live point.
-    doc.AppendLiveSample(ToSample(DecodeLiveRecord(reply.data())), readingActive);
+    const ReadingMg mg = DecodeLiveRecord(reply.data());
+    doc.AppendLiveSample(ToSample(mg), readingActive, ToReading(mg));
     record_.sampleCount = doc.record().header.sampleCount;
 
     if (!readingActive || livePoints_ <= doc.display().shownCount) {

@@ -258,6 +258,45 @@ TEST_F(LoggerLinkTest, SetupWrittenIsWhatTheNextDownloadHolds) {
     EXPECT_NEAR(r.samples[10].z, 1.0, 0.15);
 }
 
+// Every record the logger gives keeps the readings it was converted from, one per
+// sample, and each converts exactly to its sample.
+TEST_F(LoggerLinkTest, RecordsFromTheLoggerKeepTheirReadings) {
+    auto expectConverts = [](const MeasurementRecord& r, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(r.samples.empty());
+        ASSERT_EQ(r.readings.size(), r.samples.size());
+        bool fine = false; // some reading is not a whole hundredth of a g
+        for (std::size_t i = 0; i < r.samples.size(); ++i) {
+            const Reading& mg = r.readings[i];
+            ASSERT_EQ(ToSample({mg.x, mg.y, mg.z}), r.samples[i]) << i;
+            fine = fine || mg.x % 10 != 0 || mg.y % 10 != 0;
+        }
+        EXPECT_TRUE(fine) << "the readings are finer than the samples";
+    };
+    for (bool motion : {false, true}) {
+        MeasurementHeader setup;
+        setup.rateCode = (2 << 2) | 1;
+        setup.recordFlags = motion ? 1 : 0;
+        setup.startYear = 2026;
+        sim.SetSetup(setup);
+        ASSERT_TRUE(link.DownloadMemory(doc));
+        expectConverts(doc.record(), motion ? "Motion Detection download" : "download");
+    }
+    ASSERT_TRUE(link.BeginSpectralReading());
+    ASSERT_TRUE(link.ContinueSpectral(doc));
+    link.CloseLink();
+    expectConverts(doc.record(), "spectral capture");
+    link.record().rateCode = 1000;
+    ASSERT_EQ(link.StartLiveReading(doc, 3), LiveStatus::Running);
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Finished);
+    expectConverts(doc.record(), "live reading");
+
+    // A record that did not come from the logger has none.
+    ShowPreviousRecord();
+    EXPECT_TRUE(doc.record().readings.empty());
+}
+
 // --- live reading ---
 
 class LiveTest : public LinkFixture {

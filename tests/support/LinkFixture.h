@@ -101,7 +101,7 @@ protected:
 inline bool SameRecord(const MeasurementRecord& a, const MeasurementRecord& b) {
     return a.header == b.header && a.samples == b.samples &&
            a.samplePositions == b.samplePositions && a.freeFallEvents == b.freeFallEvents &&
-           a.isRealTime == b.isRealTime;
+           a.isRealTime == b.isRealTime && a.readings == b.readings;
 }
 
 } // namespace quiver::test
