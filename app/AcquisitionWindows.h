@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,10 @@ class QDialog;
 namespace quiver {
 
 class CDownloadDlg;
+class CLinkThread;
 class CLoggerLink;
+struct MemoryImage;
+enum class Transfer;
 class CLoggerSetupDlg;
 class CRunDlg;
 class FrameContext;
@@ -48,11 +52,23 @@ public:
     // One live sample: the run dialog's link timer.
     void OnLiveTimer();
 
-    // The loading window is open ("loading" in the command rules).
+    // The loading window is open or a download runs ("loading" in the command
+    // rules).
     bool IsLoading() const;
+    // A download's transfer runs on the link thread; the window stays
+    // responsive meanwhile.
+    bool IsDownloading() const { return downloading_; }
+    // The loading window's Cancel: a download stops after the block in hand and
+    // leaves the record and the store as they were; during the first spectral
+    // cycle it is Stop Reading.
+    void CancelAcquisition();
+    // Called on the user-interface thread when a download ended, with whether
+    // it replaced the record (for tests).
+    std::function<void(bool replaced)> onDownloadFinished;
 
     // The main window is closing: a running reading is stored as the previous
     // measurement, then timers stop and links close.
+    // A download in progress is cancelled and waited for first.
     void OnFrameClosing();
 
     // How the three dialogs are run modally; exec() unless a test drives them.
@@ -73,6 +89,10 @@ public:
 private:
     bool StartLive(CLoggerLink& link, int points);
     bool DownloadInto(CLoggerLink& link);
+    void ShowDownloadBar(int maximum);
+    void StepDownloadBar(int position);
+    void FinishDownload(CLoggerLink& link, Transfer result,
+                        const std::shared_ptr<MemoryImage>& image);
     void EndLive();
 
     FrameContext& frame_;
@@ -87,6 +107,18 @@ private:
     // when it ends.
     int progressCounter_ = 0;
     ModalRunner runModal_;
+
+    // The download's thread and what it shares with the user-interface thread.
+    // `context_` receives the queued calls back; it goes before the thread's
+    // users do, so no call arrives after them.
+    std::unique_ptr<CLinkThread> linkThread_;
+    std::unique_ptr<QObject> context_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<int> latestStep_{0};
+    std::atomic<bool> stepPosted_{false};
+    bool downloading_ = false;
+    bool closing_ = false;
+    bool showingBar_ = false; // the loading window is being shown (ShowNow)
 };
 
 } // namespace quiver

@@ -64,7 +64,13 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     accessDenied_->setVisible(usb.accessNotice().denied());
     statusBar()->addWidget(accessDenied_);
     usb_ = &usb;
-    usb.accessNotice().changed = [this](bool denied) { accessDenied_->setVisible(denied); };
+    // A download's transfer finds the logger on the link thread: the label is
+    // reached through a queued call from there.
+    usb.accessNotice().changed = [this](bool denied) {
+        QMetaObject::invokeMethod(
+            accessDenied_, [this, denied] { accessDenied_->setVisible(denied); },
+            Qt::AutoConnection);
+    };
     CreatePanes();
     ConnectView();
 
@@ -339,6 +345,7 @@ UiState CMainFrame::CurrentUiState() const {
     s.freeFallCount = static_cast<std::int32_t>(doc_->record().freeFallEvents.size());
     s.readingActive = flags_.readingActive;
     s.loading = acquisition_ && acquisition_->IsLoading();
+    s.downloading = acquisition_ && acquisition_->IsDownloading();
     s.summaryVisible = d.summaryVisible;
     s.treePaneVisible = flags_.treePaneVisible;
     s.displayMode = d.displayMode;

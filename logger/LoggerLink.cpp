@@ -174,8 +174,13 @@ Transfer CLoggerLink::TransferMemory(MemoryImage& image, const DownloadProgress&
     image.bytes.assign(layout->TotalBytes(), 0);
     record_.sampleCount = layout->sampleCount;
 
+    bool cancelled = false;
     auto readPhase = [&](const BlockPhase& phase, std::uint32_t offset, std::uint32_t before) {
         for (std::uint32_t n = 1; n <= phase.blocks; ++n) {
+            if (cancelRequested && cancelRequested()) {
+                cancelled = true;
+                return false;
+            }
             if (!SendCommand(ReadMemoryBlockCommand(static_cast<std::uint16_t>(n)),
                              kCommandWriteTimeoutMs) ||
                 !channel_.Read(image.bytes.data() + offset + kBlockSize * (n - 1), phase.SizeOf(n),
@@ -186,16 +191,23 @@ Transfer CLoggerLink::TransferMemory(MemoryImage& image, const DownloadProgress&
         }
         return true;
     };
+    auto stopped = [&] {
+        if (cancelled) {
+            CloseLink();
+            return Transfer::Cancelled;
+        }
+        return FailTransfer();
+    };
     if (sampleBlocks > 0) {
         step(1);
         if (!readPhase(layout->samples, 0, 0)) {
-            return FailTransfer();
+            return stopped();
         }
     }
     if (eventBlocks > 0) {
         step(static_cast<int>(sampleBlocks + 1));
         if (!readPhase(layout->events, layout->sampleBytes, sampleBlocks)) {
-            return FailTransfer();
+            return stopped();
         }
     }
     CloseLink();
@@ -211,13 +223,23 @@ bool CLoggerLink::DownloadMemory(CQMDoc& doc, const DownloadProgress& progress) 
             progress.show(maximum);
         }
     };
-    auto closeBar = [&] {
+    MemoryImage image;
+    const Transfer result = TransferMemory(image, tracked);
+    return FinishDownload(doc, result, image, [&] {
         if (barShown && progress.close) {
             progress.close();
         }
+    });
+}
+
+bool CLoggerLink::FinishDownload(CQMDoc& doc, Transfer result, const MemoryImage& image,
+                                 const std::function<void()>& closeBar) {
+    auto close = [&] {
+        if (closeBar) {
+            closeBar();
+        }
     };
-    MemoryImage image;
-    switch (TransferMemory(image, tracked)) {
+    switch (result) {
     case Transfer::NotConnected:
         return false;
     case Transfer::Empty:
@@ -225,12 +247,15 @@ bool CLoggerLink::DownloadMemory(CQMDoc& doc, const DownloadProgress& progress) 
         return false;
     case Transfer::Failed:
         FailReading();
-        closeBar();
+        close();
+        return false;
+    case Transfer::Cancelled:
+        close();
         return false;
     case Transfer::Done:
         break;
     }
-    closeBar();
+    close();
 
     MeasurementRecord record = DecodeMemoryImage(image);
     const bool hasSamples = !record.samples.empty();
@@ -278,6 +303,7 @@ LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
         return LiveStatus::Failed;
     case Transfer::NotConnected:
     case Transfer::Empty:
+    case Transfer::Cancelled:
         return LiveStatus::Failed;
     }
     livePoints_ = points;
@@ -316,6 +342,7 @@ LiveStatus CLoggerLink::LiveTick(CQMDoc& doc, bool readingActive) {
         return LiveStatus::Failed;
     case Transfer::NotConnected:
     case Transfer::Empty:
+    case Transfer::Cancelled:
         return LiveStatus::Failed;
     }
     // A sample taken after the reading was stopped still counts, but the graph

@@ -74,7 +74,8 @@ enum class Transfer {
     Done,
     NotConnected, // no logger found, or it could not be opened: no message
     Empty,        // the memory holds nothing (download only)
-    Failed        // an exchange failed: "Failed reading data from the datalogger."
+    Failed,       // an exchange failed: "Failed reading data from the datalogger."
+    Cancelled     // cancelRequested said so between two blocks: nothing is shown
 };
 
 class CLoggerLink {
@@ -118,8 +119,22 @@ public:
     // Reads and decodes the memory into `doc`; false on any failure (not found or
     // open refused give no message; an empty memory shows its message).
     bool DownloadMemory(CQMDoc& doc, const DownloadProgress& progress = {});
-    // Its transfer: the header and every block into `image`.
+    // Its transfer: the header and every block into `image`. It may run on
+    // another thread than the rest: it touches no document and shows nothing;
+    // `progress.show` and `progress.step` are called on its thread.
     Transfer TransferMemory(MemoryImage& image, const DownloadProgress& progress = {});
+    // The rest of a download, on the user-interface thread: the message of an
+    // empty or failed transfer, or the decoded record in place of the document's
+    // and stored. `closeBar` closes the loading bar where the download closes it
+    // (after the failure's message, before the record is replaced). True when
+    // the record was replaced.
+    bool FinishDownload(CQMDoc& doc, Transfer result, const MemoryImage& image,
+                        const std::function<void()>& closeBar = {});
+
+    // Asked before every block of a download: true stops it after the block in
+    // hand (Transfer::Cancelled), leaving the record and the store as they were.
+    // May be called on the transfer's thread.
+    std::function<bool()> cancelRequested;
 
     // Starts a live reading of `points` samples at record().rateCode ms.
     // Running: the first sample is in the document and the handle stays open.

@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,12 @@ protected:
             dlg.OnPollTimer();
             QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
         };
+    }
+
+    // The Download command, and the wait for its transfer on the link thread.
+    void RunDownload() {
+        frame.RunCommand(cmd::kDownload);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().IsDownloading(); }, 20000));
     }
 
     // A stored previous measurement, read back into a document of its own.
@@ -263,11 +270,13 @@ TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord
             QRect(view.mapToGlobal(QPoint(0, 0)), view.size()), w.frameGeometry().size());
         placedOnView = placedOnView && w.pos() == expected;
     };
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
 
     EXPECT_EQ(maximum, 9);
     EXPECT_EQ(lastPosition, 9);
-    EXPECT_GE(shownSteps, 10) << "the bar is shown at the start and after every block";
+    // Steps that arrive faster than the window takes them are shown once, at the
+    // latest position.
+    EXPECT_GE(shownSteps, 2) << "the bar is shown at the start and as the blocks arrive";
     EXPECT_TRUE(placedOnView);
     EXPECT_FALSE(acq().IsLoading());
     EXPECT_EQ(display().shownCount, 300);
@@ -286,7 +295,7 @@ TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord
 // new download refreshes stayed minimised.
 TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
     ScriptDownload();
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     ASSERT_EQ(display().shownCount, 600);
     frame.RunCommand(cmd::kImportList);
     frame.lists().OnListTimer();
@@ -297,7 +306,7 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
 
     list->showMinimized();
     events->showMinimized();
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     ASSERT_EQ(display().shownCount, 600);
     ASSERT_TRUE(list && events);
     EXPECT_FALSE(list->isMinimized());
@@ -310,7 +319,7 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
     header.freeFallCount = 3;
     sim.SetMemory(header, {}, eventBytes);
     events->showMinimized();
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     EXPECT_EQ(display().shownCount, 0);
     ASSERT_TRUE(events);
     EXPECT_TRUE(events->isVisible());
@@ -346,7 +355,7 @@ TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessag
         sim.faults().unplugged = true;
         QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
     };
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     EXPECT_FALSE(acq().downloadDialog().isVisible());
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(display().shownCount, 0);
@@ -376,11 +385,72 @@ TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
     EXPECT_EQ(sim.setup().rateCode, 200);
 }
 
+// A download as slow as on USB: the window handles what is posted to it while the
+// blocks arrive, Open and Previous Measurement wait, and Cancel leaves the record
+// and the store as they were.
+TEST_F(AcquisitionTest, SlowDownloadKeepsTheWindowResponsiveAndCancelLeavesEverything) {
+    frame.doc().ReplaceRecord(MeasurementRecord{});
+    const MeasurementRecord before = frame.doc().record();
+    sim.samplesPerRecording = 42 * 400; // 400 blocks
+    sim.SetSetup(sim.setup());
+    sim.SetRealLatency(true);
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_TRUE(acq().IsDownloading());
+    EXPECT_FALSE(frame.CommandEnabled(cmd::kOpen));
+    EXPECT_FALSE(frame.CommandEnabled(cmd::kPreviousMeasurement));
+    EXPECT_FALSE(frame.CommandEnabled(cmd::kDownload));
+
+    int handled = 0;
+    for (int i = 0; i < 5; ++i) {
+        QTimer::singleShot(0, &frame, [&handled] { ++handled; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CLoadingWindow* w = acq().loadingWindow();
+            return handled == 5 && w != nullptr && w->Position() >= 3;
+        },
+        20000));
+    EXPECT_TRUE(acq().IsDownloading()) << "the events were handled while the blocks arrived";
+    frame.resize(1000, 700);
+    frame.repaint();
+    QPushButton* cancel = acq().loadingWindow()->cancelButton();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().IsDownloading(); }, 20000));
+
+    EXPECT_EQ(frame.doc().record().samples, before.samples);
+    EXPECT_EQ(frame.doc().record().header, before.header);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath())) << "nothing stored";
+    EXPECT_TRUE(prompts.log.empty()) << "a cancelled download shows nothing";
+    EXPECT_FALSE(frame.flags().unsavedAcquisition);
+    EXPECT_EQ(acq().loadingWindow(), nullptr);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(frame.CommandEnabled(cmd::kOpen));
+}
+
+TEST_F(AcquisitionTest, ClosingDuringADownloadCancelsAndWaitsForIt) {
+    sim.samplesPerRecording = 42 * 400;
+    sim.SetSetup(sim.setup());
+    sim.SetRealLatency(true);
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return acq().loadingWindow() != nullptr; }, 20000));
+    frame.RequestClose();
+    EXPECT_FALSE(acq().IsDownloading());
+    EXPECT_FALSE(sim.IsOpen()) << "the link is closed before the close sequence goes on";
+    EXPECT_EQ(acq().loadingWindow(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(display().shownCount, 0);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath()));
+}
+
 TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
     EXPECT_EQ(display().displayMode, DisplayMode::StartScreen)
         << "the start screen until a measurement exists";
     ScriptDownload();
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     ASSERT_EQ(display().shownCount, 600);
     EXPECT_EQ(display().displayMode, DisplayMode::Graph);
     EXPECT_TRUE(SummaryShows(display().summary.startTime));

@@ -129,6 +129,30 @@ TEST_F(LoggerLinkTest, DownloadDecodesSamplesPositionsAndEventsFromTheirOffsets)
     EXPECT_EQ(r.header.startYear, 2011);
 }
 
+TEST_F(LoggerLinkTest, CancelStopsAfterTheBlockInHandAndLeavesEverythingAsItWas) {
+    // 504 bytes are 2 sample blocks, 2 events 1 event block.
+    for (std::uint32_t after : {0u, 1u, 2u}) {
+        SCOPED_TRACE(after);
+        ShowPreviousRecord();
+        prompts.Clear();
+        stores = 0;
+        SetMemory(504, 2, false);
+        sim.exchanges.clear();
+        bool closed = false;
+        DownloadProgress progress{{}, {}, [&] { closed = true; }};
+        // Cancel comes once `after` blocks were asked for (the header first).
+        link.cancelRequested = [&] { return Commands().size() >= 1u + after; };
+        EXPECT_FALSE(link.DownloadMemory(doc, progress));
+        link.cancelRequested = nullptr;
+        EXPECT_EQ(Commands().size(), 1u + after) << "the header, then the blocks before Cancel";
+        EXPECT_TRUE(prompts.log.empty());
+        EXPECT_TRUE(SameRecord(doc.record(), previous));
+        EXPECT_EQ(stores, 0);
+        EXPECT_FALSE(sim.IsOpen());
+        EXPECT_TRUE(closed);
+    }
+}
+
 TEST_F(LoggerLinkTest, EventsOnlyDownloadLeavesAConsistentRecordAndTheGraphOff) {
     // Regression: a download with events but no samples left the old shown count
     // standing over the freed samples.
