@@ -5,7 +5,10 @@
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,36 @@ TEST_F(LoggerCliTest, UsbDebugLogsEveryTransferToStandardError) {
         "quiver-usb: OUT 3 of 3 bytes, timeout 1000 ms, LIBUSB_SUCCESS: 00 00 00\n"));
     EXPECT_TRUE(r.err.contains("quiver-usb: IN 22 of 64 bytes, timeout 3000 ms, LIBUSB_SUCCESS: "));
     EXPECT_TRUE(r.err.contains("quiver-usb: close\n"));
+}
+
+TEST_F(LoggerCliTest, CtrlCStopsADownloadWritingNothing) {
+    // With real latency the second block's reply comes late: its read waits out
+    // its timeout, and Ctrl+C arrives meanwhile.
+    const QString out = dir.filePath("out.Quiver");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUIVER_USB_DEBUG", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args = Sim({"download", out}, "late:3");
+    args << "--sim-latency"
+         << "real";
+    cli.start(QStringLiteral(QUIVER_CLI_PATH), args);
+    ASSERT_TRUE(cli.waitForStarted());
+    QByteArray err;
+    while (!err.contains("LIBUSB_SUCCESS: 00 00 02") && cli.waitForReadyRead(10000)) {
+        err += cli.readAll();
+    }
+    ASSERT_TRUE(err.contains("LIBUSB_SUCCESS: 00 00 02")) << err.toStdString();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    err += cli.readAll();
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130);
+    EXPECT_TRUE(err.endsWith("Download cancelled.\n")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Failed reading"));
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST_F(LoggerCliTest, SetupIsStoredAndIsWhatTheNextDownloadHolds) {
