@@ -212,13 +212,38 @@ bool AcquisitionWindows::StartLive(CLoggerLink& link, int points) {
         return false;
     }
     frame_.flags().readingActive = true;
+    liveRunning_ = true;
     runDlg_->linkTimer().start(link.record().rateCode);
     return true;
 }
 
 void AcquisitionWindows::OnLiveTimer() {
+    if (tickInFlight_ || closing_) {
+        return; // a tick that falls due while one is on its way is skipped
+    }
+    tickInFlight_ = true;
+    CLoggerLink& link = runDlg_->link();
+    QObject* context = context_.get();
+    linkThread_->Post([this, &link, context] {
+        auto reply = std::make_shared<CLoggerLink::LiveReply>();
+        const Transfer result = link.TransferLiveTick(*reply);
+        QMetaObject::invokeMethod(
+            context, [this, &link, result, reply] { FinishLiveTick(link, result, *reply); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AcquisitionWindows::FinishLiveTick(CLoggerLink& link, Transfer result,
+                                        const CLoggerLink::LiveReply& reply) {
+    tickInFlight_ = false;
+    if (!liveRunning_) {
+        // Stopped while the tick was on its way: the reading already ended and
+        // was stored; the late sample is dropped and the link let go.
+        link.CloseLink();
+        return;
+    }
     const bool active = frame_.flags().readingActive;
-    const LiveStatus status = runDlg_->link().LiveTick(frame_.doc(), active);
+    const LiveStatus status = link.FinishLiveTick(frame_.doc(), result, reply, active);
     if (status != LiveStatus::Failed && active) {
         frame_.flags().unsavedAcquisition = true;
     }
@@ -226,9 +251,13 @@ void AcquisitionWindows::OnLiveTimer() {
         EndLive();
     }
     frame_.RefreshCommandStates();
+    if (onLinkIdle) {
+        onLinkIdle();
+    }
 }
 
 void AcquisitionWindows::EndLive() {
+    liveRunning_ = false;
     runDlg_->linkTimer().stop();
     frame_.flags().readingActive = false;
     frame_.view().SetReadingActive(false);
@@ -240,7 +269,11 @@ void AcquisitionWindows::StopReading() {
     if (runDlg_->linkWindowExists()) {
         runDlg_->linkTimer().stop();
         frame_.view().SetReadingActive(false);
-        runDlg_->link().CloseLink();
+        liveRunning_ = false;
+        // A tick on its way closes the link when it comes back.
+        if (!tickInFlight_) {
+            runDlg_->link().CloseLink();
+        }
     }
     frame_.doc().EndLiveReading();
     frame_.view().InvalidateGraph();
@@ -271,6 +304,9 @@ void AcquisitionWindows::OnProgressTimer() {
 }
 
 void AcquisitionWindows::OnSpectralTimer() {
+    if (cycleInFlight_ || closing_) {
+        return;
+    }
     if (loading_.Exists()) {
         progressTimer_.stop();
         loading_.Destroy();
@@ -278,18 +314,40 @@ void AcquisitionWindows::OnSpectralTimer() {
     }
     if (frame_.flags().readingActive) {
         spectralTimer_.stop();
-        if (spectralLink_->ContinueSpectral(frame_.doc())) {
-            Restore(frame_.dataList());
-            frame_.flags().unsavedAcquisition = true;
-            spectralTimer_.start(kSpectralCycleMs);
-        } else {
-            frame_.flags().readingActive = false;
-        }
+        // The capture's exchanges run on the link thread; the next cycle is
+        // timed from its end, as before.
+        cycleInFlight_ = true;
+        CLoggerLink& link = *spectralLink_;
+        QObject* context = context_.get();
+        linkThread_->Post([this, &link, context] {
+            auto capture = std::make_shared<std::vector<std::uint8_t>>();
+            const Transfer result = link.TransferSpectralCycle(*capture);
+            QMetaObject::invokeMethod(
+                context, [this, result, capture] { FinishSpectralCycle(result, *capture); },
+                Qt::QueuedConnection);
+        });
+        frame_.RefreshCommandStates();
+        return;
+    }
+    spectralLink_->CloseLink();
+    spectralTimer_.stop();
+    frame_.RefreshCommandStates();
+}
+
+void AcquisitionWindows::FinishSpectralCycle(Transfer result,
+                                             const std::vector<std::uint8_t>& capture) {
+    cycleInFlight_ = false;
+    if (spectralLink_->FinishSpectralCycle(frame_.doc(), result, capture)) {
+        Restore(frame_.dataList());
+        frame_.flags().unsavedAcquisition = true;
+        spectralTimer_.start(kSpectralCycleMs);
     } else {
-        spectralLink_->CloseLink();
-        spectralTimer_.stop();
+        frame_.flags().readingActive = false;
     }
     frame_.RefreshCommandStates();
+    if (onLinkIdle) {
+        onLinkIdle();
+    }
 }
 
 bool AcquisitionWindows::IsLoading() const {
@@ -298,13 +356,14 @@ bool AcquisitionWindows::IsLoading() const {
 
 void AcquisitionWindows::OnFrameClosing() {
     closing_ = true;
-    if (downloading_) {
-        // The download stops after the block in hand; what it read is dropped.
-        cancel_ = true;
-        linkThread_->Wait();
-        downloading_ = false;
-        loading_.Destroy();
-    }
+    // A download stops after the block in hand (what it read is dropped); a
+    // tick or a capture on its way is waited for and dropped too.
+    cancel_ = true;
+    linkThread_->Wait();
+    downloading_ = false;
+    tickInFlight_ = false;
+    cycleInFlight_ = false;
+    loading_.Destroy();
     if (frame_.flags().readingActive && frame_.doc().display().shownCount > 0) {
         StorePreviousMeasurement(frame_.doc());
     }

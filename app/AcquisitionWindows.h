@@ -8,9 +8,12 @@
 
 #include <QTimer>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDialog;
 
@@ -49,8 +52,13 @@ public:
     QTimer& progressTimer() { return progressTimer_; }
     void OnSpectralTimer();
     void OnProgressTimer();
-    // One live sample: the run dialog's link timer.
+    // One live sample: the run dialog's link timer. Its exchange runs on the
+    // link thread; the sample is taken in when it comes back.
     void OnLiveTimer();
+    // A live tick or a spectral cycle is on the link thread.
+    bool LinkBusy() const { return tickInFlight_ || cycleInFlight_ || downloading_; }
+    // Called when a live tick or a spectral cycle came back (for tests).
+    std::function<void()> onLinkIdle;
 
     // The loading window is open or a download runs ("loading" in the command
     // rules).
@@ -93,6 +101,9 @@ private:
     void StepDownloadBar(int position);
     void FinishDownload(CLoggerLink& link, Transfer result,
                         const std::shared_ptr<MemoryImage>& image);
+    void FinishLiveTick(CLoggerLink& link, Transfer result,
+                        const std::array<std::uint8_t, 6>& reply);
+    void FinishSpectralCycle(Transfer result, const std::vector<std::uint8_t>& capture);
     void EndLive();
 
     FrameContext& frame_;
@@ -118,7 +129,10 @@ private:
     std::atomic<bool> stepPosted_{false};
     bool downloading_ = false;
     bool closing_ = false;
-    bool showingBar_ = false; // the loading window is being shown (ShowNow)
+    bool showingBar_ = false;    // the loading window is being shown (ShowNow)
+    bool liveRunning_ = false;   // a live reading takes ticks
+    bool tickInFlight_ = false;  // a live tick's exchange is on the link thread
+    bool cycleInFlight_ = false; // a spectral capture's exchanges are
 };
 
 } // namespace quiver

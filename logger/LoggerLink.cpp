@@ -332,7 +332,13 @@ LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
 
 LiveStatus CLoggerLink::LiveTick(CQMDoc& doc, bool readingActive) {
     LiveReply reply{};
-    switch (TransferLiveTick(reply)) {
+    const Transfer result = TransferLiveTick(reply);
+    return FinishLiveTick(doc, result, reply, readingActive);
+}
+
+LiveStatus CLoggerLink::FinishLiveTick(CQMDoc& doc, Transfer result, const LiveReply& reply,
+                                       bool readingActive) {
+    switch (result) {
     case Transfer::Done:
         break;
     case Transfer::Failed:
@@ -392,9 +398,32 @@ bool CLoggerLink::BeginSpectralReading() {
 }
 
 bool CLoggerLink::ContinueSpectral(CQMDoc& doc) {
+    std::vector<std::uint8_t> capture;
+    const Transfer result = TransferSpectralCycle(capture);
+    return FinishSpectralCycle(doc, result, capture);
+}
+
+Transfer CLoggerLink::TransferSpectralCycle(std::vector<std::uint8_t>& capture) {
+    if (FindLogger() == -1 || !IsOpen()) {
+        CloseLink();
+        return Transfer::NotConnected;
+    }
+    return TransferSpectralCapture(capture);
+}
+
+bool CLoggerLink::FinishSpectralCycle(CQMDoc& doc, Transfer result,
+                                      const std::vector<std::uint8_t>& capture) {
     bool ok = false;
-    if (FindLogger() != -1) {
-        ok = ReadSpectralBlock(doc);
+    record_ = MeasurementHeader{};
+    record_.sampleCount = kSpectralBytes;
+    if (result == Transfer::Done && capture.size() == kSpectralBytes) {
+        MeasurementRecord record = DecodeSpectralCapture(capture.data(), spectralTime_);
+        record_ = record.header;
+        doc.ReplaceRecord(std::move(record));
+        Store(doc);
+        ok = true;
+    } else if (result == Transfer::Failed) {
+        FailReading();
     }
     if (!ok) {
         CloseLink();

@@ -153,6 +153,10 @@ public:
     using LiveReply = std::array<std::uint8_t, 6>;
     Transfer TransferLiveStart(std::uint16_t intervalMs, LiveReply& reply);
     Transfer TransferLiveTick(LiveReply& reply);
+    // The rest of a tick after TransferLiveTick, on the user-interface thread:
+    // what LiveTick does with the reply.
+    LiveStatus FinishLiveTick(CQMDoc& doc, Transfer result, const LiveReply& reply,
+                              bool readingActive);
 
     // Finds, opens and sends the capture command; the handle stays open on success.
     bool StartSpectral();
@@ -166,6 +170,12 @@ public:
     bool ReadSpectralBlock(CQMDoc& doc);
     // Its transfer: the seven blocks on the open handle into `capture`.
     Transfer TransferSpectralCapture(std::vector<std::uint8_t>& capture);
+    // ContinueSpectral in two steps: the presence check and the capture's
+    // transfer (may run on another thread), then on the user-interface thread
+    // the record replaced and stored, or the failure's message.
+    Transfer TransferSpectralCycle(std::vector<std::uint8_t>& capture);
+    bool FinishSpectralCycle(CQMDoc& doc, Transfer result,
+                             const std::vector<std::uint8_t>& capture);
     std::time_t spectralTime() const { return spectralTime_; }
 
     void CloseLink();

@@ -92,6 +92,16 @@ protected:
         };
     }
 
+    // A timer's handler and the wait for what it started on the link thread.
+    void Tick() {
+        acq().OnLiveTimer();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+    }
+    void Cycle() {
+        acq().OnSpectralTimer();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+    }
+
     // The Download command, and the wait for its transfer on the link thread.
     void RunDownload() {
         frame.RunCommand(cmd::kDownload);
@@ -126,10 +136,10 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     EXPECT_EQ(frame.settings().rtSampPoints, "5");
     EXPECT_TRUE(sim.IsOpen());
 
-    acq().OnLiveTimer();
+    Tick();
     EXPECT_TRUE(SummaryShows("2")) << "the summary bar follows every sample";
     for (int tick = 0; tick < 3; ++tick) {
-        acq().OnLiveTimer();
+        Tick();
     }
     EXPECT_EQ(display().shownCount, 5);
     EXPECT_EQ(appended.count(), 5);
@@ -150,7 +160,7 @@ TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
     frame.RunCommand(cmd::kRun);
     ASSERT_TRUE(frame.flags().readingActive);
     for (int tick = 0; tick < 4; ++tick) {
-        acq().OnLiveTimer();
+        Tick();
     }
     ASSERT_EQ(display().shownCount, 5);
     ASSERT_TRUE(frame.flags().readingActive);
@@ -164,6 +174,33 @@ TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
     ASSERT_TRUE(LoadStored(stored));
     EXPECT_EQ(stored.record().samples.size(), 5u);
     EXPECT_EQ(stored.record().isRealTime, 1);
+}
+
+// A tick's exchange runs on the link thread: a tick due while one is on its way is
+// skipped, and Stop Reading meanwhile keeps the samples so far, drops the late
+// one and closes the link when the exchange is back.
+TEST_F(AcquisitionTest, TickOnItsWayIsNotDoubledAndStopReadingWaitsForIt) {
+    ScriptRun("100");
+    frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(frame.flags().readingActive);
+    Tick();
+    ASSERT_EQ(display().shownCount, 2);
+    acq().OnLiveTimer();
+    EXPECT_TRUE(acq().LinkBusy());
+    acq().OnLiveTimer(); // due meanwhile: skipped
+    frame.RunCommand(cmd::kStopReading);
+    EXPECT_FALSE(frame.flags().readingActive);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+    EXPECT_EQ(display().shownCount, 2) << "the sample that came after Stop Reading is dropped";
+    EXPECT_FALSE(sim.IsOpen());
+    int ticks = 0;
+    for (const auto& w : sim.Writes()) {
+        ticks += !w.empty() && w[0] == 0xF2 ? 1 : 0;
+    }
+    EXPECT_EQ(ticks, 2);
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 2u);
 }
 
 TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
@@ -181,8 +218,8 @@ TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
     sim.faults().liveTick = 2;
     ScriptRun("100");
     frame.RunCommand(cmd::kRun);
-    acq().OnLiveTimer();
-    acq().OnLiveTimer();
+    Tick();
+    Tick();
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
     EXPECT_EQ(display().shownCount, 2);
@@ -206,7 +243,7 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     }
     EXPECT_EQ(loading->Position(), 2);
 
-    acq().OnSpectralTimer();
+    Cycle();
     EXPECT_FALSE(acq().IsLoading());
     EXPECT_FALSE(acq().progressTimer().isActive());
     EXPECT_EQ(acq().progressCounter(), 0);
@@ -216,11 +253,11 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     EXPECT_TRUE(acq().spectralTimer().isActive());
     EXPECT_TRUE(sim.IsOpen());
 
-    acq().OnSpectralTimer(); // a second capture
+    Cycle(); // a second capture
     EXPECT_TRUE(acq().spectralTimer().isActive());
 
     frame.RunCommand(cmd::kStopReading);
-    acq().OnSpectralTimer();
+    Cycle();
     EXPECT_FALSE(acq().spectralTimer().isActive());
     EXPECT_FALSE(sim.IsOpen());
     CQMDoc stored;
@@ -233,7 +270,7 @@ TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture
     ASSERT_TRUE(acq().IsLoading());
     const auto writesBefore = sim.Writes().size();
     frame.RunCommand(cmd::kStopReading);
-    acq().OnSpectralTimer();
+    Cycle();
     EXPECT_FALSE(acq().IsLoading());
     EXPECT_FALSE(acq().spectralTimer().isActive());
     EXPECT_FALSE(acq().progressTimer().isActive());
@@ -333,18 +370,18 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
 // it back.
 TEST_F(AcquisitionTest, SpectralCycleRestoresAMinimisedDataList) {
     frame.RunCommand(cmd::kSpectralReading);
-    acq().OnSpectralTimer();
+    Cycle();
     ASSERT_EQ(frame.doc().record().samples.size(), 256u);
     frame.RunCommand(cmd::kImportList);
     frame.lists().OnListTimer();
     QPointer<CDataListDlg> list = frame.lists().dataList();
     ASSERT_TRUE(list);
     list->showMinimized();
-    acq().OnSpectralTimer();
+    Cycle();
     ASSERT_TRUE(list);
     EXPECT_FALSE(list->isMinimized());
     frame.RunCommand(cmd::kStopReading);
-    acq().OnSpectralTimer();
+    Cycle();
 }
 
 TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessage) {
@@ -477,9 +514,9 @@ TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
 
     // Something else is shown, then the saved document is opened again.
     frame.RunCommand(cmd::kSpectralReading);
-    acq().OnSpectralTimer();
+    Cycle();
     frame.RunCommand(cmd::kStopReading);
-    acq().OnSpectralTimer();
+    Cycle();
     ASSERT_EQ(frame.doc().record().samples.size(), 256u);
 
     prompts.fileAnswers.push_back(dir.filePath(QStringLiteral("run1.Quiver")));
