@@ -157,6 +157,58 @@ TEST_F(LoggerCliTest, CtrlCStopsADownloadWritingNothing) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
+TEST_F(LoggerCliTest, SpectralBurstsAreOneDocumentOfEveryCapture) {
+    const QString one = dir.filePath("one.Quiver");
+    const QString three = dir.filePath("three.Quiver");
+    // The same seed and no state file: the first capture of both runs is the same.
+    CliRun r = Cli({"spectral", one, "--simulate", "--sim-seed", "5"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    r = Cli({"spectral", three, "--bursts", "3", "--simulate", "--sim-seed", "5"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const MeasurementRecord first = Load(one);
+    const MeasurementRecord all = Load(three);
+    ASSERT_EQ(first.samples.size(), 256u);
+    ASSERT_EQ(all.samples.size(), 768u);
+    EXPECT_EQ(all.header.sampleCount, 768u);
+    EXPECT_EQ(all.header.rateCode, 0);
+    EXPECT_EQ(std::vector<Sample>(all.samples.begin(), all.samples.begin() + 256), first.samples);
+    EXPECT_NE(std::vector<Sample>(all.samples.begin() + 256, all.samples.begin() + 512),
+              first.samples)
+        << "every burst is a new capture";
+    EXPECT_EQ(all.header.startHour, first.header.startHour);
+    for (const char* bad : {"0", "1001", "x", "-1"}) {
+        r = Cli({"spectral", three, "--bursts", bad, "--simulate"});
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_TRUE(r.err.contains("--bursts")) << bad;
+    }
+}
+
+TEST_F(LoggerCliTest, CtrlCDuringBurstsSavesTheCapturesSoFar) {
+    const QString out = dir.filePath("bursts.Quiver");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUIVER_USB_DEBUG", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args = Sim({"spectral", out, "--bursts", "1000"});
+    args << "--sim-latency"
+         << "real";
+    cli.start(QStringLiteral(QUIVER_CLI_PATH), args);
+    ASSERT_TRUE(cli.waitForStarted());
+    // The last block of the first capture has come: the wait for the second runs.
+    QByteArray output;
+    while (!output.contains("IN 24 of 64 bytes") && cli.waitForReadyRead(10000)) {
+        output += cli.readAll();
+    }
+    ASSERT_TRUE(output.contains("IN 24 of 64 bytes")) << output.toStdString();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 0);
+    EXPECT_EQ(Load(out).samples.size(), 256u);
+}
+
 TEST_F(LoggerCliTest, SetupIsStoredAndIsWhatTheNextDownloadHolds) {
     CliRun r = Cli(Sim({"setup", "--unit", "min", "--rate", "75", "--mode", "motion",
                         "--thresholds", "2,3,18", "--led", "30", "--start", "auto"}));
