@@ -277,7 +277,7 @@ void AcquisitionWindows::StopReading() {
     }
     frame_.doc().EndLiveReading();
     frame_.view().InvalidateGraph();
-    StorePreviousMeasurement(frame_.doc());
+    StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());
 }
 
 void AcquisitionWindows::StartSpectral() {
@@ -365,7 +365,7 @@ void AcquisitionWindows::OnFrameClosing() {
     cycleInFlight_ = false;
     loading_.Destroy();
     if (frame_.flags().readingActive && frame_.doc().display().shownCount > 0) {
-        StorePreviousMeasurement(frame_.doc());
+        StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());
     }
     runDlg_->linkTimer().stop();
     runDlg_->link().CloseLink();

@@ -69,8 +69,8 @@ CQMDoc& DocumentWith(std::int64_t n, bool noisy) {
 
 struct NullHost : IGraphHost {
     void Invalidate(const QRect&, bool) override {}
-    void StartTimer(int, int) override {}
-    void StopTimer(int) override {}
+    void StartTimer(GraphTimer) override {}
+    void StopTimer(GraphTimer) override {}
 };
 
 void PaintOnce(CGraphModel& model) {
@@ -109,9 +109,9 @@ void BM_DecimatedPolylinesAlone(benchmark::State& state) {
     NullHost host;
     auto model = ShownModel(doc, host);
     const GraphState& st = model->state();
-    const int per = Pix(1 / st.savedStep);
-    const int start = std::max(st.firstVisible, 1);
-    const int end = std::min(doc.display().lastIndex - doc.display().firstIndex, st.lastVisible);
+    const int per = Pix(1 / st.scale.savedStep);
+    const int start = std::max(st.visible.first, 1);
+    const int end = std::min(doc.display().lastIndex - doc.display().firstIndex, st.visible.last);
     const int count = (end - start + 1) / per;
     struct Piece {
         QLine line;
@@ -161,12 +161,12 @@ void BM_PaintZoomed(benchmark::State& state) {
     CQMDoc& doc = DocumentWith(state.range(0), state.range(1) != 0);
     NullHost host;
     auto model = ShownModel(doc, host);
-    const PlotRect p = model->state().plotRect;
-    const int mid = (p.F + p.H) / 2;
-    const int w = std::max(6, (p.H - p.F) / 100);
-    model->MousePress(mid, p.J + 10);
-    model->MouseMove(mid + w, p.K - 10);
-    model->MouseRelease(mid + w, p.K - 10);
+    const PlotRect p = model->state().plot();
+    const int mid = (p.left + p.right) / 2;
+    const int w = std::max(6, (p.right - p.left) / 100);
+    model->MousePress(mid, p.top + 10);
+    model->MouseMove(mid + w, p.bottom - 10);
+    model->MouseRelease(mid + w, p.bottom - 10);
     PaintOnce(*model);
     for (auto _ : state) {
         model->HScroll(ScrollAction::LineRight, 0, 0);

@@ -34,8 +34,8 @@ bool IsLogger(const std::optional<std::string>& text) {
 } // namespace
 
 CLoggerLink::CLoggerLink(IUsbBackend& usb, IPrompts& prompts, IClock& clock)
-    : storePrevious([](const CQMDoc& doc) { StorePreviousMeasurement(doc); }), usb_(usb),
-      prompts_(prompts), clock_(clock), channel_(usb) {}
+    : storePrevious([this](const CQMDoc& doc) { StorePreviousMeasurementOrWarn(doc, prompts_); }),
+      usb_(usb), prompts_(prompts), clock_(clock), channel_(usb) {}
 
 CLoggerLink::~CLoggerLink() {
     CloseLink();
