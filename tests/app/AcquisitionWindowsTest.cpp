@@ -266,17 +266,27 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
 }
 
 TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture) {
-    frame.RunCommand(cmd::kSpectralReading);
-    ASSERT_TRUE(acq().IsLoading());
-    const auto writesBefore = sim.Writes().size();
-    frame.RunCommand(cmd::kStopReading);
-    Cycle();
-    EXPECT_FALSE(acq().IsLoading());
-    EXPECT_FALSE(acq().spectralTimer().isActive());
-    EXPECT_FALSE(acq().progressTimer().isActive());
-    EXPECT_FALSE(sim.IsOpen());
-    EXPECT_EQ(sim.Writes().size(), writesBefore);
-    EXPECT_EQ(display().shownCount, 0);
+    // Stop Reading, or the loading window's Cancel, which means the same then.
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "Stop Reading");
+        frame.RunCommand(cmd::kSpectralReading);
+        ASSERT_TRUE(acq().IsLoading());
+        const auto writesBefore = sim.Writes().size();
+        if (cancel) {
+            ASSERT_NE(acq().loadingWindow()->cancelButton(), nullptr);
+            QTest::mouseClick(acq().loadingWindow()->cancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(frame.flags().readingActive);
+        } else {
+            frame.RunCommand(cmd::kStopReading);
+        }
+        Cycle();
+        EXPECT_FALSE(acq().IsLoading());
+        EXPECT_FALSE(acq().spectralTimer().isActive());
+        EXPECT_FALSE(acq().progressTimer().isActive());
+        EXPECT_FALSE(sim.IsOpen());
+        EXPECT_EQ(sim.Writes().size(), writesBefore);
+        EXPECT_EQ(display().shownCount, 0);
+    }
 }
 
 TEST_F(AcquisitionTest, SpectralReadingWithoutALoggerSaysSo) {
