@@ -194,6 +194,9 @@ void CGraphModel::ZoomAndScroll() {
     }
     if (zoom.applyZoom) {
         tables_->ZoomX(fi - 1, li - 1, F, H, zoom.rect.x1, zoom.rect.x2);
+        // Used once: a later press moves the rectangle's first corner, and
+        // the next paint must not derive the zoom again from it.
+        zoom.applyZoom = false;
     }
     tables_->ZoomY(fi - 1, li - 1, J, K, scale.zoomTicks[0], scale.zoomTicks[10]);
     if (rectChanged) {

@@ -71,6 +71,7 @@ TEST(ViewWidget, FirstMeasurementReplacesTheStartScreen) {
 TEST(ViewWidget, DragZoomsAndZoomOutButtonReturns) {
     ViewFixture f;
     f.Load(MakeRecord(2000, Smooth));
+    const QImage barBeforeZoom = f.view.horizontalBar()->grab().toImage();
     QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
     QTest::mouseMove(&f.view, QPoint(400, 300));
     QTest::mouseMove(&f.view, QPoint(500, 400));
@@ -92,7 +93,40 @@ TEST(ViewWidget, DragZoomsAndZoomOutButtonReturns) {
     EXPECT_EQ(zoomOut->toolTip(), "ZoomOut");
     QTest::mouseClick(zoomOut, Qt::LeftButton);
     EXPECT_FALSE(f.st().zoom.zoomed);
-    EXPECT_FALSE(f.view.horizontalBar()->isEnabled());
+    (void)f.view.grab();
+    // Disabled again, the bars keep no thumb of the zoom: they look as before it.
+    for (QScrollBar* b : {f.view.horizontalBar(), f.view.verticalBar()}) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->maximum(), 0);
+        EXPECT_EQ(b->value(), 0);
+    }
+    EXPECT_EQ(f.view.horizontalBar()->grab().toImage(), barBeforeZoom);
+}
+
+// A click after a zoom changes nothing: the next repaint (here one click on
+// the scroll arrow) shows the zoomed picture moved by one step, not a zoom
+// derived anew from the click's press point.
+TEST(ViewWidget, ClickAfterAZoomKeepsTheZoom) {
+    auto zoomThenArrow = [](bool clickFirst) {
+        ViewFixture f;
+        f.Load(MakeRecord(2000, Noisy));
+        QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
+        QTest::mouseMove(&f.view, QPoint(400, 300));
+        QTest::mouseMove(&f.view, QPoint(500, 400));
+        QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(500, 400));
+        (void)f.view.grab();
+        if (clickFirst) {
+            QTest::mouseClick(&f.view, Qt::LeftButton, {}, QPoint(650, 200));
+        }
+        QScrollBar* bar = f.view.horizontalBar();
+        const int before = bar->value();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+        EXPECT_EQ(bar->value(), before + 1) << "the right arrow steps once";
+        return f.Shot();
+    };
+    const QImage clicked = zoomThenArrow(true);
+    const QImage plain = zoomThenArrow(false);
+    EXPECT_EQ(clicked, plain);
 }
 
 TEST(ViewWidget, DragWatchCancelsADragThatLeavesThePlotRegion) {
