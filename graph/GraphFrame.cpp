@@ -37,10 +37,11 @@ std::string CGraphModel::PositionLabel(std::int64_t position) const {
     }
     const double t = position * display_.sampleInterval;
     const double sd = std::trunc(t);
-    const std::int64_t s =
-        std::isfinite(sd) ? static_cast<std::int64_t>(std::clamp(sd, -9.0e15, 9.0e15)) : 0;
-    const double msd = std::trunc(t * 1000 - static_cast<double>(s) * 1000);
-    const std::int64_t ms = std::isfinite(msd) ? static_cast<std::int64_t>(msd) : 0;
+    const std::int64_t s = std::isfinite(sd) ? SaturatedInt64(std::clamp(sd, -9.0e15, 9.0e15)) : 0;
+    // The milliseconds from the whole seconds before the clamp: at most 999
+    // whatever the position and interval (0 where a double has no fraction).
+    const double msd = std::trunc(t * 1000 - sd * 1000);
+    const std::int64_t ms = std::isfinite(msd) ? SaturatedInt64(msd) : 0;
     const std::time_t when = start + static_cast<std::time_t>(s);
     out = " " + FormatLocalTime(when, "%d/%m/%y") + " " + FormatLocalTime(when, "%H:%M:%S");
     if (ms != 0) {
