@@ -146,6 +146,7 @@ void CQMView::ShowTimeDomain() {
     doc_.Refresh();
     d.RestoreSummaryHeight();
     model_.OnNewRecord();
+    model_.ClearReadout();
     ResetZoom();
     PlaceSummaryBar();
     needsRender_ = true;
@@ -159,6 +160,7 @@ void CQMView::ShowFrequencyDomain() {
     d.summaryHeightDefault = 0;
     d.summaryHeight = 0;
     model_.OnNewRecord();
+    model_.ClearReadout();
     ResetZoom();
     PlaceSummaryBar();
     needsRender_ = true;
@@ -234,6 +236,12 @@ void CQMView::OnRecordReplaced() {
         model_.state().live.reading = false;
     }
     model_.OnNewRecord();
+    // The readout of the previous record would describe data no longer shown.
+    if (spectralReading_) {
+        model_.RefreshReadout();
+    } else {
+        model_.ClearReadout();
+    }
     needsRender_ = true;
     update();
 }
