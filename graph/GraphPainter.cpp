@@ -214,6 +214,31 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
     }
 }
 
+void CGraphPainter::DrawSinglePoint(QPainter& p) {
+    const PointMapping& m = frame_.map;
+    const auto [F, H, J, K] = m.plot;
+    const std::int64_t index = PointIndex(1);
+    const int x = m.motion ? m.MotionX(m.Position(index)) : m.PointX(1, false);
+    if (x < F || x > H) {
+        return;
+    }
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (!ChannelOn(ch)) {
+            continue;
+        }
+        const int y = Pix(frame_.tables->Y(index, ch, m.slot));
+        if (y < J || y > K) {
+            continue;
+        }
+        const QColor color(ChannelColor(ch));
+        p.setPen(QPen(color, 1));
+        p.setBrush(color);
+        p.drawEllipse(QRect(x - 2, y - 2, 4, 4));
+        marks_.circle[static_cast<std::size_t>(ch)] = x;
+    }
+    penValid_ = false;
+}
+
 void CGraphPainter::DrawData(QPainter& p) {
     penValid_ = false;
     const int fi = frame_.firstIndex;
@@ -221,6 +246,11 @@ void CGraphPainter::DrawData(QPainter& p) {
     const int fv = frame_.visible.first;
     const int lv = frame_.visible.last;
     const int perPixel = Pix(1 / frame_.savedStep);
+    if (li == fi) {
+        // One point makes no piece: its mark alone shows it.
+        DrawSinglePoint(p);
+        return;
+    }
     if (frame_.map.motion || perPixel < 5) {
         for (std::int64_t i = fv; i <= static_cast<std::int64_t>(lv) - 1; ++i) {
             if (0 < i && i < li - fi + 1) {

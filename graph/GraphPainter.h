@@ -51,6 +51,7 @@ private:
     int Channels() const { return frame_.frequency ? 3 : 4; }
     std::int64_t PointIndex(int relative) const { return frame_.firstIndex + relative - 2; }
     void DrawData(QPainter& p);
+    void DrawSinglePoint(QPainter& p);
     void DrawSegment(QPainter& p, int a, int ch, bool bucket, int b);
     void DrawTicks(QPainter& p, bool grid);
     void DrawStartScreen(QPainter& p);

@@ -172,6 +172,36 @@ TEST(Plot, SinglePointRecordShowsStartTimeWithoutTicksWhateverTheVerticalAxis) {
     }
 }
 
+// A one-point record (a one-sample document, a Motion Detection record of one
+// point) has no piece to draw: each shown channel draws the point's mark, a
+// small filled circle at the point's x, and nothing else of its colour.
+TEST(Plot, SinglePointRecordDrawsTheMarkOfEachChannel) {
+    const auto sample = [](int) { return Sample{-1.0, 0.5, 1.5, 2.5}; };
+    MeasurementRecord motion = MakeRecord(1, sample);
+    motion.header.recordFlags = 1;
+    motion.samplePositions = {0};
+    struct Case {
+        const char* what;
+        MeasurementRecord record;
+    } cases[] = {{"one sample", MakeRecord(1, sample)}, {"motion", std::move(motion)}};
+    for (Case& c : cases) {
+        Fixture f(std::move(c.record));
+        const QImage img = f.Paint();
+        const PlotRect p = f.plot();
+        const QRect plotArea(p.left - 3, p.top, p.right - p.left + 7, p.bottom - p.top + 1);
+        const int x = f.model->lastFrame().map.motion ? f.model->lastFrame().map.MotionX(0)
+                                                      : f.model->PointX(1, false);
+        for (int ch = 0; ch < 4; ++ch) {
+            const QRgb color =
+                ColorOf(f.settings.colors.index[static_cast<std::size_t>(kColorX + ch)]);
+            const int all = CountColor(img, plotArea, color);
+            EXPECT_GE(all, 8) << c.what << " channel " << ch;
+            EXPECT_EQ(CountColor(img, QRect(x - 2, p.top, 5, p.bottom - p.top + 1), color), all)
+                << c.what << " channel " << ch;
+        }
+    }
+}
+
 TEST(Plot, VerticalAxisOffDrawsNoTicksButKeepsValueLabels) {
     Fixture on(MakeRecord(200, Smooth));
     Fixture off(MakeRecord(200, Smooth));
