@@ -194,7 +194,11 @@ void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
     // The image replaces the cursor line; the readout follows the pointer
     // again, and the next paint rescales a zoom from this plot.
     st_.readout.cursorShown = false;
-    st_.previousPlot = plot();
+    if (plot().right - plot().left > 0) {
+        // A plot of no width is skipped: the zoom is rescaled from the last
+        // plot that had one.
+        st_.previousPlot = plot();
+    }
     st_.readout.enabled = true;
 }
 

@@ -212,8 +212,12 @@ void CGraphModel::ZoomAndScroll() {
         zoom.applyZoom = false;
     }
     tables_->ZoomY(fi - 1, li - 1, J, K, scale.zoomTicks[0], scale.zoomTicks[10]);
-    if (rectChanged) {
+    const int oldWidth = st_.previousPlot.right - st_.previousPlot.left;
+    if (rectChanged && oldWidth > 0 && H - F > 0) {
+        // The stored x and the step of the per-point pieces and the ticks
+        // follow the new plot width together.
         tables_->RescaleX(fi - 1, li - 1, st_.previousPlot, plot());
+        scale.xStep *= static_cast<double>(H - F) / oldWidth;
     }
     if (!zoom.scrollReady && display_.shownCount >= 2) {
         const double x0 = tables_->X(fi - 1, 1);

@@ -1,6 +1,8 @@
 // The graph view as a widget, driven offscreen with Qt Test events.
 #include "support/GraphTestSupport.h"
 
+#include "base/Colors.h"
+
 #include "reports/GraphPagePainter.h"
 #include "ui/common/ImageToolBar.h"
 #include "ui/graph/QMView.h"
@@ -127,6 +129,39 @@ TEST(ViewWidget, ClickAfterAZoomKeepsTheZoom) {
     const QImage clicked = zoomThenArrow(true);
     const QImage plain = zoomThenArrow(false);
     EXPECT_EQ(clicked, plain);
+}
+
+// Widening the window while zoomed: the curves still reach the plot's right
+// edge, and the readout at that edge names the point drawn there.
+TEST(ViewWidget, ResizeWhileZoomedKeepsTheCurvesToTheRightEdge) {
+    ViewFixture f;
+    f.Load(MakeRecord(2000, Smooth));
+    QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
+    QTest::mouseMove(&f.view, QPoint(400, 300));
+    QTest::mouseMove(&f.view, QPoint(500, 400));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(500, 400));
+    (void)f.view.grab();
+    for (const QSize size : {QSize(1100, 600), QSize(900, 700)}) {
+        f.view.resize(size);
+        f.view.OnResizeTimer();
+        const QImage img = f.Shot();
+        const PlotRect p = f.view.layout().plot;
+        const QRgb x = ColorOf(f.settings.colors.index[kColorX]);
+        int right = -1;
+        for (int px = p.left; px <= p.right; ++px) {
+            for (int py = p.top; py <= p.bottom; ++py) {
+                if (img.pixel(px, py) == x) {
+                    right = px;
+                    break;
+                }
+            }
+        }
+        EXPECT_GE(right, p.right - 2) << size.width() << " x " << size.height();
+        const int last = f.st().visible.last;
+        const int atEdge = f.view.model().ReadoutPoint(p.right);
+        EXPECT_NEAR(atEdge, f.doc.display().firstIndex + last - 2, 2)
+            << size.width() << " x " << size.height();
+    }
 }
 
 TEST(ViewWidget, DragWatchCancelsADragThatLeavesThePlotRegion) {
