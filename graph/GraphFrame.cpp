@@ -154,7 +154,8 @@ void CGraphModel::PrepareTicks(AxisTicks& t, const PointMapping& m) const {
 }
 
 ReadoutBand CGraphModel::Readout() const {
-    return ReadoutBand{plot(), st_.readout.lines, st_.readout.valueOffset, display_.frequencyView};
+    return ReadoutBand{plot(), st_.readout.lines, st_.readout.valueOffset, display_.frequencyView,
+                       st_.layout.right};
 }
 
 void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {

@@ -78,6 +78,7 @@ struct ReadoutBand {
     std::array<std::string, 5> lines;
     int valueOffset = 100;
     bool frequency = false; // no vector-sum text
+    int clientRight = 0;    // r of the client rectangle
 };
 
 enum class FrameKind {

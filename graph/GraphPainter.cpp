@@ -485,9 +485,30 @@ void CGraphPainter::DrawReadout(QImage& img, const ReadoutBand& band, const Colo
     text(F - 80, K + 75, band.lines[0], qRgb(0, 200, 200), qRgb(0, 0, 0));
     const int o = band.valueOffset;
     const QRgb bg = ColorOf(colors.index[kColorBackground]);
-    p.fillRect(QRect(F + o + 250, K + 75, o + 275, 23), QColor(bg));
-    const int xs[4] = {F + o + 250, F + o + 330, F + o + 410, F + o + 490};
-    for (int ch = 0; ch < (band.frequency ? 3 : 4); ++ch) {
+    QRect values(F + o + 250, K + 75, o + 275, 23);
+    int xs[4] = {F + o + 250, F + o + 330, F + o + 410, F + o + 490};
+    const int channels = band.frequency ? 3 : 4;
+    auto width = [&](int ch) {
+        return fm.horizontalAdvance(Latin1(band.lines[static_cast<std::size_t>(ch + 1)]));
+    };
+    const int end = band.clientRight - 20;
+    if (channels == 4 && xs[3] + width(3) > end) {
+        // The band has no second line: the values are packed 10 px apart,
+        // ending at r - 20 and starting after the first line's text.
+        int total = 30;
+        for (int ch = 0; ch < 4; ++ch) {
+            total += width(ch);
+        }
+        const int firstEnd = F - 80 + fm.horizontalAdvance(Latin1(band.lines[0]));
+        int x = std::max(end - total, firstEnd + 10);
+        for (int ch = 0; ch < 4; ++ch) {
+            xs[ch] = x;
+            x += width(ch) + 10;
+        }
+        values = values.united(QRect(QPoint(xs[0], K + 75), QPoint(end, K + 97)));
+    }
+    p.fillRect(values, QColor(bg));
+    for (int ch = 0; ch < channels; ++ch) {
         text(xs[ch], K + 75, band.lines[static_cast<std::size_t>(ch + 1)],
              ColorOfChannel(colors, ch), bg);
     }

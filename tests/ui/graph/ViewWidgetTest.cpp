@@ -9,6 +9,8 @@
 #include "ui/graph/StartBar.h"
 #include "ui/graph/SummaryDlg.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -209,6 +211,55 @@ TEST(ViewWidget, CursorLineInvertsPixelsAndTheReadoutFollows) {
     f.view.OnCursorTimer();
     EXPECT_FALSE(f.st().readout.cursorShown);
     EXPECT_FALSE(f.view.timer(GraphTimer::CursorWatch).isActive());
+}
+
+// The four value texts of the readout at the view's width: in their places
+// where they fit (1400); packed 10 px apart, ending 20 px before the right
+// edge and starting after the first line, where the vector sum would be cut
+// off (800).
+TEST(ViewWidget, ReadoutValuesFitTheBand) {
+    for (const int width : {800, 1400}) {
+        ViewFixture f(QSize(width, 600));
+        f.Load(MakeRecord(6, [](int) { return Sample{-12.25, 10.5, -11.75, 19.5}; }));
+        const PlotRect p = f.st().plot();
+        // Sent as an event: the offscreen screen is 800 pixels wide, and a
+        // pointer moved beyond it would stop at its edge.
+        const QPointF at(p.left + 59, (p.top + p.bottom) / 2);
+        QMouseEvent move(QEvent::MouseMove, at, f.view.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&f.view, &move);
+        ASSERT_EQ(f.st().readout.lines[4], "Vector Sum:19.50");
+        const QImage img = f.Shot();
+        const QRect band(0, p.bottom + 75, width, 23);
+        auto columns = [&](QRgb color) {
+            int first = -1, last = -1;
+            for (int x = band.left(); x <= band.right(); ++x) {
+                for (int y = band.top(); y <= band.bottom(); ++y) {
+                    if (img.pixel(x, y) == color) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                        break;
+                    }
+                }
+            }
+            return std::pair{first, last};
+        };
+        const int firstLineEnd = columns(qRgb(0, 200, 200)).second;
+        int previousEnd = firstLineEnd;
+        for (int ch = 0; ch < 4; ++ch) {
+            const auto [from, to] =
+                columns(ColorOf(f.settings.colors.index[static_cast<std::size_t>(kColorX + ch)]));
+            ASSERT_GE(from, 0) << width << " channel " << ch;
+            EXPECT_GT(from, previousEnd) << width << " channel " << ch;
+            previousEnd = to;
+        }
+        EXPECT_LE(previousEnd, width - 20) << width << ": the vector sum is wholly shown";
+        if (width == 1400) {
+            EXPECT_NEAR(columns(ColorOf(f.settings.colors.index[kColorX])).first,
+                        p.left + 100 + 250, 2)
+                << "where it fits, in its place";
+        }
+    }
 }
 
 TEST(ViewWidget, DoubleClickMaximisesAndRestores) {
