@@ -99,6 +99,7 @@ void CGraphModel::PrepareTicks(AxisTicks& t, const PointMapping& m) const {
     const double step = st_.scale.xStep;
     const int n = TickSpacing(step, H - F);
     t.ticks.clear();
+    t.spacing = n * step;
     t.singlePoint = !freq && ((!motion && display_.shownCount == 1) ||
                               (motion && Position(display_.lastIndex - 1) == 0));
     t.startTime.clear();

@@ -66,6 +66,7 @@ struct AxisTick {
 
 struct AxisTicks {
     std::vector<AxisTick> ticks; // also where the vertical grid lines go
+    double spacing = 0.0;        // pixels from one tick to the next
     // A record of one point (or of positions all 0) shows its start time under
     // the left end of the axis instead of tick labels.
     bool singlePoint = false;

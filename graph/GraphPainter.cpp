@@ -87,15 +87,6 @@ void DottedLine(QImage& img, int x0, int y0, int x1, int y1, QRgb c) {
     }
 }
 
-QFont LabelFont() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(12);
-    f.setWeight(QFont::Medium);
-    // Crisp glyphs in the exact text colour, as on the classic desktop.
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
-
 QFont ReadoutFont() {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(17);
@@ -292,8 +283,29 @@ void CGraphPainter::DrawData(QPainter& p) {
     }
 }
 
+QFont LabelFont() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    f.setWeight(QFont::Medium);
+    // Crisp glyphs in the exact text colour, as on the classic desktop.
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+int TickLabelEvery(double spacing, int widestLabel) {
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) {
+        return 1;
+    }
+    const double need = widestLabel + 6.0;
+    if (spacing >= need) {
+        return 1;
+    }
+    return std::max(1, Pix(std::ceil(need / spacing)));
+}
+
 // The vertical grid (before the data), or the tick lines and labels under the
-// axis (after the margins are repaired).
+// axis (after the margins are repaired). Crowded time labels are thinned to
+// every m-th tick; every tick line is drawn.
 void CGraphPainter::DrawTicks(QPainter& p, bool grid) {
     const auto [F, H, J, K] = frame_.map.plot;
     const AxisTicks& t = frame_.ticks;
@@ -310,8 +322,41 @@ void CGraphPainter::DrawTicks(QPainter& p, bool grid) {
         text(F - 23, K + 17, t.startDate);
         return;
     }
+    int every = 1;
+    if (!grid && !frame_.frequency) {
+        // Thinned only where two neighbouring labels, drawn where they go,
+        // overlap: uncrowded axes keep every label.
+        int widest = 0;
+        bool overlap = false;
+        const AxisTick* previous = nullptr;
+        auto left = [](const AxisTick& tick, const std::string& s) {
+            return tick.x - (5 * static_cast<int>(s.size())) / 2;
+        };
+        for (const AxisTick& tick : t.ticks) {
+            if (!tick.labelled) {
+                continue;
+            }
+            const int upper = fm.horizontalAdvance(Latin1(tick.upper));
+            const int lower = fm.horizontalAdvance(Latin1(tick.lower));
+            widest = std::max({widest, upper, lower});
+            if (previous != nullptr) {
+                const int previousUpper = fm.horizontalAdvance(Latin1(previous->upper));
+                const int previousLower = fm.horizontalAdvance(Latin1(previous->lower));
+                overlap =
+                    overlap ||
+                    left(tick, tick.upper) < left(*previous, previous->upper) + previousUpper ||
+                    left(tick, tick.lower) < left(*previous, previous->lower) + previousLower;
+            }
+            previous = &tick;
+        }
+        if (overlap) {
+            every = TickLabelEvery(t.spacing, widest);
+        }
+    }
+    std::size_t k = 0;
     for (const AxisTick& tick : t.ticks) {
         const int x = tick.x;
+        const bool labelThis = k++ % static_cast<std::size_t>(every) == 0;
         if (grid) {
             DottedLine(*target_, x, J, x, K, gridColor);
             continue;
@@ -322,7 +367,7 @@ void CGraphPainter::DrawTicks(QPainter& p, bool grid) {
             text(F + (H - F) / 2 - 33, K + 19, "Frequency(HZ)");
             continue;
         }
-        if (!tick.labelled) {
+        if (!tick.labelled || !labelThis) {
             continue;
         }
         text(x - (5 * static_cast<int>(tick.upper.size())) / 2, K + 5, tick.upper);

@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "graph/GraphFrame.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 
@@ -30,6 +31,14 @@ struct LivePieceResult {
     // channel is shown.
     std::optional<QRect> touched;
 };
+
+// The font of the axis labels.
+QFont LabelFont();
+
+// Every how many ticks a time label is drawn on a crowded axis: the smallest
+// m with m x `spacing` (pixels between ticks) at least the widest label plus
+// 6 pixels; 1 where that holds already or the spacing is not a positive number.
+int TickLabelEvery(double spacing, int widestLabel);
 
 class CGraphPainter {
 public:
