@@ -6,7 +6,6 @@
 // timer, which resets the zoom once the views have taken a loaded record in.
 #include "base/Prompts.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QTimer>
 
@@ -54,7 +53,6 @@ public:
 private:
     // Loads `path` without prompts; failures are shown. True when a record was loaded.
     bool LoadFile(const QString& path);
-    QByteArray ReportBytes() const;
     std::optional<QString> AskFile(FileDialogRequest request);
 
     FrameContext& frame_;

@@ -10,12 +10,14 @@
 #include "cli/CliCommon.h"
 #include "cli/CliView.h"
 
+#include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "document/QMDoc.h"
 #include "ui/graph/QMView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -51,6 +53,9 @@ int RunRenderCommand(const QStringList& args) {
     }
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT.png"));
+    }
+    if (IsSameFile(a.positional[0], a.positional[1])) {
+        return OutputIsInputError(kName);
     }
     QSize size(800, 600);
     if (!ReadViewSize(a, size, error)) {
@@ -104,8 +109,11 @@ int RunRenderCommand(const QStringList& args) {
         view.timer(GraphTimer::DragWatch).stop();
     }
     const QImage image = view.grab().toImage();
-    if (!image.save(a.positional[1], "PNG")) {
-        PrintError(QStringLiteral("cannot write %1").arg(a.positional[1]));
+    // Encoded straight into the temporary file, which replaces OUT when complete.
+    if (!WriteFileAtomically(
+            a.positional[1],
+            [&image](QIODevice& out) { return QImageWriter(&out, "PNG").write(image); }, &error)) {
+        PrintError(error);
         return kExitInput;
     }
     if (paints > 0) {

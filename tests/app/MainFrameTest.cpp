@@ -474,6 +474,21 @@ TEST_F(MainFrameTest, StopReadingClearsTheFlagAndStoresTheRecord) {
     EXPECT_FALSE(frame->action(cmd::kStopReading)->isEnabled());
 }
 
+// Regression: a store that could not be written was dropped without a word.
+TEST_F(MainFrameTest, StoreThatCannotBeWrittenIsToldAtStopReading) {
+    QFile::remove(PreviousMeasurementPath());
+    ASSERT_TRUE(QDir().mkpath(PreviousMeasurementPath())); // a folder in its place
+    ShowAcquisition(3);
+    frame->flags().readingActive = true;
+    prompts.Clear();
+    frame->RunCommand(cmd::kStopReading);
+    EXPECT_TRUE(QDir().rmdir(PreviousMeasurementPath()));
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0],
+              QStringLiteral("Cannot write %1: Is a directory.").arg(PreviousMeasurementPath()));
+    EXPECT_EQ(prompts.log[0].icon, PromptIcon::Warning);
+}
+
 TEST_F(MainFrameTest, PreviousMeasurementReplacesTheRecordWithoutAQuestion) {
     QFile::remove(PreviousMeasurementPath());
     frame->RunCommand(cmd::kPreviousMeasurement);
