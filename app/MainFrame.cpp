@@ -233,6 +233,8 @@ void CMainFrame::CreateToolBar() {
     toolBar_->setObjectName(QStringLiteral("mainToolBar"));
     toolBar_->setWindowTitle(QStringLiteral("Standard"));
     toolBar_->setIconSize(QSize(kMainToolbarButtonWidth, 28));
+    // The main toolbar alone can be moved by its handle; the graph toolbar stays put.
+    toolBar_->setMovable(true);
     addToolBar(Qt::TopToolBarArea, toolBar_);
     // Button order; 0 marks a separator.
     const int order[] = {cmd::kSave,
@@ -266,8 +268,11 @@ void CMainFrame::CreateToolBar() {
         }
     }
     // A failed image list leaves the buttons as they are; the program goes on.
-    const QImage normal = MainToolbarImage(false);
-    bar->SetTrueColorImages(kMainToolbarButtonWidth, normal, MainToolbarImage(true), normal);
+    // No image of its own for a disabled button: it is drawn greyed, as on
+    // any desktop, so that a command that cannot run does not look as if it
+    // could.
+    bar->SetTrueColorImages(kMainToolbarButtonWidth, MainToolbarImage(false),
+                            MainToolbarImage(true), QImage());
 }
 
 void CMainFrame::CreatePanes() {
