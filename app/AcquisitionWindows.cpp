@@ -331,6 +331,7 @@ void AcquisitionWindows::OnSpectralTimer() {
     }
     spectralLink_->CloseLink();
     spectralTimer_.stop();
+    frame_.view().SetSpectralReadingActive(false);
     frame_.RefreshCommandStates();
 }
 
@@ -341,8 +342,12 @@ void AcquisitionWindows::FinishSpectralCycle(Transfer result,
         Restore(frame_.dataList());
         frame_.flags().unsavedAcquisition = true;
         spectralTimer_.start(kSpectralCycleMs);
+        // The first capture replaced another record; the later ones keep the
+        // readout of the same point.
+        frame_.view().SetSpectralReadingActive(true);
     } else {
         frame_.flags().readingActive = false;
+        frame_.view().SetSpectralReadingActive(false);
     }
     frame_.RefreshCommandStates();
     if (onLinkIdle) {
@@ -372,6 +377,7 @@ void AcquisitionWindows::OnFrameClosing() {
     spectralTimer_.stop();
     progressTimer_.stop();
     spectralLink_->CloseLink();
+    frame_.view().SetSpectralReadingActive(false);
     loading_.Destroy();
 }
 

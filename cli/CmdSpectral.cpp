@@ -1,6 +1,7 @@
-// quiverscope-cli spectral OUT.Quiver [--bursts K]: K captures of 256 samples at
-// 256 Hz, two seconds apart as the window's repeated reading takes them, saved as
-// one document of K x 256 samples with the start time of the first.
+// quiverscope-cli spectral OUT.Quiver [--bursts K] [--classic]: K captures of 256
+// samples at 256 Hz, two seconds apart as the window's repeated reading takes
+// them, saved as one document of K x 256 samples with the start time of the
+// first.
 #include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"
 #include "document/QMDoc.h"
@@ -41,7 +42,8 @@ int RunSpectral(const QStringList& args) {
     CliArgs parsed;
     int status = kExitOk;
     if (!ParseLoggerArgs(kName, args, {QStringLiteral("--bursts")}, 1,
-                         "expected one OUT.Quiver file", parsed, status)) {
+                         "expected one OUT.Quiver file", parsed, status,
+                         {QString::fromLatin1(kClassicFlag)})) {
         return status;
     }
     std::int64_t bursts = 1;
@@ -100,15 +102,18 @@ int RunSpectral(const QStringList& args) {
         all.header.sampleCount = static_cast<std::uint32_t>(all.samples.size());
         doc.ReplaceRecord(std::move(all));
     }
-    return SaveAcquisition(doc, parsed.positional[0]);
+    return SaveAcquisition(doc, parsed.positional[0], parsed);
 }
 
 } // namespace
 
-QUIVER_CLI_COMMAND("spectral", "OUT.Quiver [--bursts K] " QUIVER_LOGGER_OPTIONS_USAGE,
+QUIVER_CLI_COMMAND("spectral",
+                   "OUT.Quiver [--bursts K] " QUIVER_DOCUMENT_OPTIONS_USAGE
+                   " " QUIVER_LOGGER_OPTIONS_USAGE,
                    "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document; "
                    "with --bursts K (1 to 1000), K captures 2 s apart in one document of K x 256 "
-                   "samples. Ctrl+C stops and saves the captures so far.",
+                   "samples; --classic leaves out the full-resolution readings. Ctrl+C stops and "
+                   "saves the captures so far.",
                    &RunSpectral);
 
 } // namespace quiver
