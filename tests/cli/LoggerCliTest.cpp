@@ -170,6 +170,7 @@ TEST_F(LoggerCliTest, SpectralBurstsAreOneDocumentOfEveryCapture) {
     ASSERT_EQ(first.samples.size(), 256u);
     ASSERT_EQ(all.samples.size(), 768u);
     EXPECT_EQ(all.header.sampleCount, 768u);
+    EXPECT_EQ(all.readings.size(), 768u) << "the readings of every capture are kept";
     EXPECT_EQ(all.header.rateCode, 0);
     EXPECT_EQ(std::vector<Sample>(all.samples.begin(), all.samples.begin() + 256), first.samples);
     EXPECT_NE(std::vector<Sample>(all.samples.begin() + 256, all.samples.begin() + 512),
