@@ -9,6 +9,8 @@
 #include "base/Prompts.h"
 #include "base/SettingsFile.h"
 #include "document/QMDoc.h"
+#include "logger/LoggerLink.h"
+#include "logger/UsbBackend.h"
 #include "ui/analysis/AnalysisWindow.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
@@ -19,6 +21,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -55,6 +58,20 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     CreateMenus();
     CreateToolBar();
     statusBar()->setSizeGripEnabled(true);
+    // Said once when a logger is found that this program may not open, and gone
+    // when it opens or is unplugged.
+    accessDenied_ = new QLabel(QString::fromLatin1(kAccessDeniedText), this);
+    accessDenied_->setObjectName(QStringLiteral("accessDenied"));
+    accessDenied_->setVisible(usb.accessNotice().denied());
+    statusBar()->addWidget(accessDenied_);
+    usb_ = &usb;
+    // A download's transfer finds the logger on the link thread: the label is
+    // reached through a queued call from there.
+    usb.accessNotice().changed = [this](bool denied) {
+        QMetaObject::invokeMethod(
+            accessDenied_, [this, denied] { accessDenied_->setVisible(denied); },
+            Qt::AutoConnection);
+    };
     CreatePanes();
     ConnectView();
 
@@ -68,6 +85,7 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
 }
 
 CMainFrame::~CMainFrame() {
+    usb_->accessNotice().changed = nullptr;
     // The handlers may still reach the frame's widgets while they go.
     acquisition_.reset();
     lists_.reset();
@@ -346,6 +364,7 @@ UiState CMainFrame::CurrentUiState() const {
     s.freeFallCount = static_cast<std::int32_t>(doc_->record().freeFallEvents.size());
     s.readingActive = flags_.readingActive;
     s.loading = acquisition_ && acquisition_->IsLoading();
+    s.downloading = acquisition_ && acquisition_->IsDownloading();
     s.summaryVisible = d.summaryVisible;
     s.treePaneVisible = flags_.treePaneVisible;
     s.displayMode = d.displayMode;

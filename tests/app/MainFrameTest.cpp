@@ -12,6 +12,8 @@
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 #include "logger/BackendFactory.h"
+#include "logger/LoggerLink.h"
+#include "logger/SimulatedLogger.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/acquisition/RunDlg.h"
@@ -77,7 +79,7 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         ASSERT_TRUE(dir.isValid());
-        usb = MakeUsbBackend(BackendOptions{true, QString(), QString()});
+        usb = MakeUsbBackend(BackendOptions{true, {}, {}, {}, {}});
         ASSERT_NE(usb, nullptr);
         frame = std::make_unique<CMainFrame>(prompts, clock, *usb, SettingsPath());
         // No dialog may block a test.
@@ -103,6 +105,22 @@ protected:
     std::unique_ptr<IUsbBackend> usb;
     std::unique_ptr<CMainFrame> frame;
 };
+
+TEST_F(MainFrameTest, StatusBarSaysWhenTheLoggerMayNotBeOpened) {
+    auto* label = frame->findChild<QLabel*>(QStringLiteral("accessDenied"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isHidden());
+    auto& sim = static_cast<CSimulatedLogger&>(*usb);
+    CLoggerLink poll(*usb, prompts, clock);
+    sim.faults().denied = true;
+    EXPECT_FALSE(poll.ProbeLogger());
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), "Logger found, but access is denied: install the udev rule (see "
+                             "Help) or run from the desktop session");
+    sim.faults().denied = false;
+    EXPECT_TRUE(poll.ProbeLogger());
+    EXPECT_TRUE(label->isHidden());
+}
 
 TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
