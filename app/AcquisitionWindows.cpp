@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
+#include "logger/LinkThread.h"
 #include "logger/LoggerLink.h"
 #include "ui/acquisition/DownloadDlg.h"
 #include "ui/acquisition/LoggerSetupDlg.h"
@@ -12,6 +13,7 @@
 #include "ui/lists/DataListDlg.h"
 #include "ui/lists/FreeFallDlg.h"
 
+#include <QMetaObject>
 #include <QTimer>
 
 namespace quiver {
@@ -37,7 +39,8 @@ AcquisitionWindows::AcquisitionWindows(FrameContext& frame, IUsbBackend& usb)
           std::make_unique<CDownloadDlg>(usb, frame.prompts(), frame.clock(), &frame.mainWindow())),
       runDlg_(std::make_unique<CRunDlg>(usb, frame.prompts(), frame.clock(), &frame.mainWindow())),
       spectralLink_(std::make_unique<CLoggerLink>(usb, frame.prompts(), frame.clock())),
-      loading_(&frame.mainWindow()), runModal_([](QDialog& dialog) { dialog.exec(); }) {
+      loading_(&frame.mainWindow()), runModal_([](QDialog& dialog) { dialog.exec(); }),
+      linkThread_(std::make_unique<CLinkThread>()), context_(std::make_unique<QObject>()) {
     downloadDlg_->SetDownload([this](CLoggerLink& link) { return DownloadInto(link); });
     runDlg_->SetStartReading(
         [this](CLoggerLink& link, int points) { return StartLive(link, points); });
@@ -50,6 +53,9 @@ AcquisitionWindows::AcquisitionWindows(FrameContext& frame, IUsbBackend& usb)
 }
 
 AcquisitionWindows::~AcquisitionWindows() {
+    cancel_ = true;
+    linkThread_->Wait();
+    context_.reset();
     runDlg_->linkTimer().stop();
     loading_.Destroy();
 }
@@ -66,35 +72,96 @@ void AcquisitionWindows::LoggerSetup() {
 void AcquisitionWindows::Download() {
     downloadDlg_->Prepare();
     runModal_(*downloadDlg_);
-    if (downloadDlg_->downloaded()) {
-        frame_.flags().unsavedAcquisition = true;
-    }
+    // The download itself ends later (FinishDownload).
 }
 
 bool AcquisitionWindows::DownloadInto(CLoggerLink& link) {
-    DownloadProgress progress;
-    progress.show = [this](int maximum) {
-        CLoadingWindow* window = loading_.Ensure();
-        window->PlaceOnView(&frame_.view());
-        window->SetRange(0, maximum);
-        window->SetPosition(0);
-        window->ShowNow();
+    if (downloading_ || closing_) {
+        return false;
+    }
+    downloading_ = true;
+    cancel_ = false;
+    link.cancelRequested = [this] { return cancel_.load(); };
+    frame_.RefreshCommandStates();
+    // Only the transfer runs on the link thread; the bar, the decoding, the
+    // record, the store and the messages come back here, in the order they
+    // were posted.
+    auto image = std::make_shared<MemoryImage>();
+    QObject* context = context_.get();
+    linkThread_->Post([this, &link, image, context] {
+        DownloadProgress progress;
+        progress.show = [this, context](int maximum) {
+            QMetaObject::invokeMethod(
+                context, [this, maximum] { ShowDownloadBar(maximum); }, Qt::QueuedConnection);
+        };
+        progress.step = [this, context](int position) {
+            // One step in the queue at a time: the bar shows the latest.
+            latestStep_ = position;
+            if (!stepPosted_.exchange(true)) {
+                QMetaObject::invokeMethod(
+                    context,
+                    [this] {
+                        stepPosted_ = false;
+                        StepDownloadBar(latestStep_);
+                    },
+                    Qt::QueuedConnection);
+            }
+        };
+        const Transfer result = link.TransferMemory(*image, progress);
+        QMetaObject::invokeMethod(
+            context, [this, &link, image, result] { FinishDownload(link, result, image); },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void AcquisitionWindows::ShowDownloadBar(int maximum) {
+    if (!downloading_) {
+        return;
+    }
+    CLoadingWindow* window = loading_.Ensure();
+    window->SetCancel([this] { CancelAcquisition(); });
+    window->PlaceOnView(&frame_.view());
+    window->SetRange(0, maximum);
+    window->SetPosition(0);
+    // Showing lets the window's expose in, and with it the calls the link
+    // thread queued meanwhile: the end of the download waits until it is shown.
+    showingBar_ = true;
+    window->ShowNow();
+    showingBar_ = false;
+    if (onLoadingProgress) {
+        onLoadingProgress(*window);
+    }
+    frame_.RefreshCommandStates();
+}
+
+void AcquisitionWindows::StepDownloadBar(int position) {
+    if (CLoadingWindow* window = loading_.Get(); window != nullptr && downloading_) {
+        window->SetPosition(position);
         if (onLoadingProgress) {
             onLoadingProgress(*window);
         }
-    };
-    progress.step = [this](int position) {
-        if (CLoadingWindow* window = loading_.Get()) {
-            window->SetPosition(position);
-            if (onLoadingProgress) {
-                onLoadingProgress(*window);
-            }
-        }
-    };
-    progress.close = [this] { loading_.Destroy(); };
-    const bool ok = link.DownloadMemory(frame_.doc(), progress);
+    }
+}
+
+void AcquisitionWindows::FinishDownload(CLoggerLink& link, Transfer result,
+                                        const std::shared_ptr<MemoryImage>& image) {
+    if (showingBar_) {
+        QMetaObject::invokeMethod(
+            context_.get(), [this, &link, result, image] { FinishDownload(link, result, image); },
+            Qt::QueuedConnection);
+        return;
+    }
+    link.cancelRequested = nullptr;
+    if (!downloading_) {
+        return; // the frame closed and already let go of it
+    }
+    const bool ok =
+        link.FinishDownload(frame_.doc(), result, *image, [this] { loading_.Destroy(); });
     loading_.Destroy();
+    downloading_ = false;
     if (ok) {
+        frame_.flags().unsavedAcquisition = true;
         const MeasurementRecord& record = frame_.doc().record();
         if (!record.freeFallEvents.empty()) {
             Restore(frame_.freeFallList());
@@ -108,7 +175,19 @@ bool AcquisitionWindows::DownloadInto(CLoggerLink& link) {
             }
         }
     }
-    return ok;
+    frame_.RefreshCommandStates();
+    if (onDownloadFinished) {
+        onDownloadFinished(ok);
+    }
+}
+
+void AcquisitionWindows::CancelAcquisition() {
+    if (downloading_) {
+        cancel_ = true;
+    } else if (frame_.flags().readingActive) {
+        StopReading();
+        frame_.RefreshCommandStates();
+    }
 }
 
 void AcquisitionWindows::Run() {
@@ -133,13 +212,38 @@ bool AcquisitionWindows::StartLive(CLoggerLink& link, int points) {
         return false;
     }
     frame_.flags().readingActive = true;
+    liveRunning_ = true;
     runDlg_->linkTimer().start(link.record().rateCode);
     return true;
 }
 
 void AcquisitionWindows::OnLiveTimer() {
+    if (tickInFlight_ || closing_) {
+        return; // a tick that falls due while one is on its way is skipped
+    }
+    tickInFlight_ = true;
+    CLoggerLink& link = runDlg_->link();
+    QObject* context = context_.get();
+    linkThread_->Post([this, &link, context] {
+        auto reply = std::make_shared<CLoggerLink::LiveReply>();
+        const Transfer result = link.TransferLiveTick(*reply);
+        QMetaObject::invokeMethod(
+            context, [this, &link, result, reply] { FinishLiveTick(link, result, *reply); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AcquisitionWindows::FinishLiveTick(CLoggerLink& link, Transfer result,
+                                        const CLoggerLink::LiveReply& reply) {
+    tickInFlight_ = false;
+    if (!liveRunning_) {
+        // Stopped while the tick was on its way: the reading already ended and
+        // was stored; the late sample is dropped and the link let go.
+        link.CloseLink();
+        return;
+    }
     const bool active = frame_.flags().readingActive;
-    const LiveStatus status = runDlg_->link().LiveTick(frame_.doc(), active);
+    const LiveStatus status = link.FinishLiveTick(frame_.doc(), result, reply, active);
     if (status != LiveStatus::Failed && active) {
         frame_.flags().unsavedAcquisition = true;
     }
@@ -147,9 +251,13 @@ void AcquisitionWindows::OnLiveTimer() {
         EndLive();
     }
     frame_.RefreshCommandStates();
+    if (onLinkIdle) {
+        onLinkIdle();
+    }
 }
 
 void AcquisitionWindows::EndLive() {
+    liveRunning_ = false;
     runDlg_->linkTimer().stop();
     frame_.flags().readingActive = false;
     frame_.view().SetReadingActive(false);
@@ -161,7 +269,11 @@ void AcquisitionWindows::StopReading() {
     if (runDlg_->linkWindowExists()) {
         runDlg_->linkTimer().stop();
         frame_.view().SetReadingActive(false);
-        runDlg_->link().CloseLink();
+        liveRunning_ = false;
+        // A tick on its way closes the link when it comes back.
+        if (!tickInFlight_) {
+            runDlg_->link().CloseLink();
+        }
     }
     frame_.doc().EndLiveReading();
     frame_.view().InvalidateGraph();
@@ -173,6 +285,7 @@ void AcquisitionWindows::StartSpectral() {
         return;
     }
     CLoadingWindow* window = loading_.Ensure();
+    window->SetCancel([this] { CancelAcquisition(); });
     window->CenterOnOwner();
     window->SetRange(0, kSpectralProgressSteps);
     window->SetPosition(0);
@@ -191,6 +304,9 @@ void AcquisitionWindows::OnProgressTimer() {
 }
 
 void AcquisitionWindows::OnSpectralTimer() {
+    if (cycleInFlight_ || closing_) {
+        return;
+    }
     if (loading_.Exists()) {
         progressTimer_.stop();
         loading_.Destroy();
@@ -198,25 +314,61 @@ void AcquisitionWindows::OnSpectralTimer() {
     }
     if (frame_.flags().readingActive) {
         spectralTimer_.stop();
-        if (spectralLink_->ContinueSpectral(frame_.doc())) {
-            Restore(frame_.dataList());
-            frame_.flags().unsavedAcquisition = true;
-            spectralTimer_.start(kSpectralCycleMs);
-        } else {
-            frame_.flags().readingActive = false;
-        }
-    } else {
-        spectralLink_->CloseLink();
-        spectralTimer_.stop();
+        // The capture's exchanges run on the link thread; the next cycle is
+        // timed from its end, as before.
+        cycleInFlight_ = true;
+        CLoggerLink& link = *spectralLink_;
+        QObject* context = context_.get();
+        linkThread_->Post([this, &link, context] {
+            auto capture = std::make_shared<std::vector<std::uint8_t>>();
+            const Transfer result = link.TransferSpectralCycle(*capture);
+            QMetaObject::invokeMethod(
+                context, [this, result, capture] { FinishSpectralCycle(result, *capture); },
+                Qt::QueuedConnection);
+        });
+        frame_.RefreshCommandStates();
+        return;
     }
+    spectralLink_->CloseLink();
+    spectralTimer_.stop();
+    frame_.view().SetSpectralReadingActive(false);
     frame_.RefreshCommandStates();
 }
 
+void AcquisitionWindows::FinishSpectralCycle(Transfer result,
+                                             const std::vector<std::uint8_t>& capture) {
+    cycleInFlight_ = false;
+    if (spectralLink_->FinishSpectralCycle(frame_.doc(), result, capture)) {
+        Restore(frame_.dataList());
+        frame_.flags().unsavedAcquisition = true;
+        spectralTimer_.start(kSpectralCycleMs);
+        // The first capture replaced another record; the later ones keep the
+        // readout of the same point.
+        frame_.view().SetSpectralReadingActive(true);
+    } else {
+        frame_.flags().readingActive = false;
+        frame_.view().SetSpectralReadingActive(false);
+    }
+    frame_.RefreshCommandStates();
+    if (onLinkIdle) {
+        onLinkIdle();
+    }
+}
+
 bool AcquisitionWindows::IsLoading() const {
-    return loading_.Exists();
+    return loading_.Exists() || downloading_;
 }
 
 void AcquisitionWindows::OnFrameClosing() {
+    closing_ = true;
+    // A download stops after the block in hand (what it read is dropped); a
+    // tick or a capture on its way is waited for and dropped too.
+    cancel_ = true;
+    linkThread_->Wait();
+    downloading_ = false;
+    tickInFlight_ = false;
+    cycleInFlight_ = false;
+    loading_.Destroy();
     if (frame_.flags().readingActive && frame_.doc().display().shownCount > 0) {
         StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());
     }
@@ -225,6 +377,7 @@ void AcquisitionWindows::OnFrameClosing() {
     spectralTimer_.stop();
     progressTimer_.stop();
     spectralLink_->CloseLink();
+    frame_.view().SetSpectralReadingActive(false);
     loading_.Destroy();
 }
 

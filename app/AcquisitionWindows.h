@@ -8,15 +8,22 @@
 
 #include <QTimer>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDialog;
 
 namespace quiver {
 
 class CDownloadDlg;
+class CLinkThread;
 class CLoggerLink;
+struct MemoryImage;
+enum class Transfer;
 class CLoggerSetupDlg;
 class CRunDlg;
 class FrameContext;
@@ -45,14 +52,31 @@ public:
     QTimer& progressTimer() { return progressTimer_; }
     void OnSpectralTimer();
     void OnProgressTimer();
-    // One live sample: the run dialog's link timer.
+    // One live sample: the run dialog's link timer. Its exchange runs on the
+    // link thread; the sample is taken in when it comes back.
     void OnLiveTimer();
+    // A live tick or a spectral cycle is on the link thread.
+    bool LinkBusy() const { return tickInFlight_ || cycleInFlight_ || downloading_; }
+    // Called when a live tick or a spectral cycle came back (for tests).
+    std::function<void()> onLinkIdle;
 
-    // The loading window is open ("loading" in the command rules).
+    // The loading window is open or a download runs ("loading" in the command
+    // rules).
     bool IsLoading() const;
+    // A download's transfer runs on the link thread; the window stays
+    // responsive meanwhile.
+    bool IsDownloading() const { return downloading_; }
+    // The loading window's Cancel: a download stops after the block in hand and
+    // leaves the record and the store as they were; during the first spectral
+    // cycle it is Stop Reading.
+    void CancelAcquisition();
+    // Called on the user-interface thread when a download ended, with whether
+    // it replaced the record (for tests).
+    std::function<void(bool replaced)> onDownloadFinished;
 
     // The main window is closing: a running reading is stored as the previous
     // measurement, then timers stop and links close.
+    // A download in progress is cancelled and waited for first.
     void OnFrameClosing();
 
     // How the three dialogs are run modally; exec() unless a test drives them.
@@ -73,6 +97,13 @@ public:
 private:
     bool StartLive(CLoggerLink& link, int points);
     bool DownloadInto(CLoggerLink& link);
+    void ShowDownloadBar(int maximum);
+    void StepDownloadBar(int position);
+    void FinishDownload(CLoggerLink& link, Transfer result,
+                        const std::shared_ptr<MemoryImage>& image);
+    void FinishLiveTick(CLoggerLink& link, Transfer result,
+                        const std::array<std::uint8_t, 6>& reply);
+    void FinishSpectralCycle(Transfer result, const std::vector<std::uint8_t>& capture);
     void EndLive();
 
     FrameContext& frame_;
@@ -87,6 +118,21 @@ private:
     // when it ends.
     int progressCounter_ = 0;
     ModalRunner runModal_;
+
+    // The download's thread and what it shares with the user-interface thread.
+    // `context_` receives the queued calls back; it goes before the thread's
+    // users do, so no call arrives after them.
+    std::unique_ptr<CLinkThread> linkThread_;
+    std::unique_ptr<QObject> context_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<int> latestStep_{0};
+    std::atomic<bool> stepPosted_{false};
+    bool downloading_ = false;
+    bool closing_ = false;
+    bool showingBar_ = false;    // the loading window is being shown (ShowNow)
+    bool liveRunning_ = false;   // a live reading takes ticks
+    bool tickInFlight_ = false;  // a live tick's exchange is on the link thread
+    bool cycleInFlight_ = false; // a spectral capture's exchanges are
 };
 
 } // namespace quiver

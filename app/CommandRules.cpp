@@ -30,8 +30,9 @@ CommandState CommandStateOf(int id, const UiState& s) {
     case cmd::kOpen:
     case cmd::kFileOpenDirect:
         // Ctrl+O loads a document as Open does: while a reading appends to the
-        // record, a record loaded under it would take the live samples.
-        return Enabled(!s.readingActive);
+        // record, a record loaded under it would take the live samples. A
+        // download would replace a record opened while it runs.
+        return Enabled(!s.readingActive && !s.downloading);
     case cmd::kPreviewGraph:
         return Enabled(shown && idle);
     case cmd::kPreviewList:

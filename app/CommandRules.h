@@ -15,7 +15,8 @@ struct UiState {
     double sampleInterval = 0.0; // seconds
     std::int32_t freeFallCount = 0;
     bool readingActive = false;
-    bool loading = false; // the loading window is open
+    bool loading = false;     // the loading window is open, or a download runs
+    bool downloading = false; // a download runs
     bool summaryVisible = true;
     bool treePaneVisible = true;
     DisplayMode displayMode = DisplayMode::StartScreen;

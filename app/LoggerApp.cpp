@@ -6,6 +6,7 @@
 #include "base/Paths.h"
 #include "base/Version.h"
 #include "logger/BackendFactory.h"
+#include "logger/SimulatedLogger.h"
 #include "ui/common/QtPrompts.h"
 #include "ui/frame/HelpWindow.h"
 
@@ -31,6 +32,22 @@ void SetUpParser(QCommandLineParser& parser) {
     parser.addOption(
         QCommandLineOption(QStringLiteral("simulate"),
                            QStringLiteral("Use the simulated logger instead of a logger on USB.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("sim-state"),
+        QStringLiteral("Keep the simulated logger's setup and capture count in FILE."),
+        QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("sim-fault"),
+        QStringLiteral("Faults of the simulated logger, as the command-line tool takes them."),
+        QStringLiteral("SPEC")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("sim-latency"),
+        QStringLiteral("real: the simulated logger takes a USB bus's time; instant (default)."),
+        QStringLiteral("real")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("sim-seed"),
+        QStringLiteral("The seed of the simulated logger's noise and bursts (default 1)."),
+        QStringLiteral("N")));
     QCommandLineOption helpPath(QStringLiteral("help-path"),
                                 QStringLiteral("Print the path of the help file and exit."));
     helpPath.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -93,6 +110,33 @@ AppOptions ParseAppArguments(const QStringList& arguments) {
         return options;
     }
     options.simulate = parser.isSet(QStringLiteral("simulate"));
+    options.simStateFile = parser.value(QStringLiteral("sim-state"));
+    options.simFaults = parser.value(QStringLiteral("sim-fault"));
+    options.simLatency = parser.value(QStringLiteral("sim-latency"));
+    options.simSeed = parser.value(QStringLiteral("sim-seed"));
+    for (const char* name : {"sim-state", "sim-fault", "sim-latency", "sim-seed"}) {
+        if (!options.simulate && parser.isSet(QString::fromLatin1(name))) {
+            options.error = QStringLiteral("--%1 needs --simulate").arg(QString::fromLatin1(name));
+            return options;
+        }
+    }
+    if (options.simulate) {
+        // A fault list or a latency the simulated logger cannot take is a command
+        // line error, told before any window opens.
+        BackendOptions check;
+        check.simulate = true;
+        check.simFaults = options.simFaults;
+        check.simLatency = options.simLatency;
+        check.simSeed = options.simSeed;
+        SimFaults faults;
+        SimOptions sim;
+        QString error;
+        if (!ParseSimFaults(check.simFaults, faults, error) ||
+            !ParseSimOptions(check, sim, error)) {
+            options.error = error;
+            return options;
+        }
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         options.error = QStringLiteral("Only one document can be opened at a time.");
@@ -139,8 +183,14 @@ int CLoggerApp::Run(QApplication& app) {
     backend.simulate = options.simulate;
     if (options.simulate) {
         // The simulated logger keeps its setup between runs, as a logger would.
-        backend.simStateFile = QDir(DataDir()).filePath(QStringLiteral("SimulatedLogger.state"));
+        backend.simStateFile =
+            !options.simStateFile.isEmpty()
+                ? options.simStateFile
+                : QDir(DataDir()).filePath(QStringLiteral("SimulatedLogger.state"));
         EnsureParentDir(backend.simStateFile);
+        backend.simFaults = options.simFaults;
+        backend.simLatency = options.simLatency;
+        backend.simSeed = options.simSeed;
     }
     QString backendError;
     usb_ = MakeUsbBackend(backend, &backendError);

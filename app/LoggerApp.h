@@ -18,9 +18,15 @@ class QtPrompts;
 
 struct AppOptions {
     bool simulate = false; // --simulate: the simulated logger instead of USB
-    QString document;      // a document to open at start, may be empty
-    bool exitNow = false;  // --help or --version was answered
-    QString error;         // a command line that cannot be used
+    // The simulated logger's --sim-state, --sim-fault, --sim-latency and
+    // --sim-seed, as the command-line tool takes them; empty when not given.
+    QString simStateFile;
+    QString simFaults;
+    QString simLatency;
+    QString simSeed;
+    QString document;     // a document to open at start, may be empty
+    bool exitNow = false; // --help or --version was answered
+    QString error;        // a command line that cannot be used
 };
 
 // Parses `arguments` (the program name first).

@@ -10,6 +10,8 @@
 #include "base/Prompts.h"
 #include "base/SettingsFile.h"
 #include "document/QMDoc.h"
+#include "logger/LoggerLink.h"
+#include "logger/UsbBackend.h"
 #include "ui/analysis/AnalysisWindow.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -57,6 +60,20 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     CreateMenus();
     CreateToolBar();
     statusBar()->setSizeGripEnabled(true);
+    // Said once when a logger is found that this program may not open, and gone
+    // when it opens or is unplugged.
+    accessDenied_ = new QLabel(QString::fromLatin1(kAccessDeniedText), this);
+    accessDenied_->setObjectName(QStringLiteral("accessDenied"));
+    accessDenied_->setVisible(usb.accessNotice().denied());
+    statusBar()->addWidget(accessDenied_);
+    usb_ = &usb;
+    // A download's transfer finds the logger on the link thread: the label is
+    // reached through a queued call from there.
+    usb.accessNotice().changed = [this](bool denied) {
+        QMetaObject::invokeMethod(
+            accessDenied_, [this, denied] { accessDenied_->setVisible(denied); },
+            Qt::AutoConnection);
+    };
     CreatePanes();
     ConnectView();
 
@@ -70,6 +87,7 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
 }
 
 CMainFrame::~CMainFrame() {
+    usb_->accessNotice().changed = nullptr;
     // The handlers may still reach the frame's widgets while they go.
     acquisition_.reset();
     lists_.reset();
@@ -249,6 +267,8 @@ void CMainFrame::CreateToolBar() {
     toolBar_->setObjectName(QStringLiteral("mainToolBar"));
     toolBar_->setWindowTitle(QStringLiteral("Standard"));
     toolBar_->setIconSize(QSize(kMainToolbarButtonWidth, 28));
+    // The main toolbar alone can be moved by its handle; the graph toolbar stays put.
+    toolBar_->setMovable(true);
     addToolBar(Qt::TopToolBarArea, toolBar_);
     // Button order; 0 marks a separator.
     const int order[] = {cmd::kSave,
@@ -282,8 +302,11 @@ void CMainFrame::CreateToolBar() {
         }
     }
     // A failed image list leaves the buttons as they are; the program goes on.
-    const QImage normal = MainToolbarImage(false);
-    bar->SetTrueColorImages(kMainToolbarButtonWidth, normal, MainToolbarImage(true), normal);
+    // No image of its own for a disabled button: it is drawn greyed, as on
+    // any desktop, so that a command that cannot run does not look as if it
+    // could.
+    bar->SetTrueColorImages(kMainToolbarButtonWidth, MainToolbarImage(false),
+                            MainToolbarImage(true), QImage());
 }
 
 void CMainFrame::CreatePanes() {
@@ -357,6 +380,7 @@ UiState CMainFrame::CurrentUiState() const {
     s.freeFallCount = static_cast<std::int32_t>(doc_->record().freeFallEvents.size());
     s.readingActive = flags_.readingActive;
     s.loading = acquisition_ && acquisition_->IsLoading();
+    s.downloading = acquisition_ && acquisition_->IsDownloading();
     s.summaryVisible = d.summaryVisible;
     s.treePaneVisible = flags_.treePaneVisible;
     s.displayMode = d.displayMode;

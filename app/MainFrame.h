@@ -19,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QSplitter;
 class QToolBar;
 
@@ -119,6 +120,8 @@ private:
     CInstrumentView* tree_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QLabel* accessDenied_ = nullptr; // the status bar's word on a logger that may not be opened
+    IUsbBackend* usb_ = nullptr;
     std::map<int, QAction*> actions_;
     QTimer closeTimer_;
     std::unique_ptr<DocumentCommands> documents_;

@@ -4,6 +4,7 @@
 #include "cli/LoggerCli.h"
 #include "document/QMDoc.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,14 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "download";
+// The status of a download stopped by Ctrl+C (128 + SIGINT, as a shell reports it).
+constexpr int kExitInterrupted = 130;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnDownloadInterrupt(int) {
+    g_interrupted = 1;
+}
 
 // A one-line progress bar on standard error, redrawn in place.
 void DrawBar(int position, int maximum) {
@@ -52,8 +61,38 @@ int RunDownload(const QStringList& args) {
         progress.step = [&maximum](int position) { DrawBar(position, maximum); };
         progress.close = [] { std::fputs("\n", stderr); };
     }
+    // Ctrl+C stops the download after the block in hand; nothing is written.
+    g_interrupted = 0;
+    auto* previousHandler = std::signal(SIGINT, OnDownloadInterrupt);
+    CLoggerLink& link = session.link();
+    link.cancelRequested = [] { return g_interrupted != 0; };
+    bool barShown = false;
+    DownloadProgress tracked = progress;
+    tracked.show = [&](int max) {
+        barShown = true;
+        if (progress.show) {
+            progress.show(max);
+        }
+    };
+    auto closeBar = [&] {
+        if (barShown && progress.close) {
+            progress.close();
+        }
+    };
+    MemoryImage image;
+    const Transfer result = link.TransferMemory(image, tracked);
+    std::signal(SIGINT, previousHandler);
+    link.cancelRequested = nullptr;
+    if (g_interrupted != 0) {
+        // Also when the block in hand failed meanwhile: the user asked to stop.
+        link.CloseLink();
+        closeBar();
+        std::fputs("Download cancelled.\n", stderr);
+        std::fflush(stderr);
+        return kExitInterrupted;
+    }
     CQMDoc doc;
-    if (!session.link().DownloadMemory(doc, progress)) {
+    if (!link.FinishDownload(doc, result, image, closeBar)) {
         return session.LoggerFailed();
     }
     const MeasurementRecord& record = doc.record();
@@ -82,7 +121,8 @@ int RunDownload(const QStringList& args) {
 QUIVER_CLI_COMMAND("download",
                    "OUT.Quiver " QUIVER_DOCUMENT_OPTIONS_USAGE " " QUIVER_LOGGER_OPTIONS_USAGE,
                    "Downloads the logger's memory and saves it as a document; --classic leaves "
-                   "out the full-resolution readings.",
+                   "out the full-resolution readings. Ctrl+C stops after the block in hand, "
+                   "writes nothing and exits 130.",
                    &RunDownload);
 
 } // namespace quiver

@@ -90,8 +90,9 @@ int RunLive(const QStringList& args) {
         PrintSample(doc, 0);
     }
     while (live == LiveStatus::Running) {
-        // The simulated logger answers at once; a real one is asked once per interval.
-        if (!session.simulated()) {
+        // A real logger (and the simulated one with real latency) is asked once per
+        // interval; the instant simulated logger answers at once.
+        if (!session.instant()) {
             WaitInterval(intervalMs);
         }
         if (g_stopRequested != 0) {

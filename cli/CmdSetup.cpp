@@ -127,7 +127,7 @@ int RunSetup(const QStringList& args) {
     }
     session.link().record() = *record;
     if (!session.link().WriteSetup()) {
-        return kExitLoggerFailed;
+        return session.LoggerFailed();
     }
     std::printf("%s\n", SetupDoneText(*record));
     // The logger is set up, but the settings file was not written.

@@ -1,9 +1,14 @@
-// quiverscope-cli spectral OUT.Quiver [--classic]: one 256-sample capture at 256 Hz, saved as
-// a document.
+// quiverscope-cli spectral OUT.Quiver [--bursts K] [--classic]: K captures of 256
+// samples at 256 Hz, two seconds apart as the window's repeated reading takes
+// them, saved as one document of K x 256 samples with the start time of the
+// first.
+#include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"
 #include "document/QMDoc.h"
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <thread>
 
 namespace quiver {
@@ -12,15 +17,40 @@ namespace {
 
 constexpr const char* kName = "spectral";
 // The capture command starts a burst of 256 samples at 256 per second; the
-// window reads it at the first cycle, two seconds later, and so does this.
-constexpr auto kCaptureWait = std::chrono::milliseconds(2000);
+// window reads it at the first cycle, two seconds later, and every two seconds
+// after that; so does this.
+constexpr auto kCycle = std::chrono::milliseconds(2000);
+constexpr std::int64_t kMaxBursts = 1000;
+constexpr int kExitInterrupted = 130;
+
+volatile std::sig_atomic_t g_spectralStop = 0;
+
+extern "C" void OnSpectralInterrupt(int) {
+    g_spectralStop = 1;
+}
+
+// Waits one cycle in short slices, so Ctrl+C ends the wait at once.
+void WaitCycle() {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + kCycle;
+    while (g_spectralStop == 0 && steady_clock::now() < end) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
 
 int RunSpectral(const QStringList& args) {
     CliArgs parsed;
     int status = kExitOk;
-    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status,
+    if (!ParseLoggerArgs(kName, args, {QStringLiteral("--bursts")}, 1,
+                         "expected one OUT.Quiver file", parsed, status,
                          {QString::fromLatin1(kClassicFlag)})) {
         return status;
+    }
+    std::int64_t bursts = 1;
+    if (parsed.values.count(QStringLiteral("--bursts")) != 0 &&
+        (!ParseInt(parsed.Value(QStringLiteral("--bursts")).toStdString(), bursts) || bursts < 1 ||
+         bursts > kMaxBursts)) {
+        return UsageError(kName, QStringLiteral("--bursts takes a whole number from 1 to 1000"));
     }
     LoggerSession session;
     if (!session.Start(kName, parsed, status)) {
@@ -31,14 +61,46 @@ int RunSpectral(const QStringList& args) {
     if (!link.BeginSpectralReading()) {
         return session.LoggerFailed();
     }
-    // The simulated logger has its capture ready at once.
-    if (!session.simulated()) {
-        std::this_thread::sleep_for(kCaptureWait);
+    g_spectralStop = 0;
+    auto* previousHandler = std::signal(SIGINT, OnSpectralInterrupt);
+    // The captures one after another; the document's header is the first's.
+    MeasurementRecord all;
+    std::int64_t taken = 0;
+    bool failed = false;
+    while (taken < bursts) {
+        // The instant simulated logger has its capture ready at once.
+        if (!session.instant()) {
+            WaitCycle();
+        }
+        if (g_spectralStop != 0) {
+            break;
+        }
+        if (!link.ContinueSpectral(doc)) {
+            failed = true;
+            break;
+        }
+        const MeasurementRecord& capture = doc.record();
+        if (taken == 0) {
+            all.header = capture.header;
+        }
+        all.samples.insert(all.samples.end(), capture.samples.begin(), capture.samples.end());
+        all.readings.insert(all.readings.end(), capture.readings.begin(), capture.readings.end());
+        ++taken;
     }
-    const bool captured = link.ContinueSpectral(doc);
     link.CloseLink();
-    if (!captured) {
+    std::signal(SIGINT, previousHandler);
+    if (failed) {
         return session.LoggerFailed();
+    }
+    if (taken == 0) {
+        // Stopped before the first capture: nothing to save.
+        std::fputs("Spectral reading cancelled.\n", stderr);
+        std::fflush(stderr);
+        return kExitInterrupted;
+    }
+    if (taken > 1) {
+        all.header.sampleCount = static_cast<std::uint32_t>(all.samples.size());
+        doc.ReplaceRecord(std::move(all));
     }
     return SaveAcquisition(doc, parsed.positional[0], parsed);
 }
@@ -46,9 +108,12 @@ int RunSpectral(const QStringList& args) {
 } // namespace
 
 QUIVER_CLI_COMMAND("spectral",
-                   "OUT.Quiver " QUIVER_DOCUMENT_OPTIONS_USAGE " " QUIVER_LOGGER_OPTIONS_USAGE,
+                   "OUT.Quiver [--bursts K] " QUIVER_DOCUMENT_OPTIONS_USAGE
+                   " " QUIVER_LOGGER_OPTIONS_USAGE,
                    "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document; "
-                   "--classic leaves out the full-resolution readings.",
+                   "with --bursts K (1 to 1000), K captures 2 s apart in one document of K x 256 "
+                   "samples; --classic leaves out the full-resolution readings. Ctrl+C stops and "
+                   "saves the captures so far.",
                    &RunSpectral);
 
 } // namespace quiver

@@ -14,7 +14,8 @@ QStringList LoggerFlags() {
 }
 
 QStringList LoggerValueOptions() {
-    return {QStringLiteral("--sim-state"), QStringLiteral("--sim-fault")};
+    return {QStringLiteral("--sim-state"), QStringLiteral("--sim-fault"),
+            QStringLiteral("--sim-latency"), QStringLiteral("--sim-seed")};
 }
 
 bool ParseLoggerArgs(const char* command, const QStringList& args, const QStringList& valueOptions,
@@ -49,10 +50,15 @@ bool LoggerSession::Open(const char* command, const CliArgs& args, int& status) 
     options.simulate = args.Has(QStringLiteral("--simulate"));
     options.simStateFile = args.Value(QStringLiteral("--sim-state"));
     options.simFaults = args.Value(QStringLiteral("--sim-fault"));
-    if (!options.simulate && (args.values.count(QStringLiteral("--sim-state")) != 0 ||
-                              args.values.count(QStringLiteral("--sim-fault")) != 0)) {
-        status = UsageError(command, QStringLiteral("--sim-state and --sim-fault need --simulate"));
-        return false;
+    options.simLatency = args.Value(QStringLiteral("--sim-latency"));
+    options.simSeed = args.Value(QStringLiteral("--sim-seed"));
+    if (!options.simulate) {
+        for (const QString& option : LoggerValueOptions()) {
+            if (args.values.count(option) != 0) {
+                status = UsageError(command, QStringLiteral("%1 needs --simulate").arg(option));
+                return false;
+            }
+        }
     }
     QString error;
     usb_ = MakeUsbBackend(options, &error);
@@ -65,10 +71,15 @@ bool LoggerSession::Open(const char* command, const CliArgs& args, int& status) 
         }
         return false;
     }
-    simulated_ = options.simulate;
-    // The link's message boxes become lines on standard error.
-    prompts_.onMessage = [](const QString& text, PromptIcon) {
-        const QByteArray bytes = text.toLocal8Bit();
+    SimOptions sim;
+    instant_ = options.simulate && ParseSimOptions(options, sim, error) && !sim.realLatency;
+    // The link's message boxes become lines on standard error, a failure followed
+    // by what the USB layer said of it.
+    prompts_.onMessage = [this](const QString& text, PromptIcon) {
+        QByteArray bytes = text.toLocal8Bit();
+        if (link_ && !link_->lastError().empty()) {
+            bytes += " (" + QByteArray::fromStdString(link_->lastError()) + ")";
+        }
         std::fprintf(stderr, "%s\n", bytes.constData());
         std::fflush(stderr);
     };
@@ -85,7 +96,10 @@ bool LoggerSession::CheckLogger() {
 }
 
 int LoggerSession::LoggerFailed() {
-    if (prompts_.log.empty()) {
+    if (link_->accessDenied()) {
+        std::fprintf(stderr, "%s\nThe udev rule: %s\n", kAccessDeniedText, QUIVER_UDEV_RULE);
+        std::fflush(stderr);
+    } else if (prompts_.log.empty()) {
         prompts_.ShowMessage(QString::fromLatin1(kConnectingFailedText));
     }
     return kExitLoggerFailed;

@@ -1,8 +1,9 @@
 #pragma once
 // What the logger commands of the command-line tool share: the backend options
-// (--simulate, --sim-state FILE, --sim-fault SPEC), the link with its messages
-// printed to standard error, the presence check every command makes first, and
-// saving a finished acquisition as a document.
+// (--simulate, --sim-state FILE, --sim-fault SPEC, --sim-latency real, --sim-seed
+// N), the link with its messages printed to standard error (each failure followed
+// by what the USB layer reported), the presence check every command makes first,
+// and saving a finished acquisition as a document.
 #include "base/Clock.h"
 #include "base/ScriptedPrompts.h"
 #include "cli/CliCommon.h"
@@ -23,7 +24,8 @@ inline constexpr int kExitLoggerFailed = 4;
 QStringList LoggerFlags();
 QStringList LoggerValueOptions();
 // The usage text of those options.
-#define QUIVER_LOGGER_OPTIONS_USAGE "[--simulate [--sim-state FILE] [--sim-fault SPEC]]"
+#define QUIVER_LOGGER_OPTIONS_USAGE                                                                \
+    "[--simulate [--sim-state FILE] [--sim-fault SPEC] [--sim-latency real] [--sim-seed N]]"
 
 // The flag of the commands that save a document: write the classic form,
 // without the full-resolution readings.
@@ -47,15 +49,19 @@ public:
     bool Start(const char* command, const CliArgs& args, int& status);
 
     CLoggerLink& link() { return *link_; }
-    bool simulated() const { return simulated_; }
+    // The simulated logger without real latency: it answers at once, so the
+    // waits a real logger needs are left out.
+    bool instant() const { return instant_; }
     // Messages shown through the prompts since the session opened.
     int messageCount() const { return static_cast<int>(prompts_.log.size()); }
 
     // The presence check: prints "not found" and gives false when there is no
     // logger.
     bool CheckLogger();
-    // The status after a failed operation: when the link showed no message (the
-    // logger vanished or refused the open), prints the connecting message.
+    // The status after a failed operation: when the logger was found but this
+    // program may not open it, says so with the udev rule's path; otherwise, when
+    // the link showed no message (the logger vanished or refused the open),
+    // prints the connecting message.
     int LoggerFailed();
 
 private:
@@ -63,7 +69,7 @@ private:
     ScriptedPrompts prompts_;
     SystemClock clock_;
     std::unique_ptr<CLoggerLink> link_;
-    bool simulated_ = false;
+    bool instant_ = false;
 };
 
 // Writes the document of `doc` to `path` through a temporary file, in the

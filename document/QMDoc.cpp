@@ -57,11 +57,16 @@ void CQMDoc::SetFrequencyView(bool frequency) {
 }
 
 void CQMDoc::BeginLiveReading(const MeasurementHeader& header, std::time_t start,
-                              const Sample& first, std::size_t capacity) {
+                              const Sample& first, std::size_t capacity,
+                              const std::optional<Reading>& reading) {
     MeasurementRecord record;
     record.header = header;
     record.samples.reserve(std::max<std::size_t>(capacity, 1));
     record.samples.push_back(first);
+    if (reading) {
+        record.readings.reserve(std::max<std::size_t>(capacity, 1));
+        record.readings.push_back(*reading);
+    }
     record.isRealTime = 1;
     record_ = std::move(record);
 
@@ -87,12 +92,18 @@ void CQMDoc::BeginLiveReading(const MeasurementHeader& header, std::time_t start
     emit liveSampleAppended(0);
 }
 
-bool CQMDoc::AppendLiveSample(const Sample& sample, bool announce) {
+bool CQMDoc::AppendLiveSample(const Sample& sample, bool announce,
+                              const std::optional<Reading>& reading) {
     if (!live_) {
         return false;
     }
     const std::size_t i = record_.samples.size();
     record_.samples.push_back(sample);
+    if (reading && record_.readings.size() == i) {
+        record_.readings.push_back(*reading);
+    } else {
+        record_.readings.clear();
+    }
     record_.header.sampleCount = static_cast<std::uint32_t>(i + 1);
     record_.isRealTime = 1;
     display_.shownCount = static_cast<std::int32_t>(i + 1);

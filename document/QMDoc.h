@@ -49,16 +49,21 @@ public:
     // state for it (one point shown, the time-domain summary strip, the graph
     // instead of the start screen) and starts the live summary; it emits
     // displayChanged() when the range moved, then recordReplaced() and
-    // liveSampleAppended(0).
+    // liveSampleAppended(0). `reading`, when given, is the logger's unconverted
+    // reading of `first`, kept in the record's readings.
     void BeginLiveReading(const MeasurementHeader& header, std::time_t start, const Sample& first,
-                          std::size_t capacity);
+                          std::size_t capacity, const std::optional<Reading>& reading = {});
     // Appends the next sample: the record's sampleCount and the points shown grow
     // by one (the display state's header copy keeps 1), the live summary takes it
     // in. Emits displayChanged() when the range in use widened, then
     // liveSampleAppended(index) unless `announce` is false (a sample that arrives
     // after the reading was stopped still counts, but the graph no longer draws
     // it as a live point). False, and nothing changes, when no reading is open.
-    bool AppendLiveSample(const Sample& sample, bool announce = true);
+    // `reading` is the logger's unconverted reading of the sample; a sample
+    // without one leaves the record without readings, as they must be one per
+    // sample.
+    bool AppendLiveSample(const Sample& sample, bool announce = true,
+                          const std::optional<Reading>& reading = {});
     // The reading is over: the record stays as it is; later samples are refused.
     void EndLiveReading();
     bool liveReadingOpen() const { return live_.has_value(); }

@@ -14,25 +14,50 @@ public:
         count = 0;
         return 0;
     }
-    int IdentificationString(std::uint32_t, std::string&) override { return 1; }
+    int DeviceStrings(std::uint32_t, UsbDeviceStrings&) override { return kUsbErrorNotFound; }
     int Open(std::uint32_t, std::int32_t& handle) override {
         handle = -1;
-        return 1;
+        return kUsbErrorNoDevice;
     }
     void Close(std::int32_t) override {}
+    int MaxPacketSize(std::int32_t, std::uint32_t& size) override {
+        size = 0;
+        return kUsbErrorNoDevice;
+    }
     int Read(std::int32_t, std::uint8_t*, std::uint32_t, std::uint32_t& done,
              std::uint32_t) override {
         done = 0;
-        return 1;
+        return kUsbErrorNoDevice;
     }
     int Write(std::int32_t, const std::uint8_t*, std::uint32_t, std::uint32_t& done,
               std::uint32_t) override {
         done = 0;
-        return 1;
+        return kUsbErrorNoDevice;
     }
 };
 
 } // namespace
+
+bool ParseSimOptions(const BackendOptions& options, SimOptions& sim, QString& error) {
+    SimOptions parsed;
+    if (options.simLatency == QLatin1String("real")) {
+        parsed.realLatency = true;
+    } else if (!options.simLatency.isEmpty() && options.simLatency != QLatin1String("instant")) {
+        error = QStringLiteral("--sim-latency takes real or instant");
+        return false;
+    }
+    if (!options.simSeed.isEmpty()) {
+        bool ok = false;
+        const qulonglong seed = options.simSeed.toULongLong(&ok);
+        if (!ok || seed > 0xFFFFFFFFull) {
+            error = QStringLiteral("--sim-seed takes a whole number from 0 to 4294967295");
+            return false;
+        }
+        parsed.seed = static_cast<std::uint32_t>(seed);
+    }
+    sim = parsed;
+    return true;
+}
 
 std::unique_ptr<IUsbBackend> MakeUsbBackend(const BackendOptions& options, QString* error) {
     auto setError = [error](const QString& text) {
@@ -42,17 +67,22 @@ std::unique_ptr<IUsbBackend> MakeUsbBackend(const BackendOptions& options, QStri
     };
     if (options.simulate) {
         SimFaults faults;
+        SimOptions sim;
         QString parseError;
-        if (!ParseSimFaults(options.simFaults, faults, parseError)) {
+        if (!ParseSimFaults(options.simFaults, faults, parseError) ||
+            !ParseSimOptions(options, sim, parseError)) {
             setError(parseError);
             return nullptr;
         }
         auto logger = std::make_unique<CSimulatedLogger>(options.simStateFile);
         logger->faults() = faults;
+        logger->SetRealLatency(sim.realLatency);
+        logger->SetSeed(sim.seed);
         return logger;
     }
-    if (!options.simFaults.isEmpty() || !options.simStateFile.isEmpty()) {
-        setError(QStringLiteral("faults and a state file apply only to the simulated logger"));
+    if (!options.simFaults.isEmpty() || !options.simStateFile.isEmpty() ||
+        !options.simLatency.isEmpty() || !options.simSeed.isEmpty()) {
+        setError(QStringLiteral("the --sim options apply only to the simulated logger"));
         return nullptr;
     }
     auto usb = std::make_unique<CLibUsbBackend>();

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace quiver {
@@ -14,7 +15,18 @@ struct BackendOptions {
     bool simulate = false; // the simulated logger instead of libusb
     QString simStateFile;  // where the simulated logger keeps its setup; empty: nowhere
     QString simFaults;     // fault list, see ParseSimFaults in SimulatedLogger.h
+    QString simLatency;    // "real": transfers take a full-speed bus's time; empty or
+                           // "instant": the simulated logger answers at once
+    QString simSeed;       // the seed of its noise and captures, a whole number; empty: 1
 };
+
+// The latency and the seed of the simulated logger, from their texts in
+// BackendOptions; false with `error` set when one cannot be used.
+struct SimOptions {
+    bool realLatency = false;
+    std::uint32_t seed = 1;
+};
+bool ParseSimOptions(const BackendOptions& options, SimOptions& sim, QString& error);
 
 // Nothing, with `error` set, when the fault list cannot be parsed or libusb
 // cannot start.

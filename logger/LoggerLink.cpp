@@ -1,6 +1,5 @@
 #include "logger/LoggerLink.h"
 
-#include "base/TimeFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
 #include "logger/DialogRules.h"
@@ -8,7 +7,6 @@
 #include "logger/UsbBackend.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quiver {
 
@@ -29,27 +27,22 @@ private:
     std::vector<std::uint8_t>& buffer_;
 };
 
-void SetStartFields(MeasurementHeader& header, std::time_t t) {
-    const auto fields = LocalFields(t);
-    if (!fields) {
-        return;
-    }
-    header.startYear = static_cast<std::uint16_t>(fields->tm_year + 1900);
-    header.startMonth = static_cast<std::uint8_t>(fields->tm_mon + 1);
-    header.startDay = static_cast<std::uint8_t>(fields->tm_mday);
-    header.startHour = static_cast<std::uint8_t>(fields->tm_hour);
-    header.startMinute = static_cast<std::uint8_t>(fields->tm_min);
-    header.startSecond = static_cast<std::uint8_t>(fields->tm_sec);
+bool IsLogger(const std::optional<std::string>& text) {
+    return text && IsLoggerIdentification(*text);
 }
 
 } // namespace
 
 CLoggerLink::CLoggerLink(IUsbBackend& usb, IPrompts& prompts, IClock& clock)
     : storePrevious([this](const CQMDoc& doc) { StorePreviousMeasurementOrWarn(doc, prompts_); }),
-      usb_(usb), prompts_(prompts), clock_(clock) {}
+      usb_(usb), prompts_(prompts), clock_(clock), channel_(usb) {}
 
 CLoggerLink::~CLoggerLink() {
     CloseLink();
+}
+
+bool CLoggerLink::accessDenied() const {
+    return usb_.accessNotice().denied();
 }
 
 int CLoggerLink::FindLogger() {
@@ -58,14 +51,16 @@ int CLoggerLink::FindLogger() {
         return -1;
     }
     for (std::uint32_t index = 0; index < count; ++index) {
-        std::string text;
-        if (usb_.IdentificationString(index, text) != 0) {
+        UsbDeviceStrings strings;
+        if (usb_.DeviceStrings(index, strings) != 0) {
             continue;
         }
-        if (IsLoggerIdentification(text)) {
+        if (IsLogger(strings.product) || IsLogger(strings.serial)) {
+            usb_.accessNotice().Report(strings.accessDenied);
             return static_cast<int>(index);
         }
     }
+    usb_.accessNotice().Report(false);
     return -1;
 }
 
@@ -75,44 +70,34 @@ bool CLoggerLink::FindAndOpen() {
     if (index < 0) {
         return false;
     }
-    std::int32_t handle = -1;
-    if (usb_.Open(static_cast<std::uint32_t>(index), handle) != 0 || handle == -1) {
-        handle_ = -1;
-        return false;
+    const int status = channel_.Open(static_cast<std::uint32_t>(index));
+    if (status == kUsbErrorAccess) {
+        usb_.accessNotice().Report(true);
+    } else if (status == 0) {
+        usb_.accessNotice().Report(false);
     }
-    handle_ = handle;
-    return true;
+    return status == 0;
 }
 
 bool CLoggerLink::ProbeLogger() {
+    channel_.ClearError();
     const bool opened = FindAndOpen();
     CloseLink();
     return opened;
 }
 
 void CLoggerLink::CloseLink() {
-    if (handle_ != -1) {
-        usb_.Close(handle_);
-        handle_ = -1;
-    }
+    channel_.Close();
 }
 
-bool CLoggerLink::SendCommand(const std::uint8_t* command, std::uint32_t timeoutMs,
-                              std::uint32_t* written) {
-    std::uint32_t done = 0;
-    const bool ok = usb_.Write(handle_, command, 3, done, timeoutMs) == 0;
-    if (written != nullptr) {
-        *written = done;
-    }
-    return ok;
+bool CLoggerLink::SendCommand(const std::array<std::uint8_t, 3>& command, std::uint32_t timeoutMs,
+                              bool whole) {
+    return channel_.Write(command.data(), 3, timeoutMs, whole);
 }
 
-bool CLoggerLink::Receive(std::uint8_t* into, std::uint32_t count, std::uint32_t timeoutMs) {
-    // Every receive area is cleared first: a short reply leaves zeros, which decode
-    // as zero readings.
-    std::memset(into, 0, count);
-    std::uint32_t done = 0;
-    return usb_.Read(handle_, into, count, done, timeoutMs) == 0;
+Transfer CLoggerLink::FailTransfer() {
+    CloseLink();
+    return Transfer::Failed;
 }
 
 void CLoggerLink::FailReading() {
@@ -133,162 +118,207 @@ bool CLoggerLink::WriteSetup() {
         return false;
     };
     BufferRelease release(buffer_);
+    channel_.ClearError();
     if (!FindAndOpen()) {
         return fail();
     }
-    const Command command = WriteSetupCommand();
-    std::uint32_t written = 0;
-    if (!SendCommand(command.data(), kCommandWriteTimeoutMs, &written) || written != 3) {
+    // Only this command's written count is compared: it must be all 3 bytes.
+    if (!SendCommand(WriteSetupCommand(), kCommandWriteTimeoutMs, true)) {
         return fail();
     }
     const auto bytes = record_.ToBytes();
     buffer_.assign(bytes.begin(), bytes.end());
-    std::uint32_t done = 0;
-    if (usb_.Write(handle_, buffer_.data(), static_cast<std::uint32_t>(buffer_.size()), done,
-                   kCommandWriteTimeoutMs) != 0) {
+    if (!channel_.Write(buffer_.data(), static_cast<std::uint32_t>(buffer_.size()),
+                        kCommandWriteTimeoutMs, false)) {
         return fail();
     }
     CloseLink();
     return true;
 }
 
-bool CLoggerLink::DownloadMemory(CQMDoc& doc, const DownloadProgress& progress) {
-    BufferRelease release(buffer_);
+Transfer CLoggerLink::TransferMemory(MemoryImage& image, const DownloadProgress& progress) {
+    channel_.ClearError();
     if (!FindAndOpen()) {
-        return false;
+        CloseLink();
+        return Transfer::NotConnected;
     }
-
     record_ = MeasurementHeader{};
-    const Command headerCommand = ReadHeaderCommand();
     std::array<std::uint8_t, MeasurementHeader::kSize> headerBytes{};
-    if (!SendCommand(headerCommand.data(), kCommandWriteTimeoutMs) ||
-        !Receive(headerBytes.data(), MeasurementHeader::kSize, kBlockReadTimeoutMs)) {
-        FailReading();
-        return false;
+    if (!SendCommand(ReadHeaderCommand(), kCommandWriteTimeoutMs) ||
+        !channel_.Read(headerBytes.data(), MeasurementHeader::kSize, kBlockReadTimeoutMs, false)) {
+        return FailTransfer();
     }
     record_ = MeasurementHeader::FromBytes(headerBytes.data());
-
     if (record_.sampleCount == 0 && record_.freeFallCount == 0) {
         CloseLink();
-        prompts_.ShowMessage(QString::fromLatin1(kMemoryEmptyText), PromptIcon::Information);
-        return false;
+        return Transfer::Empty;
     }
     // A header that needs more blocks than a block number can address is treated
     // as a failed read, rather than wrapping the block number.
     const auto layout = LayoutOfHeader(record_);
     if (!layout) {
-        FailReading();
-        return false;
+        return FailTransfer();
     }
-
-    auto show = [&](int maximum) {
-        if (progress.show) {
-            progress.show(maximum);
-        }
-    };
+    image.header = record_;
+    image.layout = *layout;
+    const std::uint32_t sampleBlocks = layout->samples.blocks;
+    const std::uint32_t eventBlocks = layout->events.blocks;
+    if (progress.show) {
+        progress.show(static_cast<int>(sampleBlocks + eventBlocks));
+    }
     auto step = [&](int position) {
         if (progress.step) {
             progress.step(position);
         }
     };
-    auto closeBar = [&] {
-        if (progress.close) {
-            progress.close();
-        }
-    };
-
-    const std::uint32_t sampleBlocks = layout->samples.blocks;
-    const std::uint32_t eventBlocks = layout->events.blocks;
-    show(static_cast<int>(sampleBlocks + eventBlocks));
-    buffer_.assign(layout->TotalBytes(), 0);
+    image.bytes.assign(layout->TotalBytes(), 0);
     record_.sampleCount = layout->sampleCount;
 
+    bool cancelled = false;
     auto readPhase = [&](const BlockPhase& phase, std::uint32_t offset, std::uint32_t before) {
         for (std::uint32_t n = 1; n <= phase.blocks; ++n) {
-            const Command command = ReadMemoryBlockCommand(static_cast<std::uint16_t>(n));
-            if (!SendCommand(command.data(), kCommandWriteTimeoutMs) ||
-                !Receive(buffer_.data() + offset + kBlockSize * (n - 1), phase.SizeOf(n),
-                         kBlockReadTimeoutMs)) {
+            if (cancelRequested && cancelRequested()) {
+                cancelled = true;
+                return false;
+            }
+            if (!SendCommand(ReadMemoryBlockCommand(static_cast<std::uint16_t>(n)),
+                             kCommandWriteTimeoutMs) ||
+                !channel_.Read(image.bytes.data() + offset + kBlockSize * (n - 1), phase.SizeOf(n),
+                               kBlockReadTimeoutMs, true)) {
                 return false;
             }
             step(static_cast<int>(before + n));
         }
         return true;
     };
+    auto stopped = [&] {
+        if (cancelled) {
+            CloseLink();
+            return Transfer::Cancelled;
+        }
+        return FailTransfer();
+    };
     if (sampleBlocks > 0) {
         step(1);
         if (!readPhase(layout->samples, 0, 0)) {
-            FailReading();
-            closeBar();
-            return false;
+            return stopped();
         }
     }
     if (eventBlocks > 0) {
         step(static_cast<int>(sampleBlocks + 1));
         if (!readPhase(layout->events, layout->sampleBytes, sampleBlocks)) {
-            FailReading();
-            closeBar();
-            return false;
+            return stopped();
         }
     }
-    closeBar();
     CloseLink();
+    return Transfer::Done;
+}
 
-    MeasurementRecord record;
-    record.header = record_;
-    const std::uint32_t n = layout->sampleCount;
-    const std::uint32_t size = layout->recordSize;
-    record.samples.reserve(n);
-    if (size == 9) {
-        record.samplePositions.reserve(n);
-    }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint8_t* bytes = buffer_.data() + static_cast<std::size_t>(i) * size;
-        if (size == 9) {
-            record.samplePositions.push_back(DecodePosition(bytes));
+bool CLoggerLink::DownloadMemory(CQMDoc& doc, const DownloadProgress& progress) {
+    bool barShown = false;
+    DownloadProgress tracked = progress;
+    tracked.show = [&](int maximum) {
+        barShown = true;
+        if (progress.show) {
+            progress.show(maximum);
         }
-        record.samples.push_back(ToSample(DecodeMemoryRecord(bytes)));
-    }
-    for (std::uint32_t j = 0; j < layout->eventCount; ++j) {
-        record.freeFallEvents.push_back(
-            EventText(buffer_.data() + layout->sampleBytes + kEventRecordSize * j));
-    }
-    record.isRealTime = 0;
+    };
+    MemoryImage image;
+    const Transfer result = TransferMemory(image, tracked);
+    return FinishDownload(doc, result, image, [&] {
+        if (barShown && progress.close) {
+            progress.close();
+        }
+    });
+}
 
+bool CLoggerLink::FinishDownload(CQMDoc& doc, Transfer result, const MemoryImage& image,
+                                 const std::function<void()>& closeBar) {
+    auto close = [&] {
+        if (closeBar) {
+            closeBar();
+        }
+    };
+    switch (result) {
+    case Transfer::NotConnected:
+        return false;
+    case Transfer::Empty:
+        prompts_.ShowMessage(QString::fromLatin1(kMemoryEmptyText), PromptIcon::Information);
+        return false;
+    case Transfer::Failed:
+        FailReading();
+        close();
+        return false;
+    case Transfer::Cancelled:
+        close();
+        return false;
+    case Transfer::Done:
+        break;
+    }
+    close();
+
+    MeasurementRecord record = DecodeMemoryImage(image);
+    const bool hasSamples = !record.samples.empty();
     // A download of events only does not switch the graph on, and the refreshed
     // display state (shownCount 0) shows nothing; it is not stored either.
     doc.ReplaceWithDownload(std::move(record));
-    if (n != 0) {
+    if (hasSamples) {
         Store(doc);
     }
     return true;
 }
 
-LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
-    BufferRelease release(buffer_);
+Transfer CLoggerLink::TransferLiveStart(std::uint16_t intervalMs, LiveReply& reply) {
+    channel_.ClearError();
     if (!FindAndOpen()) {
         CloseLink();
-        return LiveStatus::Failed;
+        return Transfer::NotConnected;
     }
-    const std::uint16_t intervalMs = record_.rateCode;
-    const Command command = StartLiveCommand(intervalMs);
-    buffer_.assign(kLiveRecordSize, 0);
-    if (!SendCommand(command.data(), kLiveWriteTimeoutMs) ||
-        !Receive(buffer_.data(), kLiveRecordSize, kLiveStartReadTimeoutMs)) {
+    if (!SendCommand(StartLiveCommand(intervalMs), kLiveWriteTimeoutMs) ||
+        !channel_.Read(reply.data(), kLiveRecordSize, kLiveStartReadTimeoutMs, false)) {
+        return FailTransfer();
+    }
+    return Transfer::Done;
+}
+
+Transfer CLoggerLink::TransferLiveTick(LiveReply& reply) {
+    channel_.ClearError();
+    if (!IsOpen()) {
+        return Transfer::NotConnected;
+    }
+    if (!SendCommand(NextLiveCommand(), kLiveWriteTimeoutMs) ||
+        !channel_.Read(reply.data(), kLiveRecordSize, kLiveTickReadTimeoutMs, false)) {
+        return FailTransfer();
+    }
+    return Transfer::Done;
+}
+
+LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
+    LiveReply reply{};
+    switch (TransferLiveStart(record_.rateCode, reply)) {
+    case Transfer::Done:
+        break;
+    case Transfer::Failed:
         FailReading();
+        return LiveStatus::Failed;
+    case Transfer::NotConnected:
+    case Transfer::Empty:
+    case Transfer::Cancelled:
         return LiveStatus::Failed;
     }
     livePoints_ = points;
 
     // The record is replaced only now that the first reply arrived.
     const std::time_t now = clock_.Now();
-    SetStartFields(record_, now);
+    SetHeaderStartTime(record_, now);
     record_.sampleCount = 1;
     record_.recordFlags = 0;
     record_.freeFallCount = 0;
     record_.lastByte = 0;
-    doc.BeginLiveReading(record_, now, ToSample(DecodeLiveRecord(buffer_.data())),
-                         static_cast<std::size_t>(std::clamp(points, kMinPoints, kMaxPoints)));
+    const ReadingMg first = DecodeLiveRecord(reply.data());
+    doc.BeginLiveReading(record_, now, ToSample(first),
+                         static_cast<std::size_t>(std::clamp(points, kMinPoints, kMaxPoints)),
+                         ToReading(first));
 
     if (doc.display().shownCount < points) {
         return LiveStatus::Running;
@@ -301,22 +331,30 @@ LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
 }
 
 LiveStatus CLoggerLink::LiveTick(CQMDoc& doc, bool readingActive) {
-    if (handle_ == -1) {
-        return LiveStatus::Failed;
-    }
-    BufferRelease release(buffer_);
-    const Command command = NextLiveCommand();
-    buffer_.assign(kLiveRecordSize, 0);
-    if (!SendCommand(command.data(), kLiveWriteTimeoutMs) ||
-        !Receive(buffer_.data(), kLiveRecordSize, kLiveTickReadTimeoutMs)) {
+    LiveReply reply{};
+    const Transfer result = TransferLiveTick(reply);
+    return FinishLiveTick(doc, result, reply, readingActive);
+}
+
+LiveStatus CLoggerLink::FinishLiveTick(CQMDoc& doc, Transfer result, const LiveReply& reply,
+                                       bool readingActive) {
+    switch (result) {
+    case Transfer::Done:
+        break;
+    case Transfer::Failed:
         // The samples received so far stay; nothing is stored.
         doc.EndLiveReading();
         FailReading();
         return LiveStatus::Failed;
+    case Transfer::NotConnected:
+    case Transfer::Empty:
+    case Transfer::Cancelled:
+        return LiveStatus::Failed;
     }
     // A sample taken after the reading was stopped still counts, but the graph
     // no longer draws it as a live point.
-    doc.AppendLiveSample(ToSample(DecodeLiveRecord(buffer_.data())), readingActive);
+    const ReadingMg mg = DecodeLiveRecord(reply.data());
+    doc.AppendLiveSample(ToSample(mg), readingActive, ToReading(mg));
     record_.sampleCount = doc.record().header.sampleCount;
 
     if (!readingActive || livePoints_ <= doc.display().shownCount) {
@@ -335,11 +373,11 @@ void CLoggerLink::StopLiveReading(CQMDoc& doc) {
 }
 
 bool CLoggerLink::StartSpectral() {
+    channel_.ClearError();
     if (!FindAndOpen()) {
         return false;
     }
-    const Command command = StartSpectralCommand();
-    if (!SendCommand(command.data(), kCommandWriteTimeoutMs)) {
+    if (!SendCommand(StartSpectralCommand(), kCommandWriteTimeoutMs)) {
         CloseLink();
         return false;
     }
@@ -360,9 +398,32 @@ bool CLoggerLink::BeginSpectralReading() {
 }
 
 bool CLoggerLink::ContinueSpectral(CQMDoc& doc) {
+    std::vector<std::uint8_t> capture;
+    const Transfer result = TransferSpectralCycle(capture);
+    return FinishSpectralCycle(doc, result, capture);
+}
+
+Transfer CLoggerLink::TransferSpectralCycle(std::vector<std::uint8_t>& capture) {
+    if (FindLogger() == -1 || !IsOpen()) {
+        CloseLink();
+        return Transfer::NotConnected;
+    }
+    return TransferSpectralCapture(capture);
+}
+
+bool CLoggerLink::FinishSpectralCycle(CQMDoc& doc, Transfer result,
+                                      const std::vector<std::uint8_t>& capture) {
     bool ok = false;
-    if (FindLogger() != -1) {
-        ok = ReadSpectralBlock(doc);
+    record_ = MeasurementHeader{};
+    record_.sampleCount = kSpectralBytes;
+    if (result == Transfer::Done && capture.size() == kSpectralBytes) {
+        MeasurementRecord record = DecodeSpectralCapture(capture.data(), spectralTime_);
+        record_ = record.header;
+        doc.ReplaceRecord(std::move(record));
+        Store(doc);
+        ok = true;
+    } else if (result == Transfer::Failed) {
+        FailReading();
     }
     if (!ok) {
         CloseLink();
@@ -371,36 +432,37 @@ bool CLoggerLink::ContinueSpectral(CQMDoc& doc) {
     return ok;
 }
 
-bool CLoggerLink::ReadSpectralBlock(CQMDoc& doc) {
-    if (handle_ == -1) {
-        return false;
+Transfer CLoggerLink::TransferSpectralCapture(std::vector<std::uint8_t>& capture) {
+    channel_.ClearError();
+    if (!IsOpen()) {
+        return Transfer::NotConnected;
     }
-    BufferRelease release(buffer_);
-    record_ = MeasurementHeader{};
-    record_.sampleCount = kSpectralBytes;
-    buffer_.assign(kSpectralBytes, 0);
+    capture.assign(kSpectralBytes, 0);
     for (std::uint32_t n = 1; n <= kSpectralBlocks; ++n) {
-        const Command command = ReadSpectralBlockCommand(static_cast<std::uint16_t>(n));
         const std::uint32_t offset = kBlockSize * (n - 1);
         const std::uint32_t size = std::min(kBlockSize, kSpectralBytes - offset);
-        if (!SendCommand(command.data(), kCommandWriteTimeoutMs) ||
-            !Receive(buffer_.data() + offset, size, kBlockReadTimeoutMs)) {
-            FailReading();
-            return false;
+        if (!SendCommand(ReadSpectralBlockCommand(static_cast<std::uint16_t>(n)),
+                         kCommandWriteTimeoutMs) ||
+            !channel_.Read(capture.data() + offset, size, kBlockReadTimeoutMs, true)) {
+            return FailTransfer();
         }
     }
-    record_.sampleCount = kSpectralSamples;
-    SetStartFields(record_, spectralTime_);
-    record_.recordFlags = 0;
+    return Transfer::Done;
+}
 
-    MeasurementRecord record;
-    record.header = record_;
-    record.samples.reserve(kSpectralSamples);
-    for (std::uint32_t i = 0; i < kSpectralSamples; ++i) {
-        record.samples.push_back(
-            ToSample(DecodeMemoryRecord(buffer_.data() + kLiveRecordSize * i)));
+bool CLoggerLink::ReadSpectralBlock(CQMDoc& doc) {
+    if (!IsOpen()) {
+        return false;
     }
-    record.isRealTime = 0;
+    record_ = MeasurementHeader{};
+    record_.sampleCount = kSpectralBytes;
+    std::vector<std::uint8_t> capture;
+    if (TransferSpectralCapture(capture) != Transfer::Done) {
+        FailReading();
+        return false;
+    }
+    MeasurementRecord record = DecodeSpectralCapture(capture.data(), spectralTime_);
+    record_ = record.header;
     doc.ReplaceRecord(std::move(record));
     Store(doc);
     return true;

@@ -1,7 +1,8 @@
 #pragma once
-// CLoggerLink: one device handle (-1 when closed), the 22-byte record that travels
-// to and from the logger and a transfer buffer. It carries one exchange at a time
-// and runs the three acquisitions as engines that the window side drives:
+// CLoggerLink: one device (through its CUsbChannel), the 22-byte record that
+// travels to and from the logger and a transfer buffer. It carries one exchange
+// at a time and runs the three acquisitions as engines that the window side
+// drives:
 //
 //  - DownloadMemory: one call reads the whole memory, reporting progress at every
 //    block, replaces the document's record and stores the previous measurement.
@@ -11,23 +12,31 @@
 //  - Spectral reading: BeginSpectralReading once, then ContinueSpectral from a
 //    2000 ms timer while the reading is active; CloseLink when it is stopped.
 //
-// Every failure closes the handle and leaves the document's record as it was
-// (a live reading keeps the samples received before the failing tick). The fixed
-// messages go through IPrompts. The link only talks to the logger: it hands what
-// it read to the document's operations (ReplaceWithDownload, ReplaceRecord, the
-// live reading's BeginLiveReading, AppendLiveSample and EndLiveReading); the
-// document keeps the display state and the running statistics and tells the
-// views.
+// Each acquisition is two steps. The transfer (TransferMemory, TransferLiveStart,
+// TransferLiveTick, TransferSpectralCapture) only moves bytes: it finds, opens,
+// exchanges and closes, touches no document and shows nothing, so it can run
+// away from the user-interface thread. The rest (the operations above) shows the
+// fixed messages through IPrompts, decodes (Decoding.h) and hands the result to
+// the document's operations (ReplaceWithDownload, ReplaceRecord, the live
+// reading's BeginLiveReading, AppendLiveSample and EndLiveReading).
+//
+// Every failure closes the handle and leaves the document's record as it was (a
+// live reading keeps the samples received before the failing tick). A block of a
+// download or a capture that arrives shorter than asked is a failed read.
 #include "base/Clock.h"
 #include "base/Prompts.h"
 #include "document/MeasurementHeader.h"
 #include "document/MeasurementRecord.h"
+#include "logger/Decoding.h"
+#include "logger/UsbChannel.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace quiver {
@@ -41,6 +50,10 @@ inline const char* const kFailedWritingText = "Failed writing data to the datalo
 inline const char* const kMemoryEmptyText = "Datalogger internal memory is currently empty.";
 inline const char* const kConnectingFailedText =
     "Connecting failed. Ensure logger inserted and try again.";
+// A logger was found but the system does not let this program open it.
+inline const char* const kAccessDeniedText =
+    "Logger found, but access is denied: install the udev rule (see Help) or run from the "
+    "desktop session";
 
 // How the download reports its progress (the loading window's bar). Each may be
 // empty.
@@ -56,6 +69,15 @@ enum class LiveStatus {
     Failed    // a transfer failed: the message was shown, the link is closed
 };
 
+// How a transfer ended.
+enum class Transfer {
+    Done,
+    NotConnected, // no logger found, or it could not be opened: no message
+    Empty,        // the memory holds nothing (download only)
+    Failed,       // an exchange failed: "Failed reading data from the datalogger."
+    Cancelled     // cancelRequested said so between two blocks: nothing is shown
+};
+
 class CLoggerLink {
 public:
     CLoggerLink(IUsbBackend& usb, IPrompts& prompts, IClock& clock);
@@ -67,16 +89,26 @@ public:
     // live record (rateCode = live interval in ms).
     MeasurementHeader& record() { return record_; }
     const MeasurementHeader& record() const { return record_; }
-    std::int32_t handle() const { return handle_; }
-    bool IsOpen() const { return handle_ != -1; }
+    std::int32_t handle() const { return channel_.handle(); }
+    bool IsOpen() const { return channel_.IsOpen(); }
     // True while the link holds a transfer buffer (only during an operation).
     bool HasTransferBuffer() const { return !buffer_.empty(); }
+    CUsbChannel& channel() { return channel_; }
+
+    // What failed last, as the USB layer names it ("LIBUSB_ERROR_TIMEOUT", "short
+    // read: 126 of 252 bytes"); empty when the last operation had no transfer
+    // failure. Cleared when an operation starts.
+    const std::string& lastError() const { return channel_.lastError(); }
+    // A logger was found that this program may not open.
+    bool accessDenied() const;
 
     // Where an acquisition stores the previous measurement; by default
     // StorePreviousMeasurement. Tests and the command-line tool may replace it.
     std::function<void(const CQMDoc&)> storePrevious;
 
-    // Index of the first device whose identification is a logger's; -1 when none.
+    // Index of the first device whose product or serial string is a logger's;
+    // -1 when none. Reads the strings without opening the devices where the
+    // system provides them, and tells the backend's access notice.
     int FindLogger();
     // Finds, opens and closes the logger; true when the open succeeded.
     bool ProbeLogger();
@@ -87,6 +119,22 @@ public:
     // Reads and decodes the memory into `doc`; false on any failure (not found or
     // open refused give no message; an empty memory shows its message).
     bool DownloadMemory(CQMDoc& doc, const DownloadProgress& progress = {});
+    // Its transfer: the header and every block into `image`. It may run on
+    // another thread than the rest: it touches no document and shows nothing;
+    // `progress.show` and `progress.step` are called on its thread.
+    Transfer TransferMemory(MemoryImage& image, const DownloadProgress& progress = {});
+    // The rest of a download, on the user-interface thread: the message of an
+    // empty or failed transfer, or the decoded record in place of the document's
+    // and stored. `closeBar` closes the loading bar where the download closes it
+    // (after the failure's message, before the record is replaced). True when
+    // the record was replaced.
+    bool FinishDownload(CQMDoc& doc, Transfer result, const MemoryImage& image,
+                        const std::function<void()>& closeBar = {});
+
+    // Asked before every block of a download: true stops it after the block in
+    // hand (Transfer::Cancelled), leaving the record and the store as they were.
+    // May be called on the transfer's thread.
+    std::function<bool()> cancelRequested;
 
     // Starts a live reading of `points` samples at record().rateCode ms.
     // Running: the first sample is in the document and the handle stays open.
@@ -100,6 +148,15 @@ public:
     // and closes the link.
     void StopLiveReading(CQMDoc& doc);
     std::int32_t livePoints() const { return livePoints_; }
+    // Their transfers: find, open and the F1 exchange; one F2 exchange on the open
+    // handle. The reply is the 6-byte live record.
+    using LiveReply = std::array<std::uint8_t, 6>;
+    Transfer TransferLiveStart(std::uint16_t intervalMs, LiveReply& reply);
+    Transfer TransferLiveTick(LiveReply& reply);
+    // The rest of a tick after TransferLiveTick, on the user-interface thread:
+    // what LiveTick does with the reply.
+    LiveStatus FinishLiveTick(CQMDoc& doc, Transfer result, const LiveReply& reply,
+                              bool readingActive);
 
     // Finds, opens and sends the capture command; the handle stays open on success.
     bool StartSpectral();
@@ -111,24 +168,32 @@ public:
     bool ContinueSpectral(CQMDoc& doc);
     // Reads the 256-sample capture into `doc` with the spectral time as its start.
     bool ReadSpectralBlock(CQMDoc& doc);
+    // Its transfer: the seven blocks on the open handle into `capture`.
+    Transfer TransferSpectralCapture(std::vector<std::uint8_t>& capture);
+    // ContinueSpectral in two steps: the presence check and the capture's
+    // transfer (may run on another thread), then on the user-interface thread
+    // the record replaced and stored, or the failure's message.
+    Transfer TransferSpectralCycle(std::vector<std::uint8_t>& capture);
+    bool FinishSpectralCycle(CQMDoc& doc, Transfer result,
+                             const std::vector<std::uint8_t>& capture);
     std::time_t spectralTime() const { return spectralTime_; }
 
     void CloseLink();
 
 private:
     bool FindAndOpen();
-    bool SendCommand(const std::uint8_t* command, std::uint32_t timeoutMs,
-                     std::uint32_t* written = nullptr);
-    bool Receive(std::uint8_t* into, std::uint32_t count, std::uint32_t timeoutMs);
+    bool SendCommand(const std::array<std::uint8_t, 3>& command, std::uint32_t timeoutMs,
+                     bool whole = false);
+    Transfer FailTransfer();
     void FailReading();
     void Store(const CQMDoc& doc);
 
     IUsbBackend& usb_;
     IPrompts& prompts_;
     IClock& clock_;
+    CUsbChannel channel_;
     MeasurementHeader record_;
     std::vector<std::uint8_t> buffer_;
-    std::int32_t handle_ = -1;
     std::int32_t livePoints_ = 0;
     std::time_t spectralTime_ = 0;
 };

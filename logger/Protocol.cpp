@@ -2,6 +2,7 @@
 
 #include "base/TimeFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quiver {
@@ -89,6 +90,11 @@ std::int32_t DecodePosition(const std::uint8_t* r) {
 }
 
 std::string EventText(const std::uint8_t* e) {
+    // An all-zero record holds no event (its day and month 0 would roll back
+    // to 30/11/99).
+    if (std::all_of(e, e + 6, [](std::uint8_t b) { return b == 0; })) {
+        return {};
+    }
     const auto t = MakeLocalTime(e[0] + 2000, e[1], e[2], e[3], e[4], e[5]);
     if (!t) {
         return {};

@@ -76,8 +76,8 @@ Sample ToSample(const ReadingMg& mg);
 // The 27-bit position of a 9-byte Motion Detection record.
 std::int32_t DecodePosition(const std::uint8_t* record9);
 
-// "%d/%m/%y %H:%M:%S" of a 6-byte event record, in local time; empty when the
-// calendar cannot represent it.
+// "%d/%m/%y %H:%M:%S" of a 6-byte event record, in local time; empty for an
+// all-zero record and when the calendar cannot represent it.
 std::string EventText(const std::uint8_t* event6);
 
 // The blocks of one download phase of `bytes` bytes.

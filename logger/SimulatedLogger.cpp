@@ -3,21 +3,25 @@
 #include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "base/Paths.h"
-#include "base/TimeFormat.h"
 #include "logger/SetupRecord.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
+#include <thread>
 
 namespace quiver {
 
 namespace {
 
 constexpr std::uint32_t kMaxNumber = 1000000;
+// A full-speed bus: one transfer takes at least a 1 ms frame, and a frame
+// carries at most 19 bulk packets of 64 bytes.
+constexpr double kFrameMs = 1.0;
+constexpr double kBytesPerMs = 19.0 * 64.0;
+// A capture of 256 samples at 256 Hz takes a second.
+constexpr auto kCaptureTime = std::chrono::milliseconds(1000);
 
 bool ParseCount(const QString& text, int& out) {
     std::int64_t value = 0;
@@ -26,37 +30,6 @@ bool ParseCount(const QString& text, int& out) {
     }
     out = static_cast<int>(value);
     return true;
-}
-
-// A small deterministic hash for the noise, so recordings repeat exactly.
-std::uint32_t Mix(std::uint32_t a, std::uint32_t b) {
-    std::uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u + (a << 6) + (a >> 2));
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h;
-}
-
-double IntervalSeconds(std::uint16_t rateCode) {
-    const double value = rateCode >> 2;
-    switch (rateCode & 3) {
-    case 0:
-        return value / 1000.0;
-    case 1:
-        return value;
-    case 2:
-        return value * 60.0;
-    default:
-        return value * 3600.0;
-    }
-}
-
-void PutRecord(std::vector<std::uint8_t>& out, int first, int second, int third) {
-    for (int mg : {first, second, third}) {
-        const auto word = EncodeSampleWordMg(mg);
-        out.push_back(word[0]);
-        out.push_back(word[1]);
-    }
 }
 
 MeasurementHeader DefaultSetup() {
@@ -100,6 +73,10 @@ bool ParseSimFaults(const QString& faultList, SimFaults& faults, QString& error)
             ok = flag(parsed.unplugged);
         } else if (name == QLatin1String("open-refused")) {
             ok = flag(parsed.openRefused);
+        } else if (name == QLatin1String("busy")) {
+            ok = flag(parsed.busy);
+        } else if (name == QLatin1String("denied")) {
+            ok = flag(parsed.denied);
         } else if (name == QLatin1String("empty")) {
             ok = flag(parsed.empty);
         } else if (name == QLatin1String("read-header")) {
@@ -112,9 +89,14 @@ bool ParseSimFaults(const QString& faultList, SimFaults& faults, QString& error)
             ok = counted(parsed.shortBlock);
         } else if (name == QLatin1String("live-tick")) {
             ok = counted(parsed.liveTick);
+        } else if (name == QLatin1String("late")) {
+            ok = counted(parsed.late);
+        } else if (name == QLatin1String("overflow")) {
+            ok = hasNumber ? counted(parsed.overflow) : flag(parsed.overflowAll);
         } else {
-            error = QStringLiteral("unknown fault \"%1\" (known: unplugged, open-refused, empty, "
-                                   "read-header, read-block:N, short-block:N, write, live-tick:N)")
+            error = QStringLiteral("unknown fault \"%1\" (known: unplugged, open-refused, busy, "
+                                   "denied, empty, read-header, read-block:N, short-block:N, "
+                                   "write, live-tick:N, late:N, overflow[:N])")
                         .arg(item);
         }
         if (!ok) {
@@ -128,18 +110,17 @@ bool ParseSimFaults(const QString& faultList, SimFaults& faults, QString& error)
 CSimulatedLogger::CSimulatedLogger() : CSimulatedLogger(QString()) {}
 
 CSimulatedLogger::CSimulatedLogger(const QString& stateFile) : stateFile_(stateFile) {
-    // Gravity on Z, a slow sway on X and Y, and three tones that a 256 Hz capture
-    // resolves.
-    tones = {
-        {0, 0.2, 200.0}, {1, 0.05, 150.0}, {0, 16.0, 500.0}, {1, 40.0, 250.0}, {2, 100.0, 120.0}};
     setup_ = DefaultSetup();
     LoadState();
-    Regenerate();
+}
+
+std::time_t CSimulatedLogger::Now() const {
+    return clock_ != nullptr ? clock_->Now() : systemClock_.Now();
 }
 
 void CSimulatedLogger::SetSetup(const MeasurementHeader& setup) {
     setup_ = setup;
-    Regenerate();
+    rawMemory_ = false;
 }
 
 void CSimulatedLogger::SetMemory(const MeasurementHeader& header,
@@ -148,72 +129,23 @@ void CSimulatedLogger::SetMemory(const MeasurementHeader& header,
     memoryHeader_ = header;
     sampleBytes_ = std::move(sampleBytes);
     eventBytes_ = std::move(eventBytes);
+    rawMemory_ = true;
 }
 
-ReadingMg CSimulatedLogger::SignalAt(double t, std::uint32_t seed) const {
-    double axis[3] = {0.0, 0.0, 1000.0};
-    for (const SimTone& tone : tones) {
-        if (tone.axis >= 0 && tone.axis < 3) {
-            axis[tone.axis] +=
-                tone.amplitudeMg * std::sin(2.0 * std::numbers::pi * tone.frequencyHz * t);
-        }
+void CSimulatedLogger::RefreshMemory() {
+    if (rawMemory_) {
+        return;
     }
-    ReadingMg mg;
-    int* out[3] = {&mg.x, &mg.y, &mg.z};
-    const auto tick = static_cast<std::uint32_t>(std::llround(t * 1024.0));
-    for (int a = 0; a < 3; ++a) {
-        const int noise = static_cast<int>(Mix(seed * 3 + a, tick) % 25) - 12;
-        *out[a] = static_cast<int>(std::lround(axis[a])) + noise;
-    }
-    return mg;
+    SimRecording recording =
+        MakeRecording(setup_, signal_, samplesPerRecording, eventsPerRecording, Now());
+    memoryHeader_ = recording.header;
+    sampleBytes_ = std::move(recording.sampleBytes);
+    eventBytes_ = std::move(recording.eventBytes);
 }
 
-void CSimulatedLogger::Regenerate() {
-    const bool motion = setup_.IsMotionDetection();
-    const std::uint32_t recordSize = motion ? 9 : 6;
-    const double interval = IntervalSeconds(setup_.rateCode);
-    const int n = std::max(0, samplesPerRecording);
-    sampleBytes_.clear();
-    sampleBytes_.reserve(static_cast<std::size_t>(n) * recordSize);
-    std::uint32_t position = 0;
-    for (int i = 0; i < n; ++i) {
-        if (motion && i > 0) {
-            // Motion Detection keeps only the samples with movement: gaps on the
-            // time line between bursts of 40.
-            position += (i % 40 == 0) ? 37 : 1;
-        }
-        const double t = (motion ? position : static_cast<double>(i)) * interval;
-        const ReadingMg mg = SignalAt(t, 1);
-        PutRecord(sampleBytes_, mg.x, mg.y, mg.z);
-        if (motion) {
-            const std::size_t at = sampleBytes_.size() - 6;
-            sampleBytes_[at + 1] =
-                static_cast<std::uint8_t>((sampleBytes_[at + 1] & ~7) | ((position >> 24) & 7));
-            sampleBytes_.push_back(static_cast<std::uint8_t>(position & 0xFF));
-            sampleBytes_.push_back(static_cast<std::uint8_t>((position >> 8) & 0xFF));
-            sampleBytes_.push_back(static_cast<std::uint8_t>((position >> 16) & 0xFF));
-        }
-    }
-    eventBytes_.clear();
-    const auto start = MakeLocalTime(setup_.startYear, setup_.startMonth, setup_.startDay,
-                                     setup_.startHour, setup_.startMinute, setup_.startSecond);
-    const int events = start ? std::clamp(eventsPerRecording, 0, 1000) : 0;
-    for (int j = 0; j < events; ++j) {
-        const auto fields = LocalFields(*start + 37 + 61 * j);
-        if (!fields) {
-            break;
-        }
-        eventBytes_.push_back(static_cast<std::uint8_t>(fields->tm_year + 1900 - 2000));
-        eventBytes_.push_back(static_cast<std::uint8_t>(fields->tm_mon + 1));
-        eventBytes_.push_back(static_cast<std::uint8_t>(fields->tm_mday));
-        eventBytes_.push_back(static_cast<std::uint8_t>(fields->tm_hour));
-        eventBytes_.push_back(static_cast<std::uint8_t>(fields->tm_min));
-        eventBytes_.push_back(static_cast<std::uint8_t>(fields->tm_sec));
-    }
-    memoryHeader_ = setup_;
-    memoryHeader_.sampleCount = static_cast<std::uint32_t>(sampleBytes_.size());
-    memoryHeader_.freeFallCount = static_cast<std::uint16_t>(eventBytes_.size() / 6);
-    memoryHeader_.lastByte = 0;
+MeasurementHeader CSimulatedLogger::memoryHeader() {
+    RefreshMemory();
+    return memoryHeader_;
 }
 
 void CSimulatedLogger::LoadState() {
@@ -232,6 +164,12 @@ void CSimulatedLogger::LoadState() {
                 setup_ = MeasurementHeader::FromBytes(
                     reinterpret_cast<const std::uint8_t*>(bytes.constData()));
             }
+        } else if (line.startsWith("captures=")) {
+            bool ok = false;
+            const unsigned int captures = line.mid(9).trimmed().toUInt(&ok);
+            if (ok) {
+                captureCount_ = captures;
+            }
         }
     }
 }
@@ -244,6 +182,7 @@ void CSimulatedLogger::SaveState() const {
     const auto bytes = setup_.ToBytes();
     QByteArray text = "# simulated logger state\nsetup=";
     text += QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()).toHex();
+    text += "\ncaptures=" + QByteArray::number(captureCount_);
     text += '\n';
     WriteFileAtomically(stateFile_, text);
 }
@@ -258,43 +197,80 @@ std::vector<std::vector<std::uint8_t>> CSimulatedLogger::Writes() const {
     return writes;
 }
 
+std::size_t CSimulatedLogger::pendingBytes() const {
+    std::size_t bytes = 0;
+    for (const Reply& reply : fifo_) {
+        bytes += reply.bytes.size() - reply.taken;
+    }
+    return bytes;
+}
+
+void CSimulatedLogger::BusTime(std::uint32_t bytes) const {
+    if (!realLatency_) {
+        return;
+    }
+    const double ms = kFrameMs + bytes / kBytesPerMs;
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(ms * 1000.0)));
+}
+
 int CSimulatedLogger::DeviceCount(std::uint32_t& count) {
     count = faults_.unplugged ? 0 : 1;
     return 0;
 }
 
-int CSimulatedLogger::IdentificationString(std::uint32_t index, std::string& text) {
+int CSimulatedLogger::DeviceStrings(std::uint32_t index, UsbDeviceStrings& strings) {
     if (faults_.unplugged || index != 0) {
-        return 1;
+        return kUsbErrorNotFound;
     }
-    text = identification_;
+    strings.product = product_;
+    strings.serial = serial_;
+    strings.accessDenied = faults_.denied;
     return 0;
 }
 
 int CSimulatedLogger::Open(std::uint32_t index, std::int32_t& handle) {
-    if (faults_.unplugged || faults_.openRefused || index != 0 || openHandle_ != -1) {
-        return 1;
+    handle = -1;
+    if (faults_.unplugged || index != 0) {
+        return kUsbErrorNoDevice;
+    }
+    if (faults_.denied) {
+        return kUsbErrorAccess;
+    }
+    if (faults_.busy || openHandle_ != -1) {
+        return kUsbErrorBusy;
+    }
+    if (faults_.openRefused) {
+        return kUsbErrorIo;
     }
     openHandle_ = nextHandle_++;
     handle = openHandle_;
     ++openCount_;
     transfers_ = 0;
-    hasPendingReply_ = false;
+    replies_ = 0;
     expectSetupRecord_ = false;
     return 0;
 }
 
 void CSimulatedLogger::Close(std::int32_t handle) {
+    // The FIFO keeps what it holds: the device does not know the host let go.
     if (handle == openHandle_) {
         openHandle_ = -1;
-        hasPendingReply_ = false;
         expectSetupRecord_ = false;
     }
 }
 
+int CSimulatedLogger::MaxPacketSize(std::int32_t handle, std::uint32_t& size) {
+    size = 0;
+    if (handle == -1 || handle != openHandle_) {
+        return kUsbErrorInvalidParam;
+    }
+    size = kPacketSize;
+    return 0;
+}
+
 bool CSimulatedLogger::TransferFails() {
     ++transfers_;
-    return faults_.unplugged || (faults_.transfer != 0 && faults_.transfer == transfers_);
+    return faults_.transfer != 0 && faults_.transfer == transfers_;
 }
 
 int CSimulatedLogger::Write(std::int32_t handle, const std::uint8_t* buffer, std::uint32_t count,
@@ -305,40 +281,57 @@ int CSimulatedLogger::Write(std::int32_t handle, const std::uint8_t* buffer, std
     exchange.bytes.assign(buffer, buffer + count);
     exchange.count = count;
     exchange.timeoutMs = timeoutMs;
-    const bool fails = handle == -1 || handle != openHandle_ || TransferFails();
-    if (fails || faults_.write) {
-        exchange.ok = false;
-        exchanges.push_back(std::move(exchange));
-        hasPendingReply_ = false;
-        return 1;
+    int status = 0;
+    if (handle == -1 || handle != openHandle_) {
+        status = kUsbErrorInvalidParam;
+    } else if (faults_.unplugged) {
+        status = kUsbErrorNoDevice;
+    } else if (TransferFails() || faults_.write) {
+        status = kUsbErrorIo;
     }
+    exchange.ok = status == 0;
+    exchange.status = status;
     exchanges.push_back(std::move(exchange));
+    if (status != 0) {
+        return status;
+    }
+    BusTime(count);
     done = count;
     if (expectSetupRecord_) {
         expectSetupRecord_ = false;
         if (count == MeasurementHeader::kSize) {
             setup_ = MeasurementHeader::FromBytes(buffer);
-            Regenerate();
+            rawMemory_ = false;
             SaveState();
         }
         return 0;
     }
-    hasPendingReply_ = false;
     if (count == 3) {
         OnCommand(buffer);
     }
     return 0;
 }
 
+void CSimulatedLogger::Queue(std::vector<std::uint8_t> bytes, ReplyKind kind, SteadyTime readyAt) {
+    ++replies_;
+    Reply reply;
+    if (faults_.overflowAll || faults_.overflow == replies_) {
+        // A firmware that sends whole packets pads the reply to the next one.
+        const std::size_t padded = (bytes.size() + kPacketSize - 1) / kPacketSize * kPacketSize;
+        bytes.resize(std::max<std::size_t>(padded, kPacketSize), 0xA5);
+    }
+    reply.bytes = std::move(bytes);
+    reply.kind = kind;
+    reply.late = faults_.late == replies_;
+    reply.readyAt = readyAt;
+    fifo_.push_back(std::move(reply));
+}
+
 void CSimulatedLogger::OnCommand(const std::uint8_t* c) {
     const std::uint16_t number = static_cast<std::uint16_t>((c[1] << 8) | c[2]);
-    auto reply = [this](std::vector<std::uint8_t> bytes, ReplyKind kind) {
-        pendingReply_ = std::move(bytes);
-        pendingKind_ = kind;
-        hasPendingReply_ = true;
-    };
     if (c[0] == 0x00 && number == 0) {
         blockReads_ = 0;
+        RefreshMemory();
         MeasurementHeader header = memoryHeader_;
         if (faults_.empty) {
             header.sampleCount = 0;
@@ -346,12 +339,12 @@ void CSimulatedLogger::OnCommand(const std::uint8_t* c) {
         }
         eventPhase_ = header.sampleCount == 0;
         const auto bytes = header.ToBytes();
-        reply({bytes.begin(), bytes.end()}, ReplyKind::Header);
+        Queue({bytes.begin(), bytes.end()}, ReplyKind::Header);
     } else if (c[0] == 0x00) {
         const std::vector<std::uint8_t>& phase = eventPhase_ ? eventBytes_ : sampleBytes_;
         const std::size_t from = static_cast<std::size_t>(number - 1) * kBlockSize;
         if (faults_.empty || from >= phase.size()) {
-            return; // no such block: the read then fails
+            return; // no such block: the read then times out
         }
         const std::size_t to = std::min(phase.size(), from + kBlockSize);
         std::vector<std::uint8_t> bytes(phase.begin() + static_cast<std::ptrdiff_t>(from),
@@ -360,46 +353,51 @@ void CSimulatedLogger::OnCommand(const std::uint8_t* c) {
             // The last sample block was served; the numbering starts again for events.
             eventPhase_ = true;
         }
-        reply(std::move(bytes), ReplyKind::Block);
+        Queue(std::move(bytes), ReplyKind::Block);
     } else if (c[0] == 0x01 && c[1] == 0x00 && c[2] == MeasurementHeader::kSize) {
         expectSetupRecord_ = true;
     } else if (c[0] == 0xF1) {
         liveIntervalMs_ = static_cast<std::uint32_t>(c[1] | (c[2] << 8));
         liveIndex_ = 0;
         liveTicks_ = 0;
-        reply(LiveReply(), ReplyKind::Live);
+        Queue(LiveReply(), ReplyKind::Live);
     } else if (c[0] == 0xF2) {
         ++liveIndex_;
-        reply(LiveReply(), ReplyKind::LiveTick);
+        Queue(LiveReply(), ReplyKind::LiveTick);
     } else if (c[0] == 0xF3 && number == 0) {
         blockReads_ = 0;
-        ++captureCount_;
-        capture_.clear();
-        for (std::uint32_t k = 0; k < kSpectralSamples; ++k) {
-            const ReadingMg mg = k < captureScript.size()
-                                     ? captureScript[k]
-                                     : SignalAt(k / 256.0, 100 + captureCount_);
-            PutRecord(capture_, mg.x, mg.y, mg.z);
+        spectralStarted_ = true;
+        captureReadyAt_ = std::chrono::steady_clock::now() + kCaptureTime;
+    } else if (c[0] == 0xF3 && spectralStarted_) {
+        if (number == 1) {
+            // Every cycle reads a new burst, the one captured in the last second.
+            capture_ = MakeCapture(signal_, captureCount_, captureScript);
+            ++captureCount_;
+            SaveState();
         }
-    } else if (c[0] == 0xF3) {
         const std::size_t from = static_cast<std::size_t>(number - 1) * kBlockSize;
         if (from >= capture_.size()) {
             return;
         }
         const std::size_t to = std::min(capture_.size(), from + kBlockSize);
-        reply({capture_.begin() + static_cast<std::ptrdiff_t>(from),
+        // The first burst is complete a second after the capture was started.
+        Queue({capture_.begin() + static_cast<std::ptrdiff_t>(from),
                capture_.begin() + static_cast<std::ptrdiff_t>(to)},
-              ReplyKind::Block);
+              ReplyKind::Block, std::max(std::chrono::steady_clock::now(), captureReadyAt_));
     }
 }
 
 std::vector<std::uint8_t> CSimulatedLogger::LiveReply() {
     const ReadingMg mg = liveIndex_ < liveScript.size()
                              ? liveScript[liveIndex_]
-                             : SignalAt(liveIndex_ * (liveIntervalMs_ / 1000.0), 7);
+                             : signal_.At(liveIndex_ * (liveIntervalMs_ / 1000.0), 7);
     std::vector<std::uint8_t> bytes;
     // Live replies carry X, Z, Y.
-    PutRecord(bytes, mg.x, mg.z, mg.y);
+    for (int value : {mg.x, mg.z, mg.y}) {
+        const auto word = EncodeSampleWordMg(value);
+        bytes.push_back(word[0]);
+        bytes.push_back(word[1]);
+    }
     return bytes;
 }
 
@@ -409,10 +407,41 @@ int CSimulatedLogger::Read(std::int32_t handle, std::uint8_t* buffer, std::uint3
     Exchange exchange;
     exchange.count = count;
     exchange.timeoutMs = timeoutMs;
-    bool fails = handle == -1 || handle != openHandle_ || TransferFails() || !hasPendingReply_;
-    std::size_t size = hasPendingReply_ ? std::min<std::size_t>(count, pendingReply_.size()) : 0;
-    if (!fails) {
-        switch (pendingKind_) {
+    auto finish = [&](int status) {
+        exchange.ok = status == 0;
+        exchange.status = status;
+        exchange.bytes.assign(buffer, buffer + done);
+        exchanges.push_back(std::move(exchange));
+        return status;
+    };
+    if (handle == -1 || handle != openHandle_) {
+        return finish(kUsbErrorInvalidParam);
+    }
+    if (faults_.unplugged) {
+        return finish(kUsbErrorNoDevice);
+    }
+    // Nothing on its way: the read waits out its timeout. A late reply misses it
+    // and stays for the next read.
+    const auto waited = std::chrono::milliseconds(timeoutMs);
+    if (fifo_.empty() || fifo_.front().late ||
+        fifo_.front().readyAt > std::chrono::steady_clock::now() + waited) {
+        if (!fifo_.empty()) {
+            fifo_.front().late = false;
+        }
+        if (realLatency_) {
+            std::this_thread::sleep_for(waited);
+        }
+        return finish(kUsbErrorTimeout);
+    }
+    if (realLatency_) {
+        std::this_thread::sleep_until(fifo_.front().readyAt);
+    }
+    Reply& reply = fifo_.front();
+    const bool fresh = reply.taken == 0;
+    bool fails = TransferFails();
+    std::size_t available = reply.bytes.size() - reply.taken;
+    if (!fails && fresh) {
+        switch (reply.kind) {
         case ReplyKind::Header:
             fails = faults_.readHeader;
             break;
@@ -420,7 +449,8 @@ int CSimulatedLogger::Read(std::int32_t handle, std::uint8_t* buffer, std::uint3
             ++blockReads_;
             fails = faults_.readBlock == blockReads_;
             if (faults_.shortBlock == blockReads_) {
-                size /= 2;
+                available /= 2;
+                reply.bytes.resize(reply.taken + available);
             }
             break;
         case ReplyKind::LiveTick:
@@ -431,17 +461,33 @@ int CSimulatedLogger::Read(std::int32_t handle, std::uint8_t* buffer, std::uint3
             break;
         }
     }
-    hasPendingReply_ = false;
     if (fails) {
-        exchange.ok = false;
-        exchanges.push_back(std::move(exchange));
-        return 1;
+        fifo_.pop_front();
+        return finish(kUsbErrorIo);
     }
-    std::copy_n(pendingReply_.begin(), size, buffer);
-    done = static_cast<std::uint32_t>(size);
-    exchange.bytes.assign(buffer, buffer + size);
-    exchanges.push_back(std::move(exchange));
-    return 0;
+    // Whole packets while they fit; the transfer ends with the reply (its short
+    // packet) or when the buffer is full. A packet that does not fit is an
+    // overflow: what fitted arrives, the rest of that packet is lost.
+    int status = 0;
+    while (reply.taken < reply.bytes.size() && done < count) {
+        const std::size_t packet =
+            std::min<std::size_t>(kPacketSize, reply.bytes.size() - reply.taken);
+        const std::size_t room = count - done;
+        const std::size_t moved = std::min(packet, room);
+        std::copy_n(reply.bytes.begin() + static_cast<std::ptrdiff_t>(reply.taken), moved,
+                    buffer + done);
+        done += static_cast<std::uint32_t>(moved);
+        reply.taken += packet;
+        if (packet > room) {
+            status = kUsbErrorOverflow;
+            break;
+        }
+    }
+    if (reply.taken >= reply.bytes.size()) {
+        fifo_.pop_front();
+    }
+    BusTime(done);
+    return finish(status);
 }
 
 } // namespace quiver

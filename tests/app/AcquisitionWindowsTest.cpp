@@ -12,6 +12,7 @@
 #include "document/QMDoc.h"
 #include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
+#include "support/RecordFixtures.h"
 #include "ui/acquisition/DownloadDlg.h"
 #include "ui/acquisition/LoadingWindow.h"
 #include "ui/acquisition/LoggerSetupDlg.h"
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,22 @@ protected:
         };
     }
 
+    // A timer's handler and the wait for what it started on the link thread.
+    void Tick() {
+        acq().OnLiveTimer();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+    }
+    void Cycle() {
+        acq().OnSpectralTimer();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+    }
+
+    // The Download command, and the wait for its transfer on the link thread.
+    void RunDownload() {
+        frame.RunCommand(cmd::kDownload);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().IsDownloading(); }, 20000));
+    }
+
     // A stored previous measurement, read back into a document of its own.
     bool LoadStored(CQMDoc& into) {
         ScriptedPrompts quiet;
@@ -119,10 +137,10 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     EXPECT_EQ(frame.settings().rtSampPoints, "5");
     EXPECT_TRUE(sim.IsOpen());
 
-    acq().OnLiveTimer();
+    Tick();
     EXPECT_TRUE(SummaryShows("2")) << "the summary bar follows every sample";
     for (int tick = 0; tick < 3; ++tick) {
-        acq().OnLiveTimer();
+        Tick();
     }
     EXPECT_EQ(display().shownCount, 5);
     EXPECT_EQ(appended.count(), 5);
@@ -143,7 +161,7 @@ TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
     frame.RunCommand(cmd::kRun);
     ASSERT_TRUE(frame.flags().readingActive);
     for (int tick = 0; tick < 4; ++tick) {
-        acq().OnLiveTimer();
+        Tick();
     }
     ASSERT_EQ(display().shownCount, 5);
     ASSERT_TRUE(frame.flags().readingActive);
@@ -157,6 +175,33 @@ TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
     ASSERT_TRUE(LoadStored(stored));
     EXPECT_EQ(stored.record().samples.size(), 5u);
     EXPECT_EQ(stored.record().isRealTime, 1);
+}
+
+// A tick's exchange runs on the link thread: a tick due while one is on its way is
+// skipped, and Stop Reading meanwhile keeps the samples so far, drops the late
+// one and closes the link when the exchange is back.
+TEST_F(AcquisitionTest, TickOnItsWayIsNotDoubledAndStopReadingWaitsForIt) {
+    ScriptRun("100");
+    frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(frame.flags().readingActive);
+    Tick();
+    ASSERT_EQ(display().shownCount, 2);
+    acq().OnLiveTimer();
+    EXPECT_TRUE(acq().LinkBusy());
+    acq().OnLiveTimer(); // due meanwhile: skipped
+    frame.RunCommand(cmd::kStopReading);
+    EXPECT_FALSE(frame.flags().readingActive);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+    EXPECT_EQ(display().shownCount, 2) << "the sample that came after Stop Reading is dropped";
+    EXPECT_FALSE(sim.IsOpen());
+    int ticks = 0;
+    for (const auto& w : sim.Writes()) {
+        ticks += !w.empty() && w[0] == 0xF2 ? 1 : 0;
+    }
+    EXPECT_EQ(ticks, 2);
+    CQMDoc stored;
+    ASSERT_TRUE(LoadStored(stored));
+    EXPECT_EQ(stored.record().samples.size(), 2u);
 }
 
 TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
@@ -174,8 +219,8 @@ TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
     sim.faults().liveTick = 2;
     ScriptRun("100");
     frame.RunCommand(cmd::kRun);
-    acq().OnLiveTimer();
-    acq().OnLiveTimer();
+    Tick();
+    Tick();
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
     EXPECT_EQ(display().shownCount, 2);
@@ -199,7 +244,7 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     }
     EXPECT_EQ(loading->Position(), 2);
 
-    acq().OnSpectralTimer();
+    Cycle();
     EXPECT_FALSE(acq().IsLoading());
     EXPECT_FALSE(acq().progressTimer().isActive());
     EXPECT_EQ(acq().progressCounter(), 0);
@@ -209,11 +254,11 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     EXPECT_TRUE(acq().spectralTimer().isActive());
     EXPECT_TRUE(sim.IsOpen());
 
-    acq().OnSpectralTimer(); // a second capture
+    Cycle(); // a second capture
     EXPECT_TRUE(acq().spectralTimer().isActive());
 
     frame.RunCommand(cmd::kStopReading);
-    acq().OnSpectralTimer();
+    Cycle();
     EXPECT_FALSE(acq().spectralTimer().isActive());
     EXPECT_FALSE(sim.IsOpen());
     CQMDoc stored;
@@ -221,18 +266,85 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     EXPECT_EQ(stored.record().samples.size(), 256u);
 }
 
-TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture) {
+// The readout band under the plot describes the record shown. A new record
+// (Open or a download, the start of a live reading, a spectral reading's first
+// capture) and a switch of the graph type empty it; live samples keep it, and
+// each later spectral capture recomputes it for the same point.
+TEST_F(AcquisitionTest, ReadoutFollowsTheRecordShown) {
+    CQMView& view = frame.view();
+    auto readout = [&] { return view.model().state().readout.lines[0]; };
+    auto pointNearTheLeft = [&] {
+        (void)view.grab();
+        const PlotRect p = view.layout().plot;
+        QTest::mouseMove(&view, QPoint(p.left + 4, (p.top + p.bottom) / 2));
+        QTest::mouseMove(&view, QPoint(p.left + 3, (p.top + p.bottom) / 2));
+        return readout();
+    };
+    auto downloaded = [](int n) {
+        std::vector<Sample> samples;
+        for (int i = 0; i < n; ++i) {
+            samples.push_back({(i % 5) / 10.0, 0.25, 1.0, 1.1});
+        }
+        return test::MakeRecord((1 << 2) | 1, {2026, 3, 5, 10, 11, 10}, std::move(samples));
+    };
+    frame.doc().ReplaceRecord(downloaded(500));
+    ASSERT_FALSE(pointNearTheLeft().empty());
+    frame.doc().ReplaceRecord(downloaded(300));
+    EXPECT_EQ(readout(), "") << "Open or a download";
+
+    ASSERT_FALSE(pointNearTheLeft().empty());
+    ScriptRun("3");
+    frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(frame.flags().readingActive);
+    EXPECT_EQ(readout(), "") << "the start of a live reading";
+    const std::string live = pointNearTheLeft();
+    ASSERT_FALSE(live.empty());
+    Tick();
+    EXPECT_EQ(readout(), live) << "a live sample";
+    Tick();
+    ASSERT_FALSE(frame.flags().readingActive);
+
+    prompts.defaultYes = false; // no save before the spectral reading
+    ASSERT_FALSE(pointNearTheLeft().empty());
     frame.RunCommand(cmd::kSpectralReading);
-    ASSERT_TRUE(acq().IsLoading());
-    const auto writesBefore = sim.Writes().size();
+    Cycle();
+    ASSERT_GT(display().shownCount, 0);
+    EXPECT_EQ(readout(), "") << "the first spectral capture";
+    const std::string first = pointNearTheLeft();
+    ASSERT_FALSE(first.empty());
+    Cycle();
+    EXPECT_EQ(readout().substr(0, first.find(':', 16)), first.substr(0, first.find(':', 16)))
+        << "a later capture, the same point";
     frame.RunCommand(cmd::kStopReading);
-    acq().OnSpectralTimer();
-    EXPECT_FALSE(acq().IsLoading());
-    EXPECT_FALSE(acq().spectralTimer().isActive());
-    EXPECT_FALSE(acq().progressTimer().isActive());
-    EXPECT_FALSE(sim.IsOpen());
-    EXPECT_EQ(sim.Writes().size(), writesBefore);
-    EXPECT_EQ(display().shownCount, 0);
+    Cycle();
+
+    ASSERT_FALSE(pointNearTheLeft().empty());
+    frame.RunCommand(display().frequencyView ? cmd::kTimeDomain : cmd::kFrequencyDomain);
+    EXPECT_EQ(readout(), "") << "a graph-type switch";
+}
+
+TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture) {
+    // Stop Reading, or the loading window's Cancel, which means the same then.
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "Stop Reading");
+        frame.RunCommand(cmd::kSpectralReading);
+        ASSERT_TRUE(acq().IsLoading());
+        const auto writesBefore = sim.Writes().size();
+        if (cancel) {
+            ASSERT_NE(acq().loadingWindow()->cancelButton(), nullptr);
+            QTest::mouseClick(acq().loadingWindow()->cancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(frame.flags().readingActive);
+        } else {
+            frame.RunCommand(cmd::kStopReading);
+        }
+        Cycle();
+        EXPECT_FALSE(acq().IsLoading());
+        EXPECT_FALSE(acq().spectralTimer().isActive());
+        EXPECT_FALSE(acq().progressTimer().isActive());
+        EXPECT_FALSE(sim.IsOpen());
+        EXPECT_EQ(sim.Writes().size(), writesBefore);
+        EXPECT_EQ(display().shownCount, 0);
+    }
 }
 
 TEST_F(AcquisitionTest, SpectralReadingWithoutALoggerSaysSo) {
@@ -263,11 +375,13 @@ TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord
             QRect(view.mapToGlobal(QPoint(0, 0)), view.size()), w.frameGeometry().size());
         placedOnView = placedOnView && w.pos() == expected;
     };
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
 
     EXPECT_EQ(maximum, 9);
     EXPECT_EQ(lastPosition, 9);
-    EXPECT_GE(shownSteps, 10) << "the bar is shown at the start and after every block";
+    // Steps that arrive faster than the window takes them are shown once, at the
+    // latest position.
+    EXPECT_GE(shownSteps, 2) << "the bar is shown at the start and as the blocks arrive";
     EXPECT_TRUE(placedOnView);
     EXPECT_FALSE(acq().IsLoading());
     EXPECT_EQ(display().shownCount, 300);
@@ -286,7 +400,7 @@ TEST_F(AcquisitionTest, DownloadShowsTheLoadingWindowOnTheGraphAndFillsTheRecord
 // new download refreshes stayed minimised.
 TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
     ScriptDownload();
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     ASSERT_EQ(display().shownCount, 600);
     frame.RunCommand(cmd::kImportList);
     frame.lists().OnListTimer();
@@ -297,7 +411,7 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
 
     list->showMinimized();
     events->showMinimized();
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     ASSERT_EQ(display().shownCount, 600);
     ASSERT_TRUE(list && events);
     EXPECT_FALSE(list->isMinimized());
@@ -310,7 +424,7 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
     header.freeFallCount = 3;
     sim.SetMemory(header, {}, eventBytes);
     events->showMinimized();
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     EXPECT_EQ(display().shownCount, 0);
     ASSERT_TRUE(events);
     EXPECT_TRUE(events->isVisible());
@@ -324,18 +438,18 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
 // it back.
 TEST_F(AcquisitionTest, SpectralCycleRestoresAMinimisedDataList) {
     frame.RunCommand(cmd::kSpectralReading);
-    acq().OnSpectralTimer();
+    Cycle();
     ASSERT_EQ(frame.doc().record().samples.size(), 256u);
     frame.RunCommand(cmd::kImportList);
     frame.lists().OnListTimer();
     QPointer<CDataListDlg> list = frame.lists().dataList();
     ASSERT_TRUE(list);
     list->showMinimized();
-    acq().OnSpectralTimer();
+    Cycle();
     ASSERT_TRUE(list);
     EXPECT_FALSE(list->isMinimized());
     frame.RunCommand(cmd::kStopReading);
-    acq().OnSpectralTimer();
+    Cycle();
 }
 
 TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessage) {
@@ -346,7 +460,7 @@ TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessag
         sim.faults().unplugged = true;
         QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
     };
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     EXPECT_FALSE(acq().downloadDialog().isVisible());
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(display().shownCount, 0);
@@ -376,11 +490,72 @@ TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
     EXPECT_EQ(sim.setup().rateCode, 200);
 }
 
+// A download as slow as on USB: the window handles what is posted to it while the
+// blocks arrive, Open and Previous Measurement wait, and Cancel leaves the record
+// and the store as they were.
+TEST_F(AcquisitionTest, SlowDownloadKeepsTheWindowResponsiveAndCancelLeavesEverything) {
+    frame.doc().ReplaceRecord(MeasurementRecord{});
+    const MeasurementRecord before = frame.doc().record();
+    sim.samplesPerRecording = 42 * 400; // 400 blocks
+    sim.SetSetup(sim.setup());
+    sim.SetRealLatency(true);
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_TRUE(acq().IsDownloading());
+    EXPECT_FALSE(frame.CommandEnabled(cmd::kOpen));
+    EXPECT_FALSE(frame.CommandEnabled(cmd::kPreviousMeasurement));
+    EXPECT_FALSE(frame.CommandEnabled(cmd::kDownload));
+
+    int handled = 0;
+    for (int i = 0; i < 5; ++i) {
+        QTimer::singleShot(0, &frame, [&handled] { ++handled; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CLoadingWindow* w = acq().loadingWindow();
+            return handled == 5 && w != nullptr && w->Position() >= 3;
+        },
+        20000));
+    EXPECT_TRUE(acq().IsDownloading()) << "the events were handled while the blocks arrived";
+    frame.resize(1000, 700);
+    frame.repaint();
+    QPushButton* cancel = acq().loadingWindow()->cancelButton();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().IsDownloading(); }, 20000));
+
+    EXPECT_EQ(frame.doc().record().samples, before.samples);
+    EXPECT_EQ(frame.doc().record().header, before.header);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath())) << "nothing stored";
+    EXPECT_TRUE(prompts.log.empty()) << "a cancelled download shows nothing";
+    EXPECT_FALSE(frame.flags().unsavedAcquisition);
+    EXPECT_EQ(acq().loadingWindow(), nullptr);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(frame.CommandEnabled(cmd::kOpen));
+}
+
+TEST_F(AcquisitionTest, ClosingDuringADownloadCancelsAndWaitsForIt) {
+    sim.samplesPerRecording = 42 * 400;
+    sim.SetSetup(sim.setup());
+    sim.SetRealLatency(true);
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return acq().loadingWindow() != nullptr; }, 20000));
+    frame.RequestClose();
+    EXPECT_FALSE(acq().IsDownloading());
+    EXPECT_FALSE(sim.IsOpen()) << "the link is closed before the close sequence goes on";
+    EXPECT_EQ(acq().loadingWindow(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(display().shownCount, 0);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath()));
+}
+
 TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
     EXPECT_EQ(display().displayMode, DisplayMode::StartScreen)
         << "the start screen until a measurement exists";
     ScriptDownload();
-    frame.RunCommand(cmd::kDownload);
+    RunDownload();
     ASSERT_EQ(display().shownCount, 600);
     EXPECT_EQ(display().displayMode, DisplayMode::Graph);
     EXPECT_TRUE(SummaryShows(display().summary.startTime));
@@ -407,9 +582,9 @@ TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
 
     // Something else is shown, then the saved document is opened again.
     frame.RunCommand(cmd::kSpectralReading);
-    acq().OnSpectralTimer();
+    Cycle();
     frame.RunCommand(cmd::kStopReading);
-    acq().OnSpectralTimer();
+    Cycle();
     ASSERT_EQ(frame.doc().record().samples.size(), 256u);
 
     prompts.fileAnswers.push_back(dir.filePath(QStringLiteral("run1.Quiver")));

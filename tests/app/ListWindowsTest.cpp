@@ -141,6 +141,7 @@ TEST_F(ListWindowsTest, TheListGrowsDuringALiveReadingFromTheSimulatedLogger) {
 
     for (int tick = 0; tick < 40; ++tick) {
         frame.acquisition().OnLiveTimer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.acquisition().LinkBusy(); }, 20000));
     }
     const int shown = frame.doc().display().shownCount;
     EXPECT_EQ(shown, first + 40);

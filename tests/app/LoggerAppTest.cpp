@@ -20,6 +20,15 @@ TEST(LoggerAppTest, CommandLineTakesSimulateAndOneDocument) {
         {{"quiverscope-recorder", "run 1.Quiver", "--simulate"}, true, "run 1.Quiver", false},
         {{"quiverscope-recorder", "a.Quiver", "b.Quiver"}, false, "", true},
         {{"quiverscope-recorder", "--bogus"}, false, "", true},
+        {{"quiverscope-recorder", "--simulate", "--sim-fault", "read-block:2", "--sim-latency",
+          "real", "--sim-seed", "7", "--sim-state", "s.state"},
+         true,
+         "",
+         false},
+        {{"quiverscope-recorder", "--sim-fault", "write"}, false, "", true},
+        {{"quiverscope-recorder", "--simulate", "--sim-fault", "nonsense"}, false, "", true},
+        {{"quiverscope-recorder", "--simulate", "--sim-latency", "slow"}, false, "", true},
+        {{"quiverscope-recorder", "--simulate", "--sim-seed", "-3"}, false, "", true},
     };
     for (const auto& c : cases) {
         const AppOptions options = ParseAppArguments(c.arguments);
@@ -30,6 +39,11 @@ TEST(LoggerAppTest, CommandLineTakesSimulateAndOneDocument) {
             EXPECT_EQ(options.document, QString::fromUtf8(c.document)) << shown;
         }
     }
+    const AppOptions sim = ParseAppArguments(cases[5].arguments);
+    EXPECT_EQ(sim.simFaults, "read-block:2");
+    EXPECT_EQ(sim.simLatency, "real");
+    EXPECT_EQ(sim.simSeed, "7");
+    EXPECT_EQ(sim.simStateFile, "s.state");
 }
 
 TEST(LoggerAppTest, LookIsFusionWithItsStandardPalette) {

@@ -12,12 +12,19 @@
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 #include "logger/BackendFactory.h"
+#include "logger/LoggerLink.h"
+#include "logger/SimulatedLogger.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/acquisition/RunDlg.h"
 #include "ui/analysis/AnalysisWindow.h"
+#include "ui/common/DialogLook.h"
+#include "ui/common/ImageToolBar.h"
 #include "ui/frame/HelpWindow.h"
 #include "ui/frame/InstrumentView.h"
 #include "ui/graph/QMView.h"
+#include "ui/setup/AxisSetupDlg.h"
+#include "ui/setup/ColorSetupDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,16 +32,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +80,7 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         ASSERT_TRUE(dir.isValid());
-        usb = MakeUsbBackend(BackendOptions{true, QString(), QString()});
+        usb = MakeUsbBackend(BackendOptions{true, {}, {}, {}, {}});
         ASSERT_NE(usb, nullptr);
         frame = std::make_unique<CMainFrame>(prompts, clock, *usb, SettingsPath());
         // No dialog may block a test.
@@ -95,6 +106,22 @@ protected:
     std::unique_ptr<IUsbBackend> usb;
     std::unique_ptr<CMainFrame> frame;
 };
+
+TEST_F(MainFrameTest, StatusBarSaysWhenTheLoggerMayNotBeOpened) {
+    auto* label = frame->findChild<QLabel*>(QStringLiteral("accessDenied"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isHidden());
+    auto& sim = static_cast<CSimulatedLogger&>(*usb);
+    CLoggerLink poll(*usb, prompts, clock);
+    sim.faults().denied = true;
+    EXPECT_FALSE(poll.ProbeLogger());
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), "Logger found, but access is denied: install the udev rule (see "
+                             "Help) or run from the desktop session");
+    sim.faults().denied = false;
+    EXPECT_TRUE(poll.ProbeLogger());
+    EXPECT_TRUE(label->isHidden());
+}
 
 TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
@@ -136,6 +163,56 @@ TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
     frame->RefreshCommandStates();
     EXPECT_TRUE(frame->action(cmd::kStopReading)->isEnabled());
     EXPECT_FALSE(frame->action(cmd::kOpen)->isEnabled());
+}
+
+// What the user sees of the dialogs and the toolbar: the run dialog's Cancel
+// image says CANCEL while the setup dialogs keep Cancel; the group captions of
+// the colour and axis dialogs are bold; the main toolbar (only it) has a
+// handle to move it by; a disabled toolbar button is drawn greyed.
+TEST_F(MainFrameTest, DialogCaptionsGroupFontsAndToolbarLook) {
+    frame->show();
+    CRunDlg run(*usb, prompts, clock);
+    CColorSetupDlg color(frame->settings().colors);
+    CAxisSetupDlg axis(frame->doc().display(), frame->settings(), false, prompts);
+    struct ImageCase {
+        QWidget* dialog;
+        const char* button;
+        ButtonImage image;
+        const char* caption;
+    } images[] = {
+        {&run, "CANCEL", ButtonImage::RunCancel, "CANCEL"},
+        {&color, "Cancel", ButtonImage::Cancel, "Cancel"},
+        {&axis, "Cancel", ButtonImage::Cancel, "Cancel"},
+    };
+    for (const ImageCase& c : images) {
+        auto* button = c.dialog->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(ButtonImageCaption(c.image), QString::fromLatin1(c.caption));
+        EXPECT_EQ(button->icon().pixmap(QSize(99, 28)).toImage(),
+                  MaskedPixmap(ButtonImageOf(c.image)).toImage())
+            << c.dialog->windowTitle().toStdString();
+    }
+    for (QWidget* dialog : {static_cast<QWidget*>(&color), static_cast<QWidget*>(&axis)}) {
+        for (const QGroupBox* group : dialog->findChildren<QGroupBox*>()) {
+            EXPECT_EQ(group->font().weight(), QFont::Bold) << group->title().toStdString();
+        }
+    }
+
+    QToolBar& main = frame->mainToolBar();
+    EXPECT_TRUE(main.isMovable());
+    EXPECT_FALSE(frame->view().graphToolBar()->isMovable());
+    const int handle = main.style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, &main);
+    ASSERT_GT(handle, 0);
+    QWidget* save = main.widgetForAction(frame->action(cmd::kSave));
+    ASSERT_NE(save, nullptr);
+    EXPECT_GE(save->x(), handle) << "the buttons start after the handle";
+
+    // Save is disabled at start: its button is drawn unlike the enabled one.
+    ASSERT_FALSE(frame->action(cmd::kSave)->isEnabled());
+    const QImage disabled = save->grab().toImage();
+    ShowAcquisition(10);
+    ASSERT_TRUE(frame->action(cmd::kSave)->isEnabled());
+    EXPECT_NE(save->grab().toImage(), disabled);
 }
 
 TEST_F(MainFrameTest, SaveWritesTheDocumentBesideItsReport) {

@@ -5,7 +5,10 @@
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,25 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
         {{"download", out}, "unplugged", 3, "not found"},
         {{"download", out}, "read-block:2", 4, "Failed reading data from the datalogger."},
         {{"download", out}, "read-header", 4, "Failed reading data from the datalogger."},
+        {{"download", out},
+         "read-block:1",
+         4,
+         "Failed reading data from the datalogger. (LIBUSB_ERROR_IO)\n"},
+        {{"download", out},
+         "short-block:2",
+         4,
+         "Failed reading data from the datalogger. (short read: 126 of 252 bytes)\n"},
+        {{"download", out},
+         "denied",
+         4,
+         "Logger found, but access is denied: install the udev rule (see Help) or run from the "
+         "desktop session\nThe udev rule: "},
+        {{"spectral", out}, "denied", 4, "70-quiverscope-logger.rules\n"},
+        {{"download", out},
+         "busy",
+         4,
+         "Connecting failed. Ensure logger inserted and try again. (LIBUSB_ERROR_BUSY)\n"},
+        {{"spectral", out}, "short-block:7", 4, "Failed reading data from the datalogger."},
         {{"download", out}, "empty", 4, "Datalogger internal memory is currently empty."},
         {{"download", out},
          "open-refused",
@@ -85,6 +107,107 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
         EXPECT_TRUE(r.err.contains(c.message)) << what << "\n" << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << what;
     }
+}
+
+TEST_F(LoggerCliTest, UsbDebugLogsEveryTransferToStandardError) {
+    const QString out = dir.filePath("out.Quiver");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QUIVER_USB_DEBUG");
+    CliRun quiet = RunCli(Sim({"download", out}), 60000, env);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_FALSE(quiet.err.contains("quiver-usb:"));
+    env.insert("QUIVER_USB_DEBUG", "1");
+    CliRun r = RunCli(Sim({"download", out}), 60000, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains("quiver-usb: open device 0 LIBUSB_SUCCESS, IN packets of 64 bytes\n"));
+    EXPECT_TRUE(r.err.contains(
+        "quiver-usb: OUT 3 of 3 bytes, timeout 1000 ms, LIBUSB_SUCCESS: 00 00 00\n"));
+    EXPECT_TRUE(r.err.contains("quiver-usb: IN 22 of 64 bytes, timeout 3000 ms, LIBUSB_SUCCESS: "));
+    EXPECT_TRUE(r.err.contains("quiver-usb: close\n"));
+}
+
+TEST_F(LoggerCliTest, CtrlCStopsADownloadWritingNothing) {
+    // With real latency the second block's reply comes late: its read waits out
+    // its timeout, and Ctrl+C arrives meanwhile.
+    const QString out = dir.filePath("out.Quiver");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUIVER_USB_DEBUG", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args = Sim({"download", out}, "late:3");
+    args << "--sim-latency"
+         << "real";
+    cli.start(QStringLiteral(QUIVER_CLI_PATH), args);
+    ASSERT_TRUE(cli.waitForStarted());
+    QByteArray err;
+    while (!err.contains("LIBUSB_SUCCESS: 00 00 02") && cli.waitForReadyRead(10000)) {
+        err += cli.readAll();
+    }
+    ASSERT_TRUE(err.contains("LIBUSB_SUCCESS: 00 00 02")) << err.toStdString();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    err += cli.readAll();
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130);
+    EXPECT_TRUE(err.endsWith("Download cancelled.\n")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Failed reading"));
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(LoggerCliTest, SpectralBurstsAreOneDocumentOfEveryCapture) {
+    const QString one = dir.filePath("one.Quiver");
+    const QString three = dir.filePath("three.Quiver");
+    // The same seed and no state file: the first capture of both runs is the same.
+    CliRun r = Cli({"spectral", one, "--simulate", "--sim-seed", "5"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    r = Cli({"spectral", three, "--bursts", "3", "--simulate", "--sim-seed", "5"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const MeasurementRecord first = Load(one);
+    const MeasurementRecord all = Load(three);
+    ASSERT_EQ(first.samples.size(), 256u);
+    ASSERT_EQ(all.samples.size(), 768u);
+    EXPECT_EQ(all.header.sampleCount, 768u);
+    EXPECT_EQ(all.readings.size(), 768u) << "the readings of every capture are kept";
+    EXPECT_EQ(all.header.rateCode, 0);
+    EXPECT_EQ(std::vector<Sample>(all.samples.begin(), all.samples.begin() + 256), first.samples);
+    EXPECT_NE(std::vector<Sample>(all.samples.begin() + 256, all.samples.begin() + 512),
+              first.samples)
+        << "every burst is a new capture";
+    EXPECT_EQ(all.header.startHour, first.header.startHour);
+    for (const char* bad : {"0", "1001", "x", "-1"}) {
+        r = Cli({"spectral", three, "--bursts", bad, "--simulate"});
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_TRUE(r.err.contains("--bursts")) << bad;
+    }
+}
+
+TEST_F(LoggerCliTest, CtrlCDuringBurstsSavesTheCapturesSoFar) {
+    const QString out = dir.filePath("bursts.Quiver");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUIVER_USB_DEBUG", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args = Sim({"spectral", out, "--bursts", "1000"});
+    args << "--sim-latency"
+         << "real";
+    cli.start(QStringLiteral(QUIVER_CLI_PATH), args);
+    ASSERT_TRUE(cli.waitForStarted());
+    // The last block of the first capture has come: the wait for the second runs.
+    QByteArray output;
+    while (!output.contains("IN 24 of 64 bytes") && cli.waitForReadyRead(10000)) {
+        output += cli.readAll();
+    }
+    ASSERT_TRUE(output.contains("IN 24 of 64 bytes")) << output.toStdString();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 0);
+    EXPECT_EQ(Load(out).samples.size(), 256u);
 }
 
 TEST_F(LoggerCliTest, SetupIsStoredAndIsWhatTheNextDownloadHolds) {

@@ -21,9 +21,11 @@
 #include "logger/LoggerLink.h"
 #include "logger/Protocol.h"
 #include "logger/SimulatedLogger.h"
+#include "logger/UsbChannel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +40,11 @@ namespace {
 // One emulated device: its descriptors, its serial string and the URB traffic.
 class FakeUsbDevice {
 public:
-    FakeUsbDevice(UMockdevTestbed* testbed, int devnum, std::string serial)
+    // `sysfs` says which strings the system's device database holds as well as the
+    // string descriptors: "serial", "product" (the serial text as the product),
+    // both or neither ("").
+    FakeUsbDevice(UMockdevTestbed* testbed, int devnum, std::string serial,
+                  const std::string& sysfs = "serial")
         : serial_(std::move(serial)), devnode_("/dev/bus/usb/001/00" + std::to_string(devnum)) {
         sim.Open(0, simHandle_);
         handler_ = umockdev_ioctl_base_new();
@@ -50,6 +56,13 @@ public:
             g_error_free(error);
         }
         const std::string n = std::to_string(devnum);
+        std::string attributes;
+        if (sysfs.find("serial") != std::string::npos) {
+            attributes += "A: serial=" + serial_ + "\\n\n";
+        }
+        if (sysfs.find("product") != std::string::npos) {
+            attributes += "A: product=" + serial_ + "\\n\n";
+        }
         // Device: USB 2.0, class 0, packet 64, VID 1209 PID 0001, strings 1, 2, 3
         // (serial), one configuration. Interface 0 with bulk OUT 0x01 and IN 0x81.
         const std::string description =
@@ -57,8 +70,7 @@ public:
             "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" +
             "E: BUSNUM=001\nE: DEVNUM=00" + n + "\n" + "E: DEVNAME=" + devnode_ + "\n" +
             "A: busnum=1\\n\nA: devnum=" + n +
-            "\\n\nA: speed=480\\n\nA: bConfigurationValue=1\\n\n" + "A: serial=" + serial_ +
-            "\\n\n" +
+            "\\n\nA: speed=480\\n\nA: bConfigurationValue=1\\n\n" + attributes +
             "H: descriptors=12010002000000400912010000010102030109022000010100803209040000"
             "02ff0000000705010240000007058102400000\n";
         syspath_ = "/sys/devices/pci0000:00/usb1/1-" + n;
@@ -315,8 +327,10 @@ protected:
             g_object_unref(testbed_);
         }
     }
-    FakeUsbDevice& AddDevice(int devnum, const std::string& serial) {
-        devices_.push_back(std::make_unique<FakeUsbDevice>(testbed_, devnum, serial));
+    FakeUsbDevice& AddDevice(int devnum, const std::string& serial,
+                             const std::string& sysfs = "serial") {
+        devices_.push_back(std::make_unique<FakeUsbDevice>(testbed_, devnum, serial, sysfs));
+        devices_.back()->sim.SetClock(&clock);
         return *devices_.back();
     }
     // libusb is started after the devices exist, as a program finds them.
@@ -334,7 +348,7 @@ protected:
     FixedClock clock{1700000000};
 };
 
-TEST_F(LibUsbUmockdevTest, FindsTheLoggerBySerialAndRemembersTheStrings) {
+TEST_F(LibUsbUmockdevTest, FindsTheLoggerBySerialWithoutOpeningIt) {
     AddDevice(2, "some-other-device");
     FakeUsbDevice& logger = AddDevice(3, "40r-0042");
     CLoggerLink link(Usb(), prompts, clock);
@@ -343,25 +357,33 @@ TEST_F(LibUsbUmockdevTest, FindsTheLoggerBySerialAndRemembersTheStrings) {
     ASSERT_EQ(count, 2u);
     std::vector<std::string> serials;
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::string text;
-        ASSERT_EQ(Usb().IdentificationString(i, text), 0);
-        serials.push_back(text);
+        UsbDeviceStrings strings;
+        ASSERT_EQ(Usb().DeviceStrings(i, strings), 0);
+        ASSERT_TRUE(strings.serial.has_value());
+        serials.push_back(*strings.serial);
     }
-    EXPECT_EQ(Usb().stringReads(), 2);
     const int index = link.FindLogger();
     ASSERT_GE(index, 0);
     EXPECT_EQ(serials[static_cast<std::size_t>(index)], "40r-0042");
-    const int reads = Usb().stringReads();
-    EXPECT_EQ(reads, 2);
-    const int requests = logger.stringRequests;
-    // The second poll opens nothing.
+    // The system's device database gave the strings: nothing was opened.
+    EXPECT_EQ(Usb().stringReads(), 0);
+    EXPECT_EQ(logger.stringRequests, 0);
     EXPECT_EQ(link.FindLogger(), index);
-    EXPECT_EQ(Usb().stringReads(), reads);
-    EXPECT_EQ(logger.stringRequests, requests);
+    EXPECT_EQ(logger.stringRequests, 0);
+}
+
+TEST_F(LibUsbUmockdevTest, FoundByProductStringWhenTheSerialIsUnreadable) {
+    FakeUsbDevice& logger = AddDevice(2, "vxl_qm-540-r", "product");
+    CLoggerLink link(Usb(), prompts, clock);
+    EXPECT_EQ(link.FindLogger(), 0);
+    EXPECT_EQ(Usb().stringReads(), 0);
+    EXPECT_EQ(logger.stringRequests, 0);
+    EXPECT_FALSE(link.accessDenied());
 }
 
 TEST_F(LibUsbUmockdevTest, DeviceThatCannotBeOpenedIsSkippedAndTriedAgainLater) {
-    AddDevice(2, "vxl_qm-540-r");
+    // The system knows neither string: they are read by opening the device.
+    AddDevice(2, "vxl_qm-540-r", "");
     CLoggerLink link(Usb(), prompts, clock);
     // A folder in place of its device node makes the open fail while the device
     // stays listed, as a node without access rights would.
@@ -392,6 +414,7 @@ TEST_F(LibUsbUmockdevTest, DownloadRunsThroughLibusb) {
 
     // The same memory read straight from the simulated logger.
     CSimulatedLogger direct;
+    direct.SetClock(&clock);
     CLoggerLink directLink(direct, prompts, clock);
     CQMDoc expected;
     ASSERT_TRUE(directLink.DownloadMemory(expected));
@@ -439,8 +462,8 @@ TEST_F(LibUsbUmockdevTest, TimeoutAndStallFailTheTransferAndTheLinkGoesOn) {
     CLibUsbBackend& usb = Usb();
     std::uint32_t count = 0;
     ASSERT_EQ(usb.DeviceCount(count), 0);
-    std::string text;
-    ASSERT_EQ(usb.IdentificationString(0, text), 0);
+    UsbDeviceStrings strings;
+    ASSERT_EQ(usb.DeviceStrings(0, strings), 0);
     std::int32_t handle = -1;
     ASSERT_EQ(usb.Open(0, handle), 0);
 
@@ -489,6 +512,82 @@ TEST_F(LibUsbUmockdevTest, BoundKernelDriverIsDetachedAndGivenBack) {
     EXPECT_EQ(device.claims, 1);
     EXPECT_EQ(device.connects, 1);
     EXPECT_TRUE(device.kernelDriverBound);
+}
+
+TEST_F(LibUsbUmockdevTest, RepliesPaddedToWholePacketsAreCutToTheirCount) {
+    FakeUsbDevice& device = AddDevice(2, "vxl_qm-540-r");
+    device.sim.faults().overflowAll = true;
+    CLoggerLink link(Usb(), prompts, clock);
+    link.storePrevious = {};
+    CQMDoc doc;
+    ASSERT_TRUE(link.DownloadMemory(doc)) << link.lastError();
+    CSimulatedLogger direct;
+    direct.SetClock(&clock);
+    CLoggerLink directLink(direct, prompts, clock);
+    directLink.storePrevious = {};
+    CQMDoc expected;
+    ASSERT_TRUE(directLink.DownloadMemory(expected));
+    EXPECT_EQ(doc.record().samples, expected.record().samples);
+    EXPECT_EQ(doc.record().freeFallEvents, expected.record().freeFallEvents);
+    EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(LibUsbUmockdevTest, LateReplyIsDrainedAndNotTakenForTheNextAnswer) {
+    FakeUsbDevice& device = AddDevice(2, "vxl_qm-540-r");
+    ASSERT_EQ(CLoggerLink(Usb(), prompts, clock).FindLogger(), 0);
+    CUsbChannel channel(Usb());
+    std::vector<std::string> lines;
+    channel.log = [&](const std::string& line) { lines.push_back(line); };
+    ASSERT_EQ(channel.Open(0), 0);
+    // The header's reply comes after its read gave up (a short timeout here).
+    device.sim.faults().late = 1;
+    const Command header = ReadHeaderCommand();
+    std::uint8_t reply[22] = {};
+    ASSERT_TRUE(channel.Write(header.data(), 3, 1000, true));
+    EXPECT_FALSE(channel.Read(reply, 22, 30, false));
+    EXPECT_EQ(channel.lastError(), "LIBUSB_ERROR_TIMEOUT");
+    // A live start now gets its own 6-byte reply, not the stale header.
+    const Command live = StartLiveCommand(1000);
+    device.sim.liveScript = {{100, 200, 300}};
+    ASSERT_TRUE(channel.Write(live.data(), 3, 1000, true));
+    std::uint8_t sample[6] = {};
+    ASSERT_TRUE(channel.Read(sample, 6, 1000, false)) << channel.lastError();
+    EXPECT_EQ(DecodeLiveRecord(sample), (ReadingMg{100, 200, 300}));
+    channel.Close();
+    // The diagnostic lines name each transfer with libusb's status.
+    const auto has = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("OUT 3 of 3 bytes, timeout 1000 ms, LIBUSB_SUCCESS: 00 00 00"));
+    EXPECT_TRUE(has("IN 0 of 64 bytes, timeout 30 ms, LIBUSB_ERROR_TIMEOUT"));
+    EXPECT_TRUE(has("IN (drain) 22 of 512 bytes"));
+}
+
+// umockdev lets root open a node of mode 000, so this runs as another user: CTest
+// starts it once more as nobody (see CMakeLists.txt).
+TEST_F(LibUsbUmockdevTest, AccessDeniedIsToldAndTheOpenFails) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root opens any device node; the run as nobody covers this";
+    }
+    AddDevice(2, "vxl_qm-540-r");
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    const std::string node = std::string(root) + "/dev/bus/usb/001/002";
+    g_free(root);
+    ASSERT_EQ(chmod(node.c_str(), 0), 0);
+    CLoggerLink link(Usb(), prompts, clock);
+    std::vector<bool> told;
+    Usb().accessNotice().changed = [&](bool denied) { told.push_back(denied); };
+    EXPECT_EQ(link.FindLogger(), 0) << "found without opening";
+    EXPECT_TRUE(link.accessDenied());
+    CQMDoc doc;
+    EXPECT_FALSE(link.DownloadMemory(doc));
+    EXPECT_TRUE(prompts.log.empty()) << "an open refused shows no message of the link";
+    EXPECT_TRUE(link.accessDenied());
+    EXPECT_EQ(told, std::vector<bool>{true});
+    ASSERT_EQ(chmod(node.c_str(), 0666), 0);
+    EXPECT_TRUE(link.ProbeLogger());
+    EXPECT_FALSE(link.accessDenied());
 }
 
 } // namespace

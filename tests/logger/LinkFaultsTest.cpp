@@ -105,12 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DownloadEventBlockCommand", Op::Download, Transfer(7), kRead},
         FaultCase{"DownloadEventBlockRead", Op::Download, [](SimFaults& f) { f.readBlock = 3; },
                   kRead},
+        FaultCase{"DownloadBusy", Op::Download, [](SimFaults& f) { f.busy = true; }, nullptr},
+        FaultCase{"DownloadDenied", Op::Download, [](SimFaults& f) { f.denied = true; }, nullptr},
+        FaultCase{"DownloadLateHeader", Op::Download, [](SimFaults& f) { f.late = 1; }, kRead},
+        FaultCase{"DownloadShortEventBlock", Op::Download, [](SimFaults& f) { f.shortBlock = 3; },
+                  kRead},
+        FaultCase{"SetupBusy", Op::Setup, [](SimFaults& f) { f.busy = true; }, kWrite},
         FaultCase{"LiveStartNotFound", Op::LiveStart, Unplugged, nullptr},
         FaultCase{"LiveStartOpenRefused", Op::LiveStart, Refused, nullptr},
         FaultCase{"LiveStartCommand", Op::LiveStart, Transfer(1), kRead},
         FaultCase{"LiveStartReply", Op::LiveStart, Transfer(2), kRead},
         FaultCase{"LiveTickCommand", Op::LiveTick, Transfer(5), kRead},
         FaultCase{"LiveTickReply", Op::LiveTick, [](SimFaults& f) { f.liveTick = 2; }, kRead},
+        FaultCase{"LiveTickLate", Op::LiveTick, [](SimFaults& f) { f.late = 3; }, kRead},
         FaultCase{"SpectralStartNotFound", Op::SpectralStart, Unplugged, kConnect},
         FaultCase{"SpectralStartOpenRefused", Op::SpectralStart, Refused, kConnect},
         FaultCase{"SpectralStartCommand", Op::SpectralStart, Transfer(1), nullptr},
@@ -120,8 +127,50 @@ INSTANTIATE_TEST_SUITE_P(
                   kRead},
         FaultCase{"SpectralBlock7Command", Op::SpectralCycle, Transfer(14), kRead},
         FaultCase{"SpectralBlock7Read", Op::SpectralCycle, [](SimFaults& f) { f.readBlock = 7; },
+                  kRead},
+        FaultCase{"SpectralShortBlock3", Op::SpectralCycle, [](SimFaults& f) { f.shortBlock = 3; },
                   kRead}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// What a firmware does that is not a failure, or is one only once: a reply padded
+// to whole packets is cut to its count, and a reply that came after its read gave
+// up is drained instead of being taken for the next answer.
+TEST_F(LinkFixture, PaddedRepliesAreCutAndLateRepliesDrained) {
+    SetMemory(504, 2, false);
+    ASSERT_TRUE(link.DownloadMemory(doc));
+    const MeasurementRecord clean = doc.record();
+
+    sim.faults().overflowAll = true;
+    ASSERT_TRUE(link.DownloadMemory(doc));
+    EXPECT_TRUE(SameRecord(doc.record(), clean)) << "padding never reaches the record";
+    EXPECT_TRUE(prompts.log.empty());
+    sim.faults().overflowAll = false;
+
+    // Block 1 (reply 2) misses its read: the download fails, the stale block is
+    // drained, and the next download reads every block in its place.
+    sim.faults().late = 2;
+    EXPECT_FALSE(link.DownloadMemory(doc));
+    EXPECT_EQ(link.lastError(), "LIBUSB_ERROR_TIMEOUT");
+    EXPECT_EQ(sim.pendingBytes(), 0u);
+    sim.faults().late = 0;
+    ASSERT_TRUE(link.DownloadMemory(doc));
+    EXPECT_TRUE(SameRecord(doc.record(), clean));
+    EXPECT_TRUE(link.lastError().empty());
+}
+
+TEST_F(LinkFixture, DeniedAccessIsToldOnceAndClearedWhenTheLoggerOpens) {
+    std::vector<bool> told;
+    sim.accessNotice().changed = [&](bool denied) { told.push_back(denied); };
+    sim.faults().denied = true;
+    for (int poll = 0; poll < 3; ++poll) {
+        EXPECT_FALSE(link.ProbeLogger());
+    }
+    EXPECT_TRUE(link.accessDenied());
+    sim.faults().denied = false;
+    EXPECT_TRUE(link.ProbeLogger());
+    EXPECT_FALSE(link.accessDenied());
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
 
 } // namespace
 } // namespace quiver::test

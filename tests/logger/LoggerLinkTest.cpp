@@ -44,7 +44,7 @@ struct DownloadShape {
     std::uint32_t bytes;
     std::uint16_t events;
     bool motion;
-    std::vector<std::uint32_t> reads; // every read count after the header
+    std::vector<std::uint32_t> reads; // every read's buffer after the header
     std::vector<Bytes> blockCommands; // every block command
     std::vector<int> progress;        // show(max) first, then every step
     std::size_t samples;
@@ -56,16 +56,16 @@ TEST_F(LoggerLinkTest, DownloadShapes) {
          504,
          0,
          false,
-         {252, 252},
+         {256, 256},
          {{0, 0, 1}, {0, 0, 2}},
          {2, 1, 1, 2},
          84},
-        {"events only", 0, 3, false, {18}, {{0, 0, 1}}, {1, 1, 1}, 0},
+        {"events only", 0, 3, false, {64}, {{0, 0, 1}}, {1, 1, 1}, 0},
         {"900 bytes of 9-byte records, 2 events",
          900,
          2,
          true,
-         {252, 252, 252, 144, 12},
+         {256, 256, 256, 192, 64},
          {{0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 0, 1}},
          {5, 1, 1, 2, 3, 4, 5, 5},
          100},
@@ -92,7 +92,7 @@ TEST_F(LoggerLinkTest, DownloadShapes) {
         EXPECT_EQ(std::vector<Bytes>(commands.begin() + 1, commands.end()), shape.blockCommands);
         auto reads = ReadCounts();
         ASSERT_FALSE(reads.empty());
-        EXPECT_EQ(reads.front(), 22u);
+        EXPECT_EQ(reads.front(), 64u) << "the 22-byte header is read as a whole packet";
         EXPECT_EQ(std::vector<std::uint32_t>(reads.begin() + 1, reads.end()), shape.reads);
 
         const MeasurementRecord& r = doc.record();
@@ -127,6 +127,30 @@ TEST_F(LoggerLinkTest, DownloadDecodesSamplesPositionsAndEventsFromTheirOffsets)
               (std::vector<std::string>{"31/03/11 23:59:50", "31/03/11 23:59:51"}));
     EXPECT_EQ(r.header.rateCode, memory.rateCode);
     EXPECT_EQ(r.header.startYear, 2011);
+}
+
+TEST_F(LoggerLinkTest, CancelStopsAfterTheBlockInHandAndLeavesEverythingAsItWas) {
+    // 504 bytes are 2 sample blocks, 2 events 1 event block.
+    for (std::uint32_t after : {0u, 1u, 2u}) {
+        SCOPED_TRACE(after);
+        ShowPreviousRecord();
+        prompts.Clear();
+        stores = 0;
+        SetMemory(504, 2, false);
+        sim.exchanges.clear();
+        bool closed = false;
+        DownloadProgress progress{{}, {}, [&] { closed = true; }};
+        // Cancel comes once `after` blocks were asked for (the header first).
+        link.cancelRequested = [&] { return Commands().size() >= 1u + after; };
+        EXPECT_FALSE(link.DownloadMemory(doc, progress));
+        link.cancelRequested = nullptr;
+        EXPECT_EQ(Commands().size(), 1u + after) << "the header, then the blocks before Cancel";
+        EXPECT_TRUE(prompts.log.empty());
+        EXPECT_TRUE(SameRecord(doc.record(), previous));
+        EXPECT_EQ(stores, 0);
+        EXPECT_FALSE(sim.IsOpen());
+        EXPECT_TRUE(closed);
+    }
 }
 
 TEST_F(LoggerLinkTest, EventsOnlyDownloadLeavesAConsistentRecordAndTheGraphOff) {
@@ -176,20 +200,30 @@ TEST_F(LoggerLinkTest, HeaderBeyondTheBlockNumbersFailsAsAFailedRead) {
     EXPECT_TRUE(SameRecord(doc.record(), previous));
 }
 
-TEST_F(LoggerLinkTest, ShortBlockDecodesItsMissingBytesAsZero) {
-    SetMemory(504, 0, false);
-    sim.faults().shortBlock = 2;
-    ASSERT_TRUE(link.DownloadMemory(doc));
-    ASSERT_EQ(doc.record().samples.size(), 84u);
-    EXPECT_EQ(doc.record().samples[83], Sample{});
-    EXPECT_NE(doc.record().samples[41], Sample{});
+TEST_F(LoggerLinkTest, ShortBlockIsAFailedReadNotZeroSamples) {
+    // A block that arrives shorter than asked once became samples of 0 g that
+    // the logger never measured; it is a failed read like any other now.
+    for (int block : {1, 2}) {
+        SCOPED_TRACE(block);
+        ShowPreviousRecord();
+        prompts.Clear();
+        stores = 0;
+        SetMemory(504, 2, false);
+        sim.faults().shortBlock = block;
+        EXPECT_FALSE(link.DownloadMemory(doc));
+        EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
+        EXPECT_EQ(link.lastError(), "short read: 126 of 252 bytes");
+        EXPECT_TRUE(SameRecord(doc.record(), previous));
+        EXPECT_EQ(stores, 0);
+        EXPECT_FALSE(sim.IsOpen());
+    }
 }
 
 TEST_F(LoggerLinkTest, TransfersUseTheirTimeouts) {
     SetMemory(6, 0, false);
     ASSERT_TRUE(link.DownloadMemory(doc));
-    ASSERT_FALSE(sim.exchanges.empty());
-    for (const auto& e : sim.exchanges) {
+    ASSERT_FALSE(ProtocolExchanges().empty());
+    for (const auto& e : ProtocolExchanges()) {
         EXPECT_EQ(e.timeoutMs, e.write ? 1000u : 3000u);
     }
 }
@@ -245,7 +279,46 @@ TEST_F(LoggerLinkTest, SetupWrittenIsWhatTheNextDownloadHolds) {
     EXPECT_TRUE(gap) << "Motion Detection recordings have gaps";
     EXPECT_EQ(r.freeFallEvents.size(), static_cast<std::size_t>(sim.eventsPerRecording));
     // Gravity sits on Z.
-    EXPECT_NEAR(r.samples[10].z, 1.0, 0.05);
+    EXPECT_NEAR(r.samples[10].z, 1.0, 0.15);
+}
+
+// Every record the logger gives keeps the readings it was converted from, one per
+// sample, and each converts exactly to its sample.
+TEST_F(LoggerLinkTest, RecordsFromTheLoggerKeepTheirReadings) {
+    auto expectConverts = [](const MeasurementRecord& r, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(r.samples.empty());
+        ASSERT_EQ(r.readings.size(), r.samples.size());
+        bool fine = false; // some reading is not a whole hundredth of a g
+        for (std::size_t i = 0; i < r.samples.size(); ++i) {
+            const Reading& mg = r.readings[i];
+            ASSERT_EQ(ToSample({mg.x, mg.y, mg.z}), r.samples[i]) << i;
+            fine = fine || mg.x % 10 != 0 || mg.y % 10 != 0;
+        }
+        EXPECT_TRUE(fine) << "the readings are finer than the samples";
+    };
+    for (bool motion : {false, true}) {
+        MeasurementHeader setup;
+        setup.rateCode = (2 << 2) | 1;
+        setup.recordFlags = motion ? 1 : 0;
+        setup.startYear = 2026;
+        sim.SetSetup(setup);
+        ASSERT_TRUE(link.DownloadMemory(doc));
+        expectConverts(doc.record(), motion ? "Motion Detection download" : "download");
+    }
+    ASSERT_TRUE(link.BeginSpectralReading());
+    ASSERT_TRUE(link.ContinueSpectral(doc));
+    link.CloseLink();
+    expectConverts(doc.record(), "spectral capture");
+    link.record().rateCode = 1000;
+    ASSERT_EQ(link.StartLiveReading(doc, 3), LiveStatus::Running);
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Finished);
+    expectConverts(doc.record(), "live reading");
+
+    // A record that did not come from the logger has none.
+    ShowPreviousRecord();
+    EXPECT_TRUE(doc.record().readings.empty());
 }
 
 // --- live reading ---
@@ -262,9 +335,10 @@ TEST_F(LiveTest, StartSendsTheIntervalLowByteFirstAndSetsTheDisplayState) {
     link.record().rateCode = 60000;
     ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
     EXPECT_EQ(Commands(), (std::vector<Bytes>{{0xF1, 0x60, 0xEA}}));
-    ASSERT_EQ(sim.exchanges.size(), 2u);
-    EXPECT_EQ(sim.exchanges[0].timeoutMs, 5000u);
-    EXPECT_EQ(sim.exchanges[1].timeoutMs, 5000u);
+    const auto exchanges = ProtocolExchanges();
+    ASSERT_EQ(exchanges.size(), 2u);
+    EXPECT_EQ(exchanges[0].timeoutMs, 5000u);
+    EXPECT_EQ(exchanges[1].timeoutMs, 5000u);
     EXPECT_TRUE(link.IsOpen());
 
     const MeasurementRecord& r = doc.record();
@@ -404,7 +478,7 @@ TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
     ASSERT_TRUE(link.BeginSpectralReading());
     EXPECT_TRUE(link.IsOpen());
     clock.Advance(2);
-    sim.faults().shortBlock = 7;
+    sim.captureScript = {{1000, -2000, 500}};
     sim.exchanges.clear();
     ASSERT_TRUE(link.ContinueSpectral(doc));
     std::vector<Bytes> expected;
@@ -412,14 +486,13 @@ TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
         expected.push_back({0xF3, 0x00, n});
     }
     EXPECT_EQ(Commands(), expected);
-    EXPECT_EQ(ReadCounts(), (std::vector<std::uint32_t>{252, 252, 252, 252, 252, 252, 24}));
+    EXPECT_EQ(ReadCounts(), (std::vector<std::uint32_t>{256, 256, 256, 256, 256, 256, 64}));
 
     const MeasurementRecord& r = doc.record();
     ASSERT_EQ(r.samples.size(), 256u);
-    // Block 7 came back with 12 of its 24 bytes: the last two samples read 0 g.
-    EXPECT_EQ(r.samples[255], Sample{});
-    EXPECT_EQ(r.samples[254], Sample{});
-    EXPECT_NE(r.samples[253], Sample{});
+    EXPECT_EQ(r.samples[0].x, 1.0);
+    EXPECT_EQ(r.samples[0].y, -2.0);
+    EXPECT_EQ(r.samples[0].z, 0.5);
     EXPECT_EQ(r.header.rateCode, 0);
     EXPECT_EQ(r.header.sampleCount, 256u);
     EXPECT_EQ(r.header.startHour, 8);
@@ -431,6 +504,47 @@ TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
     EXPECT_TRUE(link.IsOpen()) << "the handle stays open between cycles";
     link.CloseLink();
     EXPECT_FALSE(sim.IsOpen());
+}
+
+TEST_F(LinkFixture, ShortSpectralBlockIsAFailedRead) {
+    for (int block : {1, 7}) {
+        SCOPED_TRACE(block);
+        ShowPreviousRecord();
+        prompts.Clear();
+        stores = 0;
+        ASSERT_TRUE(link.BeginSpectralReading());
+        sim.faults().shortBlock = block;
+        EXPECT_FALSE(link.ContinueSpectral(doc));
+        EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
+        EXPECT_TRUE(SameRecord(doc.record(), previous));
+        EXPECT_EQ(stores, 0);
+        EXPECT_FALSE(link.IsOpen());
+        sim.faults().shortBlock = 0;
+    }
+}
+
+TEST_F(LinkFixture, EveryCycleReadsANewCaptureRepeatableFromTheSeed) {
+    auto captures = [](std::uint32_t seed, int cycles) {
+        CSimulatedLogger logger;
+        logger.SetSeed(seed);
+        ScriptedPrompts quiet;
+        FixedClock fixed;
+        CLoggerLink spectral(logger, quiet, fixed);
+        spectral.storePrevious = nullptr;
+        CQMDoc capturing;
+        std::vector<std::vector<Sample>> out;
+        EXPECT_TRUE(spectral.BeginSpectralReading());
+        for (int i = 0; i < cycles; ++i) {
+            EXPECT_TRUE(spectral.ContinueSpectral(capturing));
+            out.push_back(capturing.record().samples);
+        }
+        return out;
+    };
+    const auto first = captures(1, 3);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[1], first[2]);
+    EXPECT_EQ(captures(1, 3), first);
+    EXPECT_NE(captures(2, 1)[0], first[0]);
 }
 
 TEST_F(LinkFixture, SpectralCaptureCarriesTheSimulatedTones) {

@@ -66,9 +66,21 @@ protected:
         return commands;
     }
 
+    // The exchanges of the protocol, without the drain reads around them.
+    std::vector<CSimulatedLogger::Exchange> ProtocolExchanges() const {
+        std::vector<CSimulatedLogger::Exchange> kept;
+        for (const auto& e : sim.exchanges) {
+            if (e.write || e.timeoutMs != kDrainTimeoutMs) {
+                kept.push_back(e);
+            }
+        }
+        return kept;
+    }
+
+    // The buffer size of every protocol read (whole 64-byte packets).
     std::vector<std::uint32_t> ReadCounts() const {
         std::vector<std::uint32_t> counts;
-        for (const auto& e : sim.exchanges) {
+        for (const auto& e : ProtocolExchanges()) {
             if (!e.write) {
                 counts.push_back(e.count);
             }
@@ -89,7 +101,7 @@ protected:
 inline bool SameRecord(const MeasurementRecord& a, const MeasurementRecord& b) {
     return a.header == b.header && a.samples == b.samples &&
            a.samplePositions == b.samplePositions && a.freeFallEvents == b.freeFallEvents &&
-           a.isRealTime == b.isRealTime;
+           a.isRealTime == b.isRealTime && a.readings == b.readings;
 }
 
 } // namespace quiver::test

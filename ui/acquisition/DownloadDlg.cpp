@@ -63,9 +63,8 @@ void CDownloadDlg::OnDownload() {
         return;
     }
     accept();
-    const bool ok = download_ && download_(link());
-    link().CloseLink();
-    downloaded_ = ok;
+    // The download closes the link when it ends, which may be after this returns.
+    downloaded_ = download_ && download_(link());
 }
 
 } // namespace quiver

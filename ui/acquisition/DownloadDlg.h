@@ -22,7 +22,8 @@ public:
     ~CDownloadDlg() override;
 
     // What Download does once the dialog has closed: read the memory over the
-    // link; true when a measurement arrived. Set by the owner.
+    // link and close it; true when a measurement arrived or, for a download that
+    // runs on after this returns, when it started. Set by the owner.
     using Download = std::function<bool(CLoggerLink& link)>;
     void SetDownload(Download download) { download_ = std::move(download); }
 

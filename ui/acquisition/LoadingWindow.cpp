@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
@@ -17,6 +18,10 @@ namespace quiver {
 namespace {
 constexpr int kWidthDu = 128;
 constexpr int kHeightDu = 12;
+// With the Cancel button: the bar, then the button centred below it.
+constexpr int kButtonWidthDu = 50;
+constexpr int kButtonHeightDu = 14;
+constexpr int kButtonGapDu = 4;
 constexpr qint64 kExposeWaitMs = 500;
 } // namespace
 
@@ -45,6 +50,28 @@ CLoadingWindow::CLoadingWindow(QWidget* owner) : QDialog(owner), bar_(new QProgr
     bar_->setTextVisible(false);
     bar_->setRange(0, 100);
     bar_->setValue(0);
+}
+
+void CLoadingWindow::SetCancel(std::function<void()> onCancel) {
+    onCancel_ = std::move(onCancel);
+    const DialogUnits du(font());
+    if (cancel_ == nullptr) {
+        cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+        cancel_->setObjectName(QStringLiteral("loadingCancel"));
+        connect(cancel_, &QPushButton::clicked, this, [this] {
+            cancel_->setEnabled(false);
+            if (onCancel_) {
+                onCancel_();
+            }
+        });
+        layout()->setContentsMargins(0, 0, 0, du.Y(kButtonGapDu));
+        static_cast<QVBoxLayout*>(layout())->addSpacing(du.Y(kButtonGapDu));
+        static_cast<QVBoxLayout*>(layout())->addWidget(cancel_, 0, Qt::AlignHCenter);
+        cancel_->setFixedSize(du.X(kButtonWidthDu), du.Y(kButtonHeightDu));
+        bar_->setFixedHeight(du.Y(kHeightDu));
+        setFixedSize(du.X(kWidthDu), du.Y(kHeightDu + kButtonHeightDu + 2 * kButtonGapDu));
+    }
+    cancel_->setEnabled(true);
 }
 
 void CLoadingWindow::SetRange(int low, int high) {

@@ -1,14 +1,18 @@
 #pragma once
 // The "Loading..." window: a small modeless window of the main frame holding one
 // progress bar that fills it. The memory download and the spectral reading show
-// it, step its bar and destroy it; it has no buttons and no logic of its own.
+// it, step its bar and destroy it. While the acquisition can be given up it also
+// has a Cancel button (SetCancel); otherwise it has no buttons.
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QProgressBar;
+class QPushButton;
 
 namespace quiver {
 
@@ -24,6 +28,12 @@ class CLoadingWindow : public QDialog {
     Q_OBJECT
 public:
     explicit CLoadingWindow(QWidget* owner);
+
+    // Adds the Cancel button below the bar: a click disables it and calls
+    // `onCancel` (which asks the acquisition to stop; the acquisition closes the
+    // window when it has).
+    void SetCancel(std::function<void()> onCancel);
+    QPushButton* cancelButton() const { return cancel_; }
 
     void SetRange(int low, int high);
     // Moves the bar and paints it at once: the download and the spectral start run
@@ -49,6 +59,8 @@ protected:
 
 private:
     QProgressBar* bar_;
+    QPushButton* cancel_ = nullptr;
+    std::function<void()> onCancel_;
 };
 
 // The main frame's hold on the one loading window: created on demand, destroyed
