@@ -99,6 +99,23 @@ const Loaded& FullRecord() {
     return loaded;
 }
 
+// The same download with the logger's full-resolution readings (milli-g,
+// multiples of 4), as a download now keeps them.
+const Loaded& FullRecordWithReadings() {
+    static const Loaded loaded = [] {
+        Loaded in = FullRecord();
+        in.record.readings.resize(kFullLogger);
+        for (std::size_t i = 0; i < kFullLogger; ++i) {
+            const double t = static_cast<double>(i);
+            in.record.readings[i] = {
+                static_cast<std::int16_t>(4 * std::lround(250 * std::sin(t / 50))),
+                static_cast<std::int16_t>(4 * std::lround(250 * std::cos(t / 70))), 1000};
+        }
+        return in;
+    }();
+    return loaded;
+}
+
 QString OutPath(const char* name) {
     static QTemporaryDir dir;
     return dir.filePath(name);
@@ -118,8 +135,7 @@ void BM_TextReportFile2750k(benchmark::State& state) {
 }
 BENCHMARK(BM_TextReportFile2750k)->Unit(benchmark::kMillisecond);
 
-void BM_ExportCsvFile2750k(benchmark::State& state) {
-    const Loaded& in = FullRecord();
+void ExportCsv(benchmark::State& state, const Loaded& in) {
     const QString path = OutPath("samples.csv");
     std::size_t above = 0;
     for (auto _ : state) {
@@ -136,7 +152,15 @@ void BM_ExportCsvFile2750k(benchmark::State& state) {
     }
     state.counters["peak_heap_above_document_bytes"] = static_cast<double>(above);
 }
+void BM_ExportCsvFile2750k(benchmark::State& state) {
+    ExportCsv(state, FullRecord());
+}
 BENCHMARK(BM_ExportCsvFile2750k)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCsvFile2750kReadings(benchmark::State& state) {
+    ExportCsv(state, FullRecordWithReadings());
+}
+BENCHMARK(BM_ExportCsvFile2750kReadings)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quiver
