@@ -1,7 +1,8 @@
 #include "app/AcquisitionWindows.h"
 
-#include "app/ListWindows.h"
-#include "app/MainFrame.h"
+#include "app/FrameContext.h"
+#include "base/Settings.h"
+#include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
 #include "logger/LoggerLink.h"
 #include "ui/acquisition/DownloadDlg.h"
@@ -29,20 +30,23 @@ void Restore(QWidget* window) {
 }
 } // namespace
 
-AcquisitionWindows::AcquisitionWindows(CMainFrame& frame)
+AcquisitionWindows::AcquisitionWindows(FrameContext& frame, IUsbBackend& usb)
     : frame_(frame), setupDlg_(std::make_unique<CLoggerSetupDlg>(
-                         frame.usbBackend(), frame.prompts(), frame.clock(), &frame)),
-      downloadDlg_(std::make_unique<CDownloadDlg>(frame.usbBackend(), frame.prompts(),
-                                                  frame.clock(), &frame)),
-      runDlg_(
-          std::make_unique<CRunDlg>(frame.usbBackend(), frame.prompts(), frame.clock(), &frame)),
-      spectralLink_(
-          std::make_unique<CLoggerLink>(frame.usbBackend(), frame.prompts(), frame.clock())),
-      loading_(&frame), runModal_([](QDialog& dialog) { dialog.exec(); }) {
+                         usb, frame.prompts(), frame.clock(), &frame.mainWindow())),
+      downloadDlg_(
+          std::make_unique<CDownloadDlg>(usb, frame.prompts(), frame.clock(), &frame.mainWindow())),
+      runDlg_(std::make_unique<CRunDlg>(usb, frame.prompts(), frame.clock(), &frame.mainWindow())),
+      spectralLink_(std::make_unique<CLoggerLink>(usb, frame.prompts(), frame.clock())),
+      loading_(&frame.mainWindow()), runModal_([](QDialog& dialog) { dialog.exec(); }) {
     downloadDlg_->SetDownload([this](CLoggerLink& link) { return DownloadInto(link); });
     runDlg_->SetStartReading(
         [this](CLoggerLink& link, int points) { return StartLive(link, points); });
-    QObject::connect(&runDlg_->linkTimer(), &QTimer::timeout, &frame, [this] { OnLiveTimer(); });
+    QObject::connect(&runDlg_->linkTimer(), &QTimer::timeout, &frame.mainWindow(),
+                     [this] { OnLiveTimer(); });
+    spectralTimer_.setInterval(kSpectralCycleMs);
+    progressTimer_.setInterval(kProgressStepMs);
+    QObject::connect(&spectralTimer_, &QTimer::timeout, [this] { OnSpectralTimer(); });
+    QObject::connect(&progressTimer_, &QTimer::timeout, [this] { OnProgressTimer(); });
 }
 
 AcquisitionWindows::~AcquisitionWindows() {
@@ -93,9 +97,9 @@ bool AcquisitionWindows::DownloadInto(CLoggerLink& link) {
     if (ok) {
         const MeasurementRecord& record = frame_.doc().record();
         if (!record.freeFallEvents.empty()) {
-            Restore(frame_.lists().freeFall());
+            Restore(frame_.freeFallList());
         }
-        if (CDataListDlg* list = frame_.lists().dataList()) {
+        if (CDataListDlg* list = frame_.dataList()) {
             // Events without samples leave nothing to list.
             if (record.samples.empty()) {
                 list->reject();
@@ -153,11 +157,15 @@ void AcquisitionWindows::EndLive() {
 }
 
 void AcquisitionWindows::StopReading() {
+    frame_.flags().readingActive = false;
     if (runDlg_->linkWindowExists()) {
         runDlg_->linkTimer().stop();
         frame_.view().SetReadingActive(false);
         runDlg_->link().CloseLink();
     }
+    frame_.doc().EndLiveReading();
+    frame_.view().InvalidateGraph();
+    StorePreviousMeasurement(frame_.doc());
 }
 
 void AcquisitionWindows::StartSpectral() {
@@ -169,8 +177,8 @@ void AcquisitionWindows::StartSpectral() {
     window->SetRange(0, kSpectralProgressSteps);
     window->SetPosition(0);
     window->ShowNow();
-    frame_.timer(1).start(kSpectralCycleMs);
-    frame_.timer(4).start(kProgressStepMs);
+    spectralTimer_.start(kSpectralCycleMs);
+    progressTimer_.start(kProgressStepMs);
     frame_.flags().readingActive = true;
 }
 
@@ -179,27 +187,29 @@ void AcquisitionWindows::OnProgressTimer() {
         window->SetPosition(progressCounter_);
     }
     ++progressCounter_;
+    frame_.RefreshCommandStates();
 }
 
 void AcquisitionWindows::OnSpectralTimer() {
     if (loading_.Exists()) {
-        frame_.timer(4).stop();
+        progressTimer_.stop();
         loading_.Destroy();
         progressCounter_ = 0;
     }
     if (frame_.flags().readingActive) {
-        frame_.timer(1).stop();
+        spectralTimer_.stop();
         if (spectralLink_->ContinueSpectral(frame_.doc())) {
-            Restore(frame_.lists().dataList());
+            Restore(frame_.dataList());
             frame_.flags().unsavedAcquisition = true;
-            frame_.timer(1).start(kSpectralCycleMs);
+            spectralTimer_.start(kSpectralCycleMs);
         } else {
             frame_.flags().readingActive = false;
         }
     } else {
         spectralLink_->CloseLink();
-        frame_.timer(1).stop();
+        spectralTimer_.stop();
     }
+    frame_.RefreshCommandStates();
 }
 
 bool AcquisitionWindows::IsLoading() const {
@@ -207,10 +217,13 @@ bool AcquisitionWindows::IsLoading() const {
 }
 
 void AcquisitionWindows::OnFrameClosing() {
+    if (frame_.flags().readingActive && frame_.doc().display().shownCount > 0) {
+        StorePreviousMeasurement(frame_.doc());
+    }
     runDlg_->linkTimer().stop();
     runDlg_->link().CloseLink();
-    frame_.timer(1).stop();
-    frame_.timer(4).stop();
+    spectralTimer_.stop();
+    progressTimer_.stop();
     spectralLink_->CloseLink();
     loading_.Destroy();
 }

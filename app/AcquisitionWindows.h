@@ -1,10 +1,12 @@
 #pragma once
 // The acquisition side of the main window: the logger setup, download and run
 // dialogs, the live reading paced by the run dialog's link timer, the repeated
-// spectral reading with its loading window, and main-frame timers 1 (one spectral
-// cycle) and 4 (loading progress). The main frame runs the save prompts before
-// it calls in here; the logger traffic itself is the link's (CLoggerLink).
+// spectral reading with its loading window and its two timers (one spectral
+// cycle, loading progress). The main frame runs the save prompts before it
+// calls in here; the logger traffic itself is the link's (CLoggerLink).
 #include "ui/acquisition/LoadingWindow.h"
+
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -16,12 +18,14 @@ namespace quiver {
 class CDownloadDlg;
 class CLoggerLink;
 class CLoggerSetupDlg;
-class CMainFrame;
 class CRunDlg;
+class FrameContext;
+class IUsbBackend;
 
 class AcquisitionWindows {
 public:
-    explicit AcquisitionWindows(CMainFrame& frame);
+    // `usb` is the one USB backend of the run (libusb or the simulated logger).
+    AcquisitionWindows(FrameContext& frame, IUsbBackend& usb);
     ~AcquisitionWindows();
     AcquisitionWindows(const AcquisitionWindows&) = delete;
     AcquisitionWindows& operator=(const AcquisitionWindows&) = delete;
@@ -30,21 +34,25 @@ public:
     void Download();      // 32847, after save prompt D
     void Run();           // 32771, after save prompt A
     void StartSpectral(); // 32909, after save prompt A
-    // 32772: called after the frame cleared readingActive; stops the live
-    // sampling timer and closes the live link if a real-time reading ran. The
-    // frame then repaints the view and stores the previous measurement.
+    // 32772: clears readingActive, stops the live sampling timer and closes the
+    // live link if a real-time reading ran, repaints the graph and stores the
+    // record as the previous measurement. A spectral reading ends at its next
+    // cycle.
     void StopReading();
 
-    void OnSpectralTimer(); // main-frame timer 1
-    void OnProgressTimer(); // main-frame timer 4
+    // The spectral cycle (2 s) and the loading window's progress (100 ms).
+    QTimer& spectralTimer() { return spectralTimer_; }
+    QTimer& progressTimer() { return progressTimer_; }
+    void OnSpectralTimer();
+    void OnProgressTimer();
     // One live sample: the run dialog's link timer.
     void OnLiveTimer();
 
     // The loading window is open ("loading" in the command rules).
     bool IsLoading() const;
 
-    // The main window is closing (after the frame stored a running reading):
-    // stop timers and close links.
+    // The main window is closing: a running reading is stored as the previous
+    // measurement, then timers stop and links close.
     void OnFrameClosing();
 
     // How the three dialogs are run modally; exec() unless a test drives them.
@@ -67,13 +75,16 @@ private:
     bool DownloadInto(CLoggerLink& link);
     void EndLive();
 
-    CMainFrame& frame_;
+    FrameContext& frame_;
     std::unique_ptr<CLoggerSetupDlg> setupDlg_;
     std::unique_ptr<CDownloadDlg> downloadDlg_;
     std::unique_ptr<CRunDlg> runDlg_;
     std::unique_ptr<CLoggerLink> spectralLink_;
     LoadingWindowSlot loading_;
-    // Advanced by timer 4 during the first spectral cycle; reset when it ends.
+    QTimer spectralTimer_;
+    QTimer progressTimer_;
+    // Advanced by the progress timer during the first spectral cycle; reset
+    // when it ends.
     int progressCounter_ = 0;
     ModalRunner runModal_;
 };

@@ -1,6 +1,8 @@
 #include "app/ListWindows.h"
 
-#include "app/MainFrame.h"
+#include "app/FrameContext.h"
+#include "base/Prompts.h"
+#include "base/Settings.h"
 #include "document/QMDoc.h"
 #include "ui/graph/QMView.h"
 #include "ui/lists/DataListDlg.h"
@@ -16,6 +18,8 @@ namespace quiver {
 
 namespace {
 
+constexpr int kListOpenDelayMs = 10;
+
 // Centres a window without owner on the screen the main window is on.
 void CentreOn(QWidget& window, const QWidget& frame) {
     QScreen* screen = frame.screen() != nullptr ? frame.screen() : QGuiApplication::primaryScreen();
@@ -28,7 +32,10 @@ void CentreOn(QWidget& window, const QWidget& frame) {
 
 } // namespace
 
-ListWindows::ListWindows(CMainFrame& frame) : frame_(frame) {}
+ListWindows::ListWindows(FrameContext& frame) : frame_(frame) {
+    listTimer_.setInterval(kListOpenDelayMs);
+    QObject::connect(&listTimer_, &QTimer::timeout, [this] { OnListTimer(); });
+}
 
 ListWindows::~ListWindows() {
     // The windows read the frame's document: they go before it, without
@@ -36,7 +43,7 @@ ListWindows::~ListWindows() {
     for (QDialog* window :
          {static_cast<QDialog*>(dataList_.data()), static_cast<QDialog*>(freeFall_.data())}) {
         if (window != nullptr) {
-            QObject::disconnect(window, nullptr, &frame_, nullptr);
+            QObject::disconnect(window, nullptr, &frame_.mainWindow(), nullptr);
             delete window;
         }
     }
@@ -56,18 +63,18 @@ void ListWindows::ImportDataToList() {
     }
     listWindowOpened_ = true;
     // The window is created marked for a rebuild; the timer opens it.
-    frame_.timer(3).start(10);
+    listTimer_.start(kListOpenDelayMs);
 }
 
 void ListWindows::OnListTimer() {
-    frame_.timer(3).stop();
-    if (dataList_) {
-        return;
+    listTimer_.stop();
+    if (!dataList_) {
+        auto* window = new CDataListDlg(frame_.doc());
+        window->SetReadingActiveQuery([this] { return frame_.flags().readingActive; });
+        dataList_ = window;
+        Opened(*window, listWindowOpened_);
     }
-    auto* window = new CDataListDlg(frame_.doc());
-    window->SetReadingActiveQuery([this] { return frame_.flags().readingActive; });
-    dataList_ = window;
-    Opened(*window, listWindowOpened_);
+    frame_.RefreshCommandStates();
 }
 
 void ListWindows::ShowFreeFallEvents() {
@@ -87,11 +94,11 @@ void ListWindows::Opened(QDialog& window, bool& flag) {
     window.setAttribute(Qt::WA_QuitOnClose, false);
     // Printing a list is offered only while its window is open: the flag falls
     // the moment the window closes, not at some later repaint of the graph.
-    QObject::connect(&window, &QDialog::finished, &frame_, [this, &flag] {
+    QObject::connect(&window, &QDialog::finished, &frame_.mainWindow(), [this, &flag] {
         flag = false;
         frame_.RefreshCommandStates();
     });
-    CentreOn(window, frame_);
+    CentreOn(window, frame_.mainWindow());
     window.show();
     frame_.RefreshCommandStates();
 }
@@ -99,39 +106,32 @@ void ListWindows::Opened(QDialog& window, bool& flag) {
 void ListWindows::AxisSetup() {
     CQMView& view = frame_.view();
     DisplayState& display = frame_.doc().display();
-    CAxisSetupDlg dialog(display, frame_.flags().readingActive, frame_.prompts(), &view);
+    CAxisSetupDlg dialog(display, frame_.settings(), frame_.flags().readingActive, frame_.prompts(),
+                         &view);
     if (runModal(dialog) != QDialog::Accepted) {
         return;
     }
     GraphState& graph = view.model().state();
     graph.liveIndex = axis_setup::LiveWindowIndexFor(graph.liveWindow, graph.liveIndex,
                                                      display.shownCount, display.firstIndex);
-    frame_.settings().axisLow = display.axisLow;
-    frame_.settings().axisHigh = display.axisHigh;
     view.ResetZoom();
     view.InvalidateGraph();
 }
 
 void ListWindows::ColorSetup() {
     CQMView& view = frame_.view();
-    ColorSettings colors = view.colors();
-    CColorSetupDlg dialog(colors, &view);
-    if (runModal(dialog) != QDialog::Accepted) {
-        return;
+    CColorSetupDlg dialog(frame_.settings().colors, &view);
+    if (runModal(dialog) == QDialog::Accepted) {
+        view.SettingsChanged();
     }
-    frame_.settings().colors = colors;
-    view.SetColors(colors);
 }
 
 void ListWindows::ViewSetup() {
     CQMView& view = frame_.view();
-    ViewOptions options = view.viewOptions();
-    CViewSetupDlg dialog(options, &view);
-    if (runModal(dialog) != QDialog::Accepted) {
-        return;
+    CViewSetupDlg dialog(frame_.settings().view, &view);
+    if (runModal(dialog) == QDialog::Accepted) {
+        view.SettingsChanged();
     }
-    frame_.settings().view = options;
-    view.SetViewOptions(options);
 }
 
 } // namespace quiver

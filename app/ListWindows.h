@@ -3,27 +3,33 @@
 // events) and the graph toolbar's setup dialogs (axis, colour, view). The list
 // windows have no owner; each exists only while it is open, and its "opened"
 // flag (which enables printing that list) is cleared as soon as it closes.
+// The setup dialogs edit the settings in place; the graph is painted again
+// after OK.
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
 namespace quiver {
 
-class CMainFrame;
 class CDataListDlg;
 class CFreeFallDlg;
+class FrameContext;
 
 class ListWindows {
 public:
-    explicit ListWindows(CMainFrame& frame);
+    explicit ListWindows(FrameContext& frame);
     ~ListWindows();
     ListWindows(const ListWindows&) = delete;
     ListWindows& operator=(const ListWindows&) = delete;
 
-    void ImportDataToList();   // 32836: marks the list and starts main-frame timer 3
-    void OnListTimer();        // main-frame timer 3: opens the data list window
+    void ImportDataToList();   // 32836: marks the list and starts the list timer
     void ShowFreeFallEvents(); // 32903
+
+    // Opens the data list window 10 ms after the command.
+    QTimer& listTimer() { return listTimer_; }
+    void OnListTimer();
 
     bool listWindowOpened() const { return listWindowOpened_; }
     bool freeFallWindowOpened() const { return freeFallWindowOpened_; }
@@ -43,7 +49,8 @@ public:
 private:
     void Opened(QDialog& window, bool& flag);
 
-    CMainFrame& frame_;
+    FrameContext& frame_;
+    QTimer listTimer_;
     QPointer<CDataListDlg> dataList_;
     QPointer<CFreeFallDlg> freeFall_;
     bool listWindowOpened_ = false;

@@ -1,10 +1,13 @@
 #include "app/LoggerApp.h"
 
+#include "app/DocumentCommands.h"
 #include "app/MainFrame.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
+#include "base/Version.h"
 #include "logger/BackendFactory.h"
 #include "ui/common/QtPrompts.h"
+#include "ui/frame/HelpWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,35 +22,6 @@ namespace quiver {
 
 namespace {
 
-// Stands in when the USB library cannot start: no logger is ever found, so
-// every logger command reports its usual connection failure.
-class NoUsbBackend : public IUsbBackend {
-public:
-    int DeviceCount(std::uint32_t& count) override {
-        count = 0;
-        return 0;
-    }
-    int IdentificationString(std::uint32_t, std::string&) override { return 1; }
-    int Open(std::uint32_t, std::int32_t& handle) override {
-        handle = -1;
-        return 1;
-    }
-    void Close(std::int32_t) override {}
-    int Read(std::int32_t, std::uint8_t*, std::uint32_t, std::uint32_t& done) override {
-        done = 0;
-        return 1;
-    }
-    int Write(std::int32_t, const std::uint8_t*, std::uint32_t, std::uint32_t& done) override {
-        done = 0;
-        return 1;
-    }
-    int SetTimeouts(std::uint32_t, std::uint32_t) override { return 0; }
-    int GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) override {
-        readMs = writeMs = 0;
-        return 0;
-    }
-};
-
 void SetUpParser(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Quiverscope Recorder: set up, download, read and study the three-axis "
@@ -57,12 +31,53 @@ void SetUpParser(QCommandLineParser& parser) {
     parser.addOption(
         QCommandLineOption(QStringLiteral("simulate"),
                            QStringLiteral("Use the simulated logger instead of a logger on USB.")));
+    QCommandLineOption helpPath(QStringLiteral("help-path"),
+                                QStringLiteral("Print the path of the help file and exit."));
+    helpPath.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(helpPath);
     parser.addPositionalArgument(QStringLiteral("DOCUMENT"),
                                  QStringLiteral("A .Quiver document to open."),
                                  QStringLiteral("[DOCUMENT]"));
 }
 
+void SetIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("quiverscope-recorder"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
+}
+
 } // namespace
+
+bool IsInfoRequest(const QStringList& arguments) {
+    static const QStringList requests = {
+        QStringLiteral("-h"), QStringLiteral("--help"),    QStringLiteral("--help-all"),
+        QStringLiteral("-v"), QStringLiteral("--version"), QStringLiteral("--help-path"),
+    };
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--")) {
+            break;
+        }
+        if (requests.contains(argument)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int AnswerInfoRequest(const QStringList& arguments) {
+    SetIdentity();
+    QCommandLineParser parser;
+    SetUpParser(parser);
+    parser.process(arguments); // --help, --help-all, --version and errors print and exit
+    const QStringList folders = HelpFolders();
+    const QString path = FindHelpFile(folders);
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "quiverscope-recorder: the help file help.html is not in %s.\n",
+                     qPrintable(folders.join(QStringLiteral(" or "))));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return 0;
+}
 
 AppOptions ParseAppArguments(const QStringList& arguments) {
     AppOptions options;
@@ -72,7 +87,8 @@ AppOptions ParseAppArguments(const QStringList& arguments) {
         options.error = parser.errorText();
         return options;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+        parser.isSet(QStringLiteral("version")) || parser.isSet(QStringLiteral("help-path"))) {
         options.exitNow = true;
         return options;
     }
@@ -102,18 +118,13 @@ void CLoggerApp::SetLook(QApplication& app) {
 }
 
 int CLoggerApp::Run(QApplication& app) {
-    QCoreApplication::setApplicationName(QStringLiteral("quiverscope-recorder"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.7"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quiverscope-recorder"));
+    SetIdentity();
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quiverscope.Recorder"));
     SetLook(app);
 
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) ||
-        arguments.contains(QStringLiteral("--version")) ||
-        arguments.contains(QStringLiteral("-v"))) {
-        QCommandLineParser parser;
-        SetUpParser(parser);
-        parser.process(arguments); // prints and exits
+    if (IsInfoRequest(arguments)) {
+        return AnswerInfoRequest(arguments);
     }
     const AppOptions options = ParseAppArguments(arguments);
     if (!options.error.isEmpty()) {
@@ -134,7 +145,7 @@ int CLoggerApp::Run(QApplication& app) {
     QString backendError;
     usb_ = MakeUsbBackend(backend, &backendError);
     if (!usb_) {
-        usb_ = std::make_unique<NoUsbBackend>();
+        usb_ = MakeStandInBackend();
     }
 
     frame_ = std::make_unique<CMainFrame>(*prompts_, *clock_, *usb_, SettingsFilePath());
@@ -154,7 +165,7 @@ int CLoggerApp::Run(QApplication& app) {
     }
     // A document that cannot be read gets its message and the start screen stays.
     if (!options.document.isEmpty()) {
-        frame_->OpenDocumentDirect(options.document);
+        frame_->documents().OpenDocumentDirect(options.document);
     }
     return QApplication::exec();
 }

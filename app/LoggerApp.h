@@ -26,6 +26,14 @@ struct AppOptions {
 // Parses `arguments` (the program name first).
 AppOptions ParseAppArguments(const QStringList& arguments);
 
+// The requests that print and end without a window: --help, --help-all,
+// --version, and --help-path (left out of --help: prints the help.html that
+// the Help command shows, or exits 1 naming the folders searched). They need
+// no display, so main() answers them on a QCoreApplication.
+bool IsInfoRequest(const QStringList& arguments);
+// Answers one of them; returns the exit status.
+int AnswerInfoRequest(const QStringList& arguments);
+
 class CLoggerApp {
 public:
     CLoggerApp();

@@ -2,29 +2,22 @@
 
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
-#include "app/DocumentFiles.h"
+#include "app/DocumentCommands.h"
+#include "app/HelpCommands.h"
 #include "app/ListWindows.h"
 #include "app/ReportPrinter.h"
-#include "base/Clock.h"
 #include "base/Prompts.h"
 #include "base/SettingsFile.h"
-#include "document/DocumentFormat.h"
-#include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
-#include "reports/TextReport.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
-#include "ui/frame/AboutDlg.h"
 #include "ui/frame/AppImages.h"
-#include "ui/frame/HelpWindow.h"
 #include "ui/frame/InstrumentView.h"
 #include "ui/graph/QMView.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -36,42 +29,26 @@
 namespace quiver {
 
 namespace {
-
-const QString kSaveQuestion =
-    QStringLiteral("Do you want to save the existing graph data before continuing?");
-const QString kCloseQuestion = QStringLiteral("Do you want to save the data before closing?");
-
-// The wait cursor for the length of a file operation.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
+constexpr int kCloseDelayMs = 10;
 } // namespace
 
 CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
                        const QString& settingsPath, QWidget* parent)
-    : QMainWindow(parent), prompts_(prompts), clock_(clock), usb_(usb), settingsPath_(settingsPath),
-      doc_(std::make_unique<CQMDoc>()), helpFolders_(HelpFolders()) {
+    : QMainWindow(parent), prompts_(prompts), clock_(clock), settingsPath_(settingsPath),
+      settings_(LoadSettings(settingsPath)), // a missing file leaves every default
+      doc_(std::make_unique<CQMDoc>()) {
     // The title never shows a document name.
     setWindowTitle(QStringLiteral("Quiverscope Recorder"));
     setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage(64))));
-    ReadSettings();
 
-    const std::pair<int, int> periods[] = {{1, 2000}, {2, 10}, {3, 10}, {4, 100}, {8, 50}};
-    for (const auto& [id, ms] : periods) {
-        auto* t = new QTimer(this);
-        t->setInterval(ms);
-        connect(t, &QTimer::timeout, this, [this, id = id] { OnTimer(id); });
-        timers_[id] = t;
-    }
+    closeTimer_.setInterval(kCloseDelayMs);
+    connect(&closeTimer_, &QTimer::timeout, this, &CMainFrame::OnCloseTimer);
 
-    acquisition_ = std::make_unique<AcquisitionWindows>(*this);
+    documents_ = std::make_unique<DocumentCommands>(*this);
+    acquisition_ = std::make_unique<AcquisitionWindows>(*this, usb);
     lists_ = std::make_unique<ListWindows>(*this);
     printer_ = std::make_unique<ReportPrinter>(*this);
+    help_ = std::make_unique<HelpCommands>(*this);
 
     CreateActions();
     CreateMenus();
@@ -90,12 +67,13 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
 }
 
 CMainFrame::~CMainFrame() {
-    // The collaborators may still reach the frame's widgets while they go.
+    // The handlers may still reach the frame's widgets while they go.
     acquisition_.reset();
     lists_.reset();
     printer_.reset();
+    documents_.reset();
+    help_.reset();
     // The views hold the document: they go before it does.
-    delete helpWindow_.data();
     delete takeCentralWidget();
 }
 
@@ -357,6 +335,18 @@ UiState CMainFrame::CurrentUiState() const {
     return s;
 }
 
+bool CMainFrame::CommandEnabled(int id) const {
+    return CommandStateOf(id, CurrentUiState()).enabled;
+}
+
+CDataListDlg* CMainFrame::dataList() const {
+    return lists_ ? lists_->dataList() : nullptr;
+}
+
+CFreeFallDlg* CMainFrame::freeFallList() const {
+    return lists_ ? lists_->freeFall() : nullptr;
+}
+
 void CMainFrame::RefreshCommandStates() {
     refreshQueued_ = false;
     const UiState state = CurrentUiState();
@@ -392,10 +382,10 @@ bool CMainFrame::event(QEvent* e) {
 void CMainFrame::Dispatch(int id) {
     switch (id) {
     case cmd::kSave:
-        Save();
+        documents_->Save();
         break;
     case cmd::kOpen:
-        Open();
+        documents_->Open();
         break;
     case cmd::kPrintSetup:
         printer_->PrintSetup();
@@ -424,22 +414,22 @@ void CMainFrame::Dispatch(int id) {
         acquisition_->LoggerSetup();
         break;
     case cmd::kDownload:
-        SavePromptD();
+        documents_->SavePromptD();
         acquisition_->Download();
         break;
     case cmd::kRun:
-        SavePromptA();
+        documents_->SavePromptA();
         acquisition_->Run();
         break;
     case cmd::kStopReading:
-        StopReading();
+        acquisition_->StopReading();
         break;
     case cmd::kSpectralReading:
-        SavePromptA();
+        documents_->SavePromptA();
         acquisition_->StartSpectral();
         break;
     case cmd::kPreviousMeasurement:
-        LoadPreviousMeasurement();
+        documents_->LoadPreviousMeasurement();
         break;
     case cmd::kToggleTreePane:
         ToggleTreePane();
@@ -448,10 +438,10 @@ void CMainFrame::Dispatch(int id) {
         ToggleSummary();
         break;
     case cmd::kAbout:
-        ShowAbout();
+        help_->ShowAbout();
         break;
     case cmd::kHelpTopics:
-        ShowHelp();
+        help_->ShowHelp();
         break;
     case cmd::kImportList:
         lists_->ImportDataToList();
@@ -468,18 +458,11 @@ void CMainFrame::Dispatch(int id) {
     case cmd::kFileNew:
         // The framework's new-document step: the record stays as it is.
         break;
-    case cmd::kFileOpenDirect: {
-        FileDialogRequest request;
-        request.kind = FileDialogRequest::Kind::Open;
-        request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
-        request.defaultSuffix = QStringLiteral("Quiver");
-        if (const std::optional<QString> path = AskFile(request)) {
-            OpenDocumentDirect(*path);
-        }
+    case cmd::kFileOpenDirect:
+        documents_->OpenDirect();
         break;
-    }
     case cmd::kFileSaveDirect:
-        SaveDocumentDirect();
+        documents_->SaveDocumentDirect();
         break;
     case cmd::kNextPane:
     case cmd::kPrevPane:
@@ -491,200 +474,32 @@ void CMainFrame::Dispatch(int id) {
     RefreshCommandStates();
 }
 
-void CMainFrame::SavePromptA() {
-    if (doc_->display().shownCount > 0 && prompts_.AskYesNo(kSaveQuestion, PromptIcon::Question)) {
-        Save();
-    }
-}
-
-void CMainFrame::SavePromptD() {
-    if (doc_->display().shownCount > 0 && flags_.unsavedAcquisition && flags_.downloadPromptArmed) {
-        if (prompts_.AskYesNo(kSaveQuestion, PromptIcon::Question)) {
-            Save();
-        }
-        flags_.unsavedAcquisition = false;
-        flags_.downloadPromptArmed = false;
-    }
-}
-
-void CMainFrame::SavePromptO() {
-    if (doc_->display().shownCount > 0 && flags_.unsavedAcquisition && flags_.openPromptArmed) {
-        if (prompts_.AskYesNo(kSaveQuestion, PromptIcon::None)) {
-            Save();
-        }
-        flags_.unsavedAcquisition = false;
-        flags_.openPromptArmed = false;
-    }
-}
-
-std::optional<QString> CMainFrame::AskFile(FileDialogRequest request) {
-    // The dialogs start in the folder of the last file chosen.
-    request.directory = lastFolder_;
-    std::optional<QString> chosen = prompts_.AskFileName(request);
-    if (chosen) {
-        lastFolder_ = QFileInfo(*chosen).absolutePath();
-    }
-    return chosen;
-}
-
-bool CMainFrame::Save() {
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Save;
-    request.filter = QStringLiteral("DataLogger Files (*.Quiver *.xls)");
-    request.defaultSuffix = QStringLiteral("Quiver");
-    request.initialName = SaveInitialName(clock_.Now());
-    request.confirmOverwrite = true;
-    const std::optional<QString> chosen = AskFile(request);
-    if (!chosen) {
-        return false;
-    }
-    QString error;
-    bool saved = false;
-    {
-        const WaitCursor wait;
-        saved = SaveFilePair(DocumentPathFor(*chosen),
-                             WriteDocument(doc_->record(), doc_->display().shownCount),
-                             ReportPathFor(*chosen), ReportBytes(), &error);
-    }
-    if (!saved) {
-        prompts_.ShowMessage(error, PromptIcon::Error);
-        return false;
-    }
-    flags_.unsavedAcquisition = false;
-    flags_.openPromptArmed = false;
-    flags_.downloadPromptArmed = false;
-    return true;
-}
-
-void CMainFrame::Open() {
-    SavePromptO();
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Open;
-    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
-    request.defaultSuffix = QStringLiteral("Quiver");
-    const std::optional<QString> chosen = AskFile(request);
-    if (!chosen) {
-        return;
-    }
-    if (LoadFile(*chosen)) {
-        // The zoom is reset once the views have taken the new record in.
-        timers_[8]->start();
-    }
-}
-
-bool CMainFrame::LoadFile(const QString& path) {
-    QString error;
-    DocumentReadStatus status = DocumentReadStatus::IoError;
-    {
-        const WaitCursor wait;
-        status = LoadDocumentFile(path, *doc_, prompts_, &error);
-    }
-    // A record that stays on screen after a failed read would pass for the
-    // file's, so the failure is told; "Invalid Format!" was shown already and
-    // an empty file changes nothing.
-    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated) &&
-        !error.isEmpty()) {
-        prompts_.ShowMessage(error, PromptIcon::Warning);
-    }
-    return status == DocumentReadStatus::Ok;
-}
-
-bool CMainFrame::OpenDocumentDirect(const QString& path) {
-    const bool loaded = LoadFile(path);
-    RefreshCommandStates();
-    return loaded;
-}
-
-void CMainFrame::SaveDocumentDirect() {
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Save;
-    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
-    request.defaultSuffix = QStringLiteral("Quiver");
-    request.initialName = QStringLiteral("Datalogger");
-    const std::optional<QString> chosen = AskFile(request);
-    if (!chosen) {
-        return;
-    }
-    QString error;
-    bool saved = false;
-    {
-        const WaitCursor wait;
-        saved = SaveFileAtomically(
-            *chosen, WriteDocument(doc_->record(), doc_->display().shownCount), &error);
-    }
-    if (!saved) {
-        prompts_.ShowMessage(error, PromptIcon::Error);
-    }
-}
-
-void CMainFrame::LoadPreviousMeasurement() {
-    bool loaded = false;
-    {
-        const WaitCursor wait;
-        loaded = quiver::LoadPreviousMeasurement(*doc_, prompts_);
-    }
-    if (loaded) {
-        timers_[8]->start();
-    }
-}
-
-void CMainFrame::StopReading() {
-    flags_.readingActive = false;
-    acquisition_->StopReading();
-    view_->InvalidateGraph();
-    StorePreviousMeasurement(*doc_);
-}
-
-QTimer& CMainFrame::timer(int id) {
-    return *timers_.at(id);
-}
-
-void CMainFrame::OnTimer(int id) {
-    switch (id) {
-    case 1:
-        acquisition_->OnSpectralTimer();
-        break;
-    case 2:
-        timers_[2]->stop();
-        closeApproved_ = true;
-        close();
-        // Closing the frame ends the program, also while a help or list window
-        // is still open.
-        QCoreApplication::quit();
-        return;
-    case 3:
-        lists_->OnListTimer();
-        break;
-    case 4:
-        acquisition_->OnProgressTimer();
-        break;
-    case 8:
-        timers_[8]->stop();
-        view_->ResetZoom();
-        break;
-    default:
-        break;
-    }
-    RefreshCommandStates();
-}
-
 void CMainFrame::RequestClose() {
-    if (timers_[2]->isActive()) {
+    if (closeTimer_.isActive()) {
         return; // already closing
     }
     WriteSettings();
-    if (flags_.readingActive && doc_->display().shownCount > 0) {
-        StorePreviousMeasurement(*doc_);
-    }
     acquisition_->OnFrameClosing();
-    if (doc_->display().shownCount > 1 && flags_.unsavedAcquisition && flags_.openPromptArmed) {
-        if (prompts_.AskYesNo(kCloseQuestion, PromptIcon::Question)) {
-            Save();
-            flags_.unsavedAcquisition = false;
-            flags_.openPromptArmed = false;
-        }
+    documents_->AskSaveBeforeClosing();
+    closeTimer_.start();
+}
+
+void CMainFrame::OnCloseTimer() {
+    closeTimer_.stop();
+    closeApproved_ = true;
+    close();
+    // Closing the frame ends the program, also while a help or list window is
+    // still open.
+    QCoreApplication::quit();
+}
+
+void CMainFrame::WriteSettings() {
+    // The one settings struct holds every value: the setup dialogs and the
+    // graph's paint wrote it in place.
+    QString error;
+    if (!SaveSettings(settingsPath_, settings_, &error)) {
+        prompts_.ShowMessage(error, PromptIcon::Warning);
     }
-    timers_[2]->start();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
@@ -715,71 +530,12 @@ void CMainFrame::ToggleSummary() {
     view_->SetSummaryVisible(!doc_->display().summaryVisible);
 }
 
-void CMainFrame::ShowAbout() {
-    CAboutDlg about(this);
-    about.exec();
-}
-
-void CMainFrame::ShowHelp() {
-    const QString path = FindHelpFile(helpFolders_);
-    if (path.isEmpty()) {
-        prompts_.ShowMessage(QStringLiteral("Cannot open the help file help.html: it is not in %1.")
-                                 .arg(helpFolders_.join(QStringLiteral(" or "))),
-                             PromptIcon::Error);
-        return;
-    }
-    if (helpWindow_.isNull()) {
-        helpWindow_ = new CHelpWindow(this);
-        helpWindow_->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    if (!helpWindow_->ShowFile(path)) {
-        prompts_.ShowMessage(QStringLiteral("Cannot open the help file %1.").arg(path),
-                             PromptIcon::Error);
-        return;
-    }
-    helpWindow_->show();
-    helpWindow_->raise();
-    helpWindow_->activateWindow();
-}
-
-CHelpWindow* CMainFrame::helpWindow() const {
-    return helpWindow_.data();
-}
-
 void CMainFrame::NextPane() {
     // Two panes: F6 and Shift+F6 both move to the other one.
     if (tree_->hasFocus()) {
         view_->setFocus(Qt::OtherFocusReason);
     } else {
         tree_->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-QByteArray CMainFrame::ReportBytes() const {
-    const std::string report = TextReportBytes(doc_->record(), doc_->display());
-    return QByteArray(report.data(), static_cast<qsizetype>(report.size()));
-}
-
-void CMainFrame::ReadSettings() {
-    ProfileFile file;
-    file.Load(settingsPath_); // a missing file leaves every default
-    ReadFrameSettings(file, settings_);
-    ReadViewSettings(file, settings_);
-}
-
-void CMainFrame::WriteSettings() {
-    // The view holds the colours and options the dialogs changed; the display
-    // state holds the configured vertical range.
-    settings_.colors = view_->colors();
-    settings_.view = view_->viewOptions();
-    settings_.axisLow = doc_->display().axisLow;
-    settings_.axisHigh = doc_->display().axisHigh;
-    ProfileFile file;
-    file.Load(settingsPath_); // keeps every line the file already has
-    quiver::WriteSettings(file, settings_);
-    QString error;
-    if (!file.Save(settingsPath_, &error)) {
-        prompts_.ShowMessage(error, PromptIcon::Warning);
     }
 }
 

@@ -1,9 +1,7 @@
 #include "app/ReportPrinter.h"
 
 #include "app/CommandIds.h"
-#include "app/CommandRules.h"
-#include "app/ListWindows.h"
-#include "app/MainFrame.h"
+#include "app/FrameContext.h"
 #include "base/Clock.h"
 #include "base/Prompts.h"
 #include "base/TimeFormat.h"
@@ -45,18 +43,19 @@ std::optional<PrintKind> KindOf(DisplayMode mode) {
 
 } // namespace
 
-ReportPrinter::ReportPrinter(CMainFrame& frame) : frame_(frame) {
-    printDialog_ = [&frame](QPrinter& printer, int pageCount) {
-        QPrintDialog dialog(&printer, &frame);
+ReportPrinter::ReportPrinter(FrameContext& frame) : frame_(frame) {
+    QWidget* owner = &frame.mainWindow();
+    printDialog_ = [owner](QPrinter& printer, int pageCount) {
+        QPrintDialog dialog(&printer, owner);
         dialog.setMinMax(1, pageCount);
         return dialog.exec() == QDialog::Accepted;
     };
-    pageSetupDialog_ = [&frame](QPrinter& printer, int) {
-        QPageSetupDialog dialog(&printer, &frame);
+    pageSetupDialog_ = [owner](QPrinter& printer, int) {
+        QPageSetupDialog dialog(&printer, owner);
         return dialog.exec() == QDialog::Accepted;
     };
-    previewDialog_ = [&frame](QPrinter& printer, const std::function<void(QPrinter*)>& paint) {
-        QPrintPreviewDialog dialog(&printer, &frame);
+    previewDialog_ = [owner](QPrinter& printer, const std::function<void(QPrinter*)>& paint) {
+        QPrintPreviewDialog dialog(&printer, owner);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
         dialog.exec();
     };
@@ -97,10 +96,10 @@ ReportSource ReportPrinter::CurrentSource() {
     // The columns and rows come from the list window of the kind, while it is
     // open, with the item count its list holds.
     const CListTableModel* model = nullptr;
-    if (source.kind == PrintKind::List && frame_.lists().dataList() != nullptr) {
-        model = frame_.lists().dataList()->model();
-    } else if (source.kind == PrintKind::FreeFall && frame_.lists().freeFall() != nullptr) {
-        model = frame_.lists().freeFall()->model();
+    if (source.kind == PrintKind::List && frame_.dataList() != nullptr) {
+        model = frame_.dataList()->model();
+    } else if (source.kind == PrintKind::FreeFall && frame_.freeFallList() != nullptr) {
+        model = frame_.freeFallList()->model();
     }
     if (model != nullptr) {
         source.list = &model->list();
@@ -160,7 +159,7 @@ void ReportPrinter::Print(PrintKind kind) {
 void ReportPrinter::PrintActiveView() {
     const DisplayMode mode = frame_.doc().display().displayMode;
     const int command = PrintCommandOf(mode);
-    if (command == 0 || !CommandStateOf(command, frame_.CurrentUiState()).enabled) {
+    if (command == 0 || !frame_.CommandEnabled(command)) {
         return;
     }
     Print(*KindOf(mode));

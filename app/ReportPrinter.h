@@ -14,12 +14,11 @@ class QPrinter;
 
 namespace quiver {
 
-class CMainFrame;
-class IGraphPagePainter;
+class FrameContext;
 
 class ReportPrinter {
 public:
-    explicit ReportPrinter(CMainFrame& frame);
+    explicit ReportPrinter(FrameContext& frame);
     ~ReportPrinter();
     ReportPrinter(const ReportPrinter&) = delete;
     ReportPrinter& operator=(const ReportPrinter&) = delete;
@@ -63,7 +62,7 @@ public:
 private:
     bool StartReport(PrintKind kind);
 
-    CMainFrame& frame_;
+    FrameContext& frame_;
     std::unique_ptr<QPrinter> printer_;
     PrinterDialog printDialog_;
     PrinterDialog pageSetupDialog_;

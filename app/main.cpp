@@ -4,6 +4,17 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // --help, --version and the like print and end: they need no display, and
+    // the offscreen platform still lets --help-all list the window options.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (quiver::IsInfoRequest(arguments)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication info(argc, argv);
+        return quiver::AnswerInfoRequest(QCoreApplication::arguments());
+    }
     QApplication app(argc, argv);
     quiver::CLoggerApp loggerApp;
     return loggerApp.Run(app);

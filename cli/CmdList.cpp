@@ -64,8 +64,7 @@ int RunListCommand(const QStringList& args) {
                            .arg(parsed.positional.front()));
             return kExitInput;
         }
-        doc.display().frequencyView = true;
-        doc.Refresh();
+        doc.SetFrequencyView(true);
     }
     const ListModel list(events ? ListModel::Kind::FreeFall : ListModel::Kind::Data, doc.record(),
                          doc.display());

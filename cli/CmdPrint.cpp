@@ -6,6 +6,7 @@
 // A4 portrait, the whole sheet at 1200 dpi without margins. The graph is drawn
 // at a view of W x H pixels and stretched to the page.
 #include "cli/CliCommon.h"
+#include "cli/CliView.h"
 
 #include "base/Clock.h"
 #include "base/NumberFormat.h"
@@ -17,10 +18,6 @@
 #include "reports/ReportPainter.h"
 #include "ui/graph/QMView.h"
 
-#include <QApplication>
-#include <QStyle>
-#include <QStyleFactory>
-
 #include <optional>
 
 namespace quiver {
@@ -28,8 +25,6 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "print";
-// The largest view the graph is drawn at; its picture is held in memory.
-constexpr int kMaxViewSide = 8192;
 
 std::optional<std::int64_t> ParsePage(const QString& text) {
     std::int64_t value = 0;
@@ -39,27 +34,14 @@ std::optional<std::int64_t> ParsePage(const QString& text) {
     return value;
 }
 
-std::optional<QSize> ParseSize(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('x'));
-    std::int64_t w = 0;
-    std::int64_t h = 0;
-    if (parts.size() != 2 || !ParseInt(parts[0].toStdString(), w) ||
-        !ParseInt(parts[1].toStdString(), h) || w < 1 || h < 1 || w > kMaxViewSide ||
-        h > kMaxViewSide) {
-        return std::nullopt;
-    }
-    return QSize(static_cast<int>(w), static_cast<int>(h));
-}
-
 int RunPrintCommand(const QStringList& args) {
     CliArgs a;
     QString error;
     const QString kind = QStringLiteral("--kind");
     const QString fromOption = QStringLiteral("--from");
     const QString toOption = QStringLiteral("--to");
-    const QString sizeOption = QStringLiteral("--size");
     if (!ParseCliArgs(args, {QStringLiteral("--frequency")},
-                      {kind, fromOption, toOption, sizeOption}, a, error)) {
+                      {kind, fromOption, toOption, QStringLiteral("--size")}, a, error)) {
         return UsageError(kName, error);
     }
     if (a.positional.size() != 2) {
@@ -88,44 +70,24 @@ int RunPrintCommand(const QStringList& args) {
         }
     }
     QSize size(1280, 800);
-    if (a.values.count(sizeOption) != 0) {
-        const auto parsed = ParseSize(a.Value(sizeOption));
-        if (!parsed) {
-            return UsageError(
-                kName,
-                QStringLiteral("--size must be WxH with sides from 1 to %1").arg(kMaxViewSide));
-        }
-        size = *parsed;
+    if (!ReadViewSize(a, size, error)) {
+        return UsageError(kName, error);
     }
     const QString& input = a.positional[0];
-
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(QApplication::style()->standardPalette());
 
     CQMDoc doc;
     if (!LoadForCli(input, doc, error)) {
         PrintError(error);
         return kExitInput;
     }
-    CQMView view(doc);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(size);
-    view.show();
+    CliView cliView(doc, size);
+    CQMView& view = cliView.view();
     DisplayState& state = doc.display();
-    if (a.Has(QStringLiteral("--frequency"))) {
-        if (!state.header.IsSpectralCapture()) {
-            PrintError(QStringLiteral("%1 is not a spectral capture: it has no frequency-domain "
-                                      "graph")
-                           .arg(input));
-            return kExitInput;
-        }
-        view.ShowFrequencyDomain();
+    if (a.Has(QStringLiteral("--frequency")) && !cliView.ShowFrequencyDomain(input, error)) {
+        PrintError(error);
+        return kExitInput;
     }
-    // The deferred zoom resets of the window: the main frame's after the load,
-    // the view's after its first paint of a measurement.
-    (void)view.grab();
-    view.ResetZoom();
-    view.OnFirstResetTimer();
+    cliView.RunDeferredZoomResets();
     state.displayMode = static_cast<DisplayMode>(printKind);
 
     // Printed as after opening the list window of the kind.

@@ -8,18 +8,16 @@
 // --paints N paints N more times and prints the median paint time in ms on
 // standard error.
 #include "cli/CliCommon.h"
+#include "cli/CliView.h"
 
 #include "base/NumberFormat.h"
-#include "base/SettingsFile.h"
 #include "document/QMDoc.h"
 #include "ui/graph/QMView.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QStyle>
-#include <QStyleFactory>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +28,6 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "render";
-constexpr int kMaxSide = 8192;
 
 bool ParseWhole(const QString& text, std::int64_t& out) {
     return ParseInt(text.toStdString(), out);
@@ -56,15 +53,8 @@ int RunRenderCommand(const QStringList& args) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT.png"));
     }
     QSize size(800, 600);
-    if (a.values.count(QStringLiteral("--size")) != 0) {
-        const QStringList parts = a.Value(QStringLiteral("--size")).split(QLatin1Char('x'));
-        std::int64_t w = 0, h = 0;
-        if (parts.size() != 2 || !ParseWhole(parts[0], w) || !ParseWhole(parts[1], h) || w < 1 ||
-            h < 1 || w > kMaxSide || h > kMaxSide) {
-            return UsageError(
-                kName, QStringLiteral("--size must be WxH with sides from 1 to %1").arg(kMaxSide));
-        }
-        size = QSize(static_cast<int>(w), static_cast<int>(h));
+    if (!ReadViewSize(a, size, error)) {
+        return UsageError(kName, error);
     }
     bool zoom = false;
     QPoint from, to;
@@ -73,7 +63,7 @@ int RunRenderCommand(const QStringList& args) {
         std::int64_t v[4] = {};
         bool ok = parts.size() == 4;
         for (int k = 0; ok && k < 4; ++k) {
-            ok = ParseWhole(parts[k], v[k]) && v[k] >= -kMaxSide && v[k] <= 2 * kMaxSide;
+            ok = ParseWhole(parts[k], v[k]) && v[k] >= -kMaxViewSide && v[k] <= 2 * kMaxViewSide;
         }
         if (!ok) {
             return UsageError(kName, QStringLiteral("--zoom must be X1,Y1,X2,Y2 in pixels"));
@@ -90,36 +80,22 @@ int RunRenderCommand(const QStringList& args) {
         }
     }
 
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(QApplication::style()->standardPalette());
-
     CQMDoc doc;
     if (!LoadForCli(a.positional[0], doc, error)) {
         PrintError(error);
         return kExitInput;
     }
-    // A fresh settings file gives the default colours and view options.
-    CQMView view(doc, LoadSettings());
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(size);
-    view.show();
+    CliView cliView(doc, size);
+    CQMView& view = cliView.view();
     if (a.Has(QStringLiteral("--no-summary"))) {
         view.SetSummaryVisible(false);
     }
-    if (a.Has(QStringLiteral("--frequency"))) {
-        if (!doc.display().header.IsSpectralCapture()) {
-            PrintError(QStringLiteral("%1 is not a spectral capture: it has no frequency-domain "
-                                      "graph")
-                           .arg(a.positional[0]));
-            return kExitInput;
-        }
-        view.ShowFrequencyDomain();
+    if (a.Has(QStringLiteral("--frequency")) &&
+        !cliView.ShowFrequencyDomain(a.positional[0], error)) {
+        PrintError(error);
+        return kExitInput;
     }
-    // The deferred zoom resets: the main frame's after the load, the view's
-    // after its first paint of a measurement.
-    (void)view.grab();
-    view.ResetZoom();
-    view.OnFirstResetTimer();
+    cliView.RunDeferredZoomResets();
     (void)view.grab();
     if (zoom) {
         SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);

@@ -64,8 +64,7 @@ int RunSummary(const QStringList& args) {
             return kExitInput;
         }
         // As the Frequency-domain Graph command does: switch and refresh.
-        doc.display().frequencyView = true;
-        doc.Refresh();
+        doc.SetFrequencyView(true);
     }
     return WriteStdout(SummaryLines(doc.display().summary)) ? kExitOk : kExitInput;
 }

@@ -1,5 +1,6 @@
 // quiverscope-cli: the measurement tools of the recorder for scripts and batch
 // conversion. Each command is in its own cli/Cmd<Name>.cpp (see CliCommon.h).
+#include "base/Version.h"
 #include "cli/CliCommon.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ namespace {
 
 void PrintHelp(std::FILE* to) {
     std::string text = "Usage: quiverscope-cli COMMAND [ARGUMENTS]\n"
-                       "       quiverscope-cli --help | COMMAND --help\n\n"
+                       "       quiverscope-cli --help | --version | COMMAND --help\n\n"
                        "Works on the measurement documents (.Quiver) of Quiverscope Recorder.\n"
                        "Exit status: 0 success, 1 usage error, 2 input that cannot be used;\n"
                        "the logger commands also 3 no logger found, 4 the logger failed.\n"
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
     }
     if (IsHelp(args.front())) {
         PrintHelp(stdout);
+        return quiver::kExitOk;
+    }
+    if (args.front() == QLatin1String("--version")) {
+        std::printf("quiverscope-cli %s\n", quiver::kVersion);
         return quiver::kExitOk;
     }
     const QByteArray name = args.front().toLocal8Bit();

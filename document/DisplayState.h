@@ -36,6 +36,10 @@ struct SummaryFields {
 
 using SpectrumRow = std::array<double, 4>; // X, Y, Z magnitudes; column 3 unused
 
+// Height in pixels of the summary strip above a time-domain graph (the
+// frequency-domain graph has none).
+inline constexpr int kSummaryHeight = 155;
+
 struct DisplayState {
     MeasurementHeader header; // copy of the record's header (kept at 1 during a live reading)
     std::time_t startTime = 0;
@@ -49,17 +53,16 @@ struct DisplayState {
     std::int32_t firstIndex = 1;
     std::int32_t lastIndex = 0;
 
-    // Vertical range: data range, configured range, range in use.
+    // Vertical range: the data range and the range in use. The configured
+    // range is a setting (Settings::axisLow, axisHigh).
     double autoLow = 0.0;
     double autoHigh = 0.0;
     bool autoRange = true;
     double yLow = 0.0;
     double yHigh = 0.0;
-    double axisLow = -20.0;
-    double axisHigh = 20.0;
 
-    int summaryHeight = 155;
-    int summaryHeightDefault = 155;
+    int summaryHeight = kSummaryHeight;
+    int summaryHeightDefault = kSummaryHeight;
     bool summaryVisible = true; // the main frame's "summary shown" flag
 
     // Spectral peak.
@@ -70,6 +73,15 @@ struct DisplayState {
     DisplayMode displayMode = DisplayMode::StartScreen;
 
     SummaryFields summary;
+
+    // Back to the time domain's summary strip: its height by default, and in use
+    // while the strip is shown.
+    void RestoreSummaryHeight() {
+        summaryHeightDefault = kSummaryHeight;
+        if (summaryVisible) {
+            summaryHeight = kSummaryHeight;
+        }
+    }
 };
 
 } // namespace quiver

@@ -2,11 +2,14 @@
 
 #include "document/Summary.h"
 
+#include <algorithm>
+
 namespace quiver {
 
 CQMDoc::CQMDoc(QObject* parent) : QObject(parent) {}
 
-void CQMDoc::ReplaceRecord(MeasurementRecord record) {
+void CQMDoc::Install(MeasurementRecord record, bool showGraph) {
+    live_.reset();
     record_ = std::move(record);
     display_.header = record_.header;
     display_.spectrum.clear();
@@ -14,16 +17,94 @@ void CQMDoc::ReplaceRecord(MeasurementRecord record) {
         display_.fftLength = 256;
         display_.spectrum = ComputeSpectrum(record_.samples);
     }
-    if (display_.displayMode == DisplayMode::StartScreen) {
+    if (showGraph && display_.displayMode == DisplayMode::StartScreen) {
         display_.displayMode = DisplayMode::Graph;
     }
     RefreshSummary(record_, display_);
     emit recordReplaced();
 }
 
+void CQMDoc::ReplaceRecord(MeasurementRecord record) {
+    Install(std::move(record), true);
+}
+
+void CQMDoc::ReplaceWithDownload(MeasurementRecord record) {
+    const bool hasSamples = !record.samples.empty();
+    Install(std::move(record), hasSamples);
+}
+
 void CQMDoc::Refresh() {
     RefreshSummary(record_, display_);
     emit displayChanged();
+}
+
+void CQMDoc::SetFrequencyView(bool frequency) {
+    display_.frequencyView = frequency;
+    RefreshSummary(record_, display_);
+    // The refresh turns the frequency view off again for a record without a
+    // spectrum.
+    if (display_.frequencyView) {
+        display_.summaryHeightDefault = 0;
+        display_.summaryHeight = 0;
+    } else {
+        display_.RestoreSummaryHeight();
+    }
+    emit displayChanged();
+}
+
+void CQMDoc::BeginLiveReading(const MeasurementHeader& header, std::time_t start,
+                              const Sample& first, std::size_t capacity) {
+    MeasurementRecord record;
+    record.header = header;
+    record.samples.reserve(std::max<std::size_t>(capacity, 1));
+    record.samples.push_back(first);
+    record.isRealTime = 1;
+    record_ = std::move(record);
+
+    DisplayState& d = display_;
+    d.header = header;
+    d.startTime = start;
+    d.shownCount = 1;
+    d.sampleInterval = header.rateCode / 1000.0;
+    d.spectrum.clear();
+    d.frequencyView = false;
+    d.RestoreSummaryHeight();
+    d.firstIndex = 1;
+    d.lastIndex = 1;
+    live_.emplace();
+    const bool rangeMoved = live_->Begin(record_, d);
+    if (d.displayMode == DisplayMode::StartScreen) {
+        d.displayMode = DisplayMode::Graph;
+    }
+    if (rangeMoved) {
+        emit displayChanged();
+    }
+    emit recordReplaced();
+    emit liveSampleAppended(0);
+}
+
+bool CQMDoc::AppendLiveSample(const Sample& sample, bool announce) {
+    if (!live_) {
+        return false;
+    }
+    const std::size_t i = record_.samples.size();
+    record_.samples.push_back(sample);
+    record_.header.sampleCount = static_cast<std::uint32_t>(i + 1);
+    record_.isRealTime = 1;
+    display_.shownCount = static_cast<std::int32_t>(i + 1);
+    display_.lastIndex = display_.shownCount;
+    const bool rangeMoved = live_->Add(record_, display_);
+    if (rangeMoved) {
+        emit displayChanged();
+    }
+    if (announce) {
+        emit liveSampleAppended(static_cast<int>(i));
+    }
+    return true;
+}
+
+void CQMDoc::EndLiveReading() {
+    live_.reset();
 }
 
 } // namespace quiver

@@ -1,11 +1,17 @@
 #pragma once
 // The document: owns the one measurement record and the display state derived
-// from it. Producers replace the record whole; after every change the document
-// emits one signal and the views follow.
+// from it. Producers replace the record whole or run a live reading through the
+// operations below; after every change the document emits its signals and the
+// views follow. Nobody else emits them.
 #include "document/DisplayState.h"
+#include "document/LiveSummary.h"
 #include "document/MeasurementRecord.h"
 
 #include <QObject>
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
 
 namespace quiver {
 
@@ -15,19 +21,47 @@ public:
     explicit CQMDoc(QObject* parent = nullptr);
 
     const MeasurementRecord& record() const { return record_; }
-    // For producers that grow the record in place (the live reading).
+    // For tests and benchmarks that build a record in place; they emit the
+    // signals they need themselves.
     MeasurementRecord& mutableRecord() { return record_; }
 
     DisplayState& display() { return display_; }
     const DisplayState& display() const { return display_; }
 
     // Installs a complete record: copies its header into the display state,
-    // computes the spectrum when rateCode is 0, shows the graph (displayMode 1),
-    // runs RefreshSummary and emits recordReplaced().
+    // computes the spectrum when rateCode is 0, shows the graph (leaves the start
+    // screen), runs RefreshSummary and emits recordReplaced(). Ends a live reading.
     void ReplaceRecord(MeasurementRecord record);
+    // The same for a memory download, except that a download of free-fall events
+    // without samples keeps the display mode: it does not switch the graph on.
+    void ReplaceWithDownload(MeasurementRecord record);
 
     // Runs RefreshSummary on the current record and emits displayChanged().
     void Refresh();
+    // Switches between the time-domain and the frequency-domain graph (only a
+    // record with rateCode 0 has the latter) and runs RefreshSummary; the summary
+    // strip has no height over the spectrum. Emits displayChanged().
+    void SetFrequencyView(bool frequency);
+
+    // The live reading. BeginLiveReading installs a real-time record: `header`
+    // (rateCode the interval in ms, sampleCount 1) with the one sample `first`,
+    // taken at `start`, and room for `capacity` samples. It sets the display
+    // state for it (one point shown, the time-domain summary strip, the graph
+    // instead of the start screen) and starts the live summary; it emits
+    // displayChanged() when the range moved, then recordReplaced() and
+    // liveSampleAppended(0).
+    void BeginLiveReading(const MeasurementHeader& header, std::time_t start, const Sample& first,
+                          std::size_t capacity);
+    // Appends the next sample: the record's sampleCount and the points shown grow
+    // by one (the display state's header copy keeps 1), the live summary takes it
+    // in. Emits displayChanged() when the range in use widened, then
+    // liveSampleAppended(index) unless `announce` is false (a sample that arrives
+    // after the reading was stopped still counts, but the graph no longer draws
+    // it as a live point). False, and nothing changes, when no reading is open.
+    bool AppendLiveSample(const Sample& sample, bool announce = true);
+    // The reading is over: the record stays as it is; later samples are refused.
+    void EndLiveReading();
+    bool liveReadingOpen() const { return live_.has_value(); }
 
 signals:
     // A new record is in place: the graph resets its zoom and redraws fully, the
@@ -39,8 +73,11 @@ signals:
     void liveSampleAppended(int index);
 
 private:
+    void Install(MeasurementRecord record, bool showGraph);
+
     MeasurementRecord record_;
     DisplayState display_;
+    std::optional<CLiveSummary> live_;
 };
 
 } // namespace quiver

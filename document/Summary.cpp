@@ -244,10 +244,7 @@ void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
     // 3. Only a 256-per-second record has a frequency-domain graph.
     if (!h.IsSpectralCapture() && state.frequencyView) {
         state.frequencyView = false;
-        state.summaryHeightDefault = 155;
-        if (state.summaryVisible) {
-            state.summaryHeight = 155;
-        }
+        state.RestoreSummaryHeight();
     }
     const bool frequency = state.frequencyView;
 

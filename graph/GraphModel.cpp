@@ -12,9 +12,19 @@
 
 namespace quiver {
 
-CGraphModel::CGraphModel(const MeasurementRecord& record, DisplayState& display)
-    : record_(record), display_(display), tables_(std::make_unique<CChainPixelTables>()) {
+CGraphModel::CGraphModel(const MeasurementRecord& record, DisplayState& display, Settings& settings)
+    : record_(record), display_(display), tables_(std::make_unique<CChainPixelTables>()),
+      settings_(settings), colors_(settings.colors), options_(settings.view) {
     OnNewRecord();
+}
+
+CGraphModel::CGraphModel(const MeasurementRecord& record, DisplayState& display)
+    : CGraphModel(record, display, std::make_unique<Settings>()) {}
+
+CGraphModel::CGraphModel(const MeasurementRecord& record, DisplayState& display,
+                         std::unique_ptr<Settings> own)
+    : CGraphModel(record, display, *own) {
+    ownSettings_ = std::move(own);
 }
 
 void CGraphModel::SetTables(std::unique_ptr<IPixelTables> tables) {
@@ -409,8 +419,8 @@ bool CGraphModel::UseConfiguredRange() {
         return false;
     }
     display_.autoRange = false;
-    display_.yHigh = display_.axisHigh;
-    display_.yLow = display_.axisLow;
+    display_.yHigh = settings_.axisHigh;
+    display_.yLow = settings_.axisLow;
     if (host_ != nullptr) {
         host_->Invalidate(QRect(0, 0, buffer_.width(), buffer_.height()), true);
     }

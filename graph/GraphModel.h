@@ -102,6 +102,11 @@ constexpr QRgb kButtonFace = qRgb(239, 239, 239);
 
 class CGraphModel {
 public:
+    // Reads and writes the colours, view options and configured vertical range
+    // of `settings` (the paint turns "Mark Points" on there); `settings` must
+    // outlive the model.
+    CGraphModel(const MeasurementRecord& record, DisplayState& display, Settings& settings);
+    // With default settings of the model's own.
     CGraphModel(const MeasurementRecord& record, DisplayState& display);
 
     // Replaces the pixel tables (the tests install a full-table reference).
@@ -174,6 +179,9 @@ public:
     int PointX(int i, bool bucket) const;
 
 private:
+    CGraphModel(const MeasurementRecord& record, DisplayState& display,
+                std::unique_ptr<Settings> own);
+
     struct MdRef {
         double x = 0.0;
         std::int64_t pos = 0;
@@ -203,8 +211,12 @@ private:
     std::unique_ptr<IPixelTables> tables_;
     IGraphHost* host_ = nullptr;
     GraphState st_;
-    ColorSettings colors_;
-    ViewOptions options_;
+    // The settings read and written here: the caller's, or ownSettings_.
+    // colors_ and options_ are the parts of them the paint uses.
+    std::unique_ptr<Settings> ownSettings_;
+    Settings& settings_;
+    ColorSettings& colors_;
+    ViewOptions& options_;
     QRgb buttonFace_ = kButtonFace;
     QImage buffer_;
     bool attachedFrequency_ = false;

@@ -5,6 +5,35 @@
 
 namespace quiver {
 
+namespace {
+
+// No device on the bus; opening and every transfer fail.
+class CNoUsbBackend : public IUsbBackend {
+public:
+    int DeviceCount(std::uint32_t& count) override {
+        count = 0;
+        return 0;
+    }
+    int IdentificationString(std::uint32_t, std::string&) override { return 1; }
+    int Open(std::uint32_t, std::int32_t& handle) override {
+        handle = -1;
+        return 1;
+    }
+    void Close(std::int32_t) override {}
+    int Read(std::int32_t, std::uint8_t*, std::uint32_t, std::uint32_t& done,
+             std::uint32_t) override {
+        done = 0;
+        return 1;
+    }
+    int Write(std::int32_t, const std::uint8_t*, std::uint32_t, std::uint32_t& done,
+              std::uint32_t) override {
+        done = 0;
+        return 1;
+    }
+};
+
+} // namespace
+
 std::unique_ptr<IUsbBackend> MakeUsbBackend(const BackendOptions& options, QString* error) {
     auto setError = [error](const QString& text) {
         if (error != nullptr) {
@@ -32,6 +61,10 @@ std::unique_ptr<IUsbBackend> MakeUsbBackend(const BackendOptions& options, QStri
         return nullptr;
     }
     return usb;
+}
+
+std::unique_ptr<IUsbBackend> MakeStandInBackend() {
+    return std::make_unique<CNoUsbBackend>();
 }
 
 } // namespace quiver

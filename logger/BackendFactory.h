@@ -21,4 +21,8 @@ struct BackendOptions {
 std::unique_ptr<IUsbBackend> MakeUsbBackend(const BackendOptions& options,
                                             QString* error = nullptr);
 
+// Stands in when libusb cannot start: no logger is ever found, so every logger
+// command reports its usual connection failure.
+std::unique_ptr<IUsbBackend> MakeStandInBackend();
+
 } // namespace quiver

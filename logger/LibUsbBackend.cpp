@@ -10,8 +10,8 @@ namespace {
 
 constexpr int kInterface = 0;
 constexpr int kFailedStringRetryPolls = 10;
-// libusb reads 0 as "no timeout"; the pair in force is never 0 for the transfer
-// it governs, but a 0 must not turn into an endless wait.
+// libusb reads 0 as "no timeout"; the link never asks for 0, but a 0 must not
+// turn into an endless wait.
 constexpr unsigned int kShortestTimeoutMs = 1;
 
 unsigned int TimeoutOf(std::uint32_t ms) {
@@ -237,18 +237,18 @@ void CLibUsbBackend::Close(std::int32_t handle) {
 }
 
 int CLibUsbBackend::Read(std::int32_t handle, std::uint8_t* buffer, std::uint32_t count,
-                         std::uint32_t& done) {
+                         std::uint32_t& done, std::uint32_t timeoutMs) {
     done = 0;
     auto it = opened_.find(handle);
     if (it == opened_.end()) {
         return 1;
     }
     return BulkTransfer(it->second.handle, it->second.inEndpoint, buffer, count,
-                        TimeoutOf(readTimeout_), done);
+                        TimeoutOf(timeoutMs), done);
 }
 
 int CLibUsbBackend::Write(std::int32_t handle, const std::uint8_t* buffer, std::uint32_t count,
-                          std::uint32_t& done) {
+                          std::uint32_t& done, std::uint32_t timeoutMs) {
     done = 0;
     auto it = opened_.find(handle);
     if (it == opened_.end()) {
@@ -256,19 +256,7 @@ int CLibUsbBackend::Write(std::int32_t handle, const std::uint8_t* buffer, std::
     }
     // libusb takes a non-const buffer for both directions; an OUT transfer only reads it.
     return BulkTransfer(it->second.handle, it->second.outEndpoint,
-                        const_cast<std::uint8_t*>(buffer), count, TimeoutOf(writeTimeout_), done);
-}
-
-int CLibUsbBackend::SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) {
-    readTimeout_ = readMs;
-    writeTimeout_ = writeMs;
-    return 0;
-}
-
-int CLibUsbBackend::GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) {
-    readMs = readTimeout_;
-    writeMs = writeTimeout_;
-    return 0;
+                        const_cast<std::uint8_t*>(buffer), count, TimeoutOf(timeoutMs), done);
 }
 
 } // namespace quiver

@@ -2,7 +2,7 @@
 // The USB backend over libusb-1.0, for real loggers. A device's identification
 // string is its serial-number string descriptor. Opening claims interface 0
 // (detaching a kernel driver bound to it) and uses its first bulk OUT and first
-// bulk IN endpoints; each transfer uses the timeout pair in force. Devices that
+// bulk IN endpoints; each transfer runs with the timeout it is given. Devices that
 // cannot be opened are reported like an index whose string fails. The strings are
 // remembered per bus, port path and address, so the once-a-second polling of the
 // dialogs does not open every device on the bus each time.
@@ -36,12 +36,10 @@ public:
     int IdentificationString(std::uint32_t index, std::string& text) override;
     int Open(std::uint32_t index, std::int32_t& handle) override;
     void Close(std::int32_t handle) override;
-    int Read(std::int32_t handle, std::uint8_t* buffer, std::uint32_t count,
-             std::uint32_t& done) override;
+    int Read(std::int32_t handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& done,
+             std::uint32_t timeoutMs) override;
     int Write(std::int32_t handle, const std::uint8_t* buffer, std::uint32_t count,
-              std::uint32_t& done) override;
-    int SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override;
-    int GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) override;
+              std::uint32_t& done, std::uint32_t timeoutMs) override;
 
 private:
     struct Opened {
@@ -66,8 +64,6 @@ private:
     std::map<DeviceKey, CachedString> strings_;
     std::map<std::int32_t, Opened> opened_;
     std::int32_t nextHandle_ = 1;
-    std::uint32_t readTimeout_ = 0;
-    std::uint32_t writeTimeout_ = 0;
     int stringReads_ = 0;
     int polls_ = 0;
 };

@@ -1,10 +1,9 @@
 #include "logger/LoggerLink.h"
 
-#include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
-#include "document/Summary.h"
+#include "logger/DialogRules.h"
 #include "logger/Protocol.h"
 #include "logger/UsbBackend.h"
 
@@ -41,10 +40,6 @@ void SetStartFields(MeasurementHeader& header, std::time_t t) {
     header.startHour = static_cast<std::uint8_t>(fields->tm_hour);
     header.startMinute = static_cast<std::uint8_t>(fields->tm_min);
     header.startSecond = static_cast<std::uint8_t>(fields->tm_sec);
-}
-
-std::string ExtremeText(double value, const std::string& timeText) {
-    return FormatFixed2(value) + " @" + timeText;
 }
 
 } // namespace
@@ -105,7 +100,7 @@ void CLoggerLink::CloseLink() {
 bool CLoggerLink::SendCommand(const std::uint8_t* command, std::uint32_t timeoutMs,
                               std::uint32_t* written) {
     std::uint32_t done = 0;
-    const bool ok = WriteBytes(usb_, handle_, command, 3, done, timeoutMs);
+    const bool ok = usb_.Write(handle_, command, 3, done, timeoutMs) == 0;
     if (written != nullptr) {
         *written = done;
     }
@@ -117,7 +112,7 @@ bool CLoggerLink::Receive(std::uint8_t* into, std::uint32_t count, std::uint32_t
     // as zero readings.
     std::memset(into, 0, count);
     std::uint32_t done = 0;
-    return ReadBytes(usb_, handle_, into, count, done, timeoutMs);
+    return usb_.Read(handle_, into, count, done, timeoutMs) == 0;
 }
 
 void CLoggerLink::FailReading() {
@@ -149,8 +144,8 @@ bool CLoggerLink::WriteSetup() {
     const auto bytes = record_.ToBytes();
     buffer_.assign(bytes.begin(), bytes.end());
     std::uint32_t done = 0;
-    if (!WriteBytes(usb_, handle_, buffer_.data(), static_cast<std::uint32_t>(buffer_.size()), done,
-                    kCommandWriteTimeoutMs)) {
+    if (usb_.Write(handle_, buffer_.data(), static_cast<std::uint32_t>(buffer_.size()), done,
+                   kCommandWriteTimeoutMs) != 0) {
         return fail();
     }
     CloseLink();
@@ -260,40 +255,13 @@ bool CLoggerLink::DownloadMemory(CQMDoc& doc, const DownloadProgress& progress) 
     }
     record.isRealTime = 0;
 
-    // A download of events only must not switch the graph on: keep the display
-    // mode, and the refreshed display state (shownCount 0) shows nothing.
-    const DisplayMode modeBefore = doc.display().displayMode;
-    doc.ReplaceRecord(std::move(record));
-    if (n == 0) {
-        doc.display().displayMode = modeBefore;
-    } else {
+    // A download of events only does not switch the graph on, and the refreshed
+    // display state (shownCount 0) shows nothing; it is not stored either.
+    doc.ReplaceWithDownload(std::move(record));
+    if (n != 0) {
         Store(doc);
     }
     return true;
-}
-
-void CLoggerLink::UpdateLiveRange(CQMDoc& doc, double margin, bool atStart) {
-    DisplayState& d = doc.display();
-    const double high = *std::max_element(stats_.max.begin(), stats_.max.end()) + margin;
-    const double low = *std::min_element(stats_.min.begin(), stats_.min.end()) - margin;
-    bool changed = false;
-    if (atStart) {
-        // At the start the range follows the first sample exactly.
-        changed = d.autoHigh != high || d.autoLow != low;
-    } else {
-        // Afterwards it only widens, by at least the margin.
-        changed = d.autoHigh - high < -0.0001 || d.autoLow - low > 0.0001;
-    }
-    if (!changed) {
-        return;
-    }
-    d.autoHigh = high;
-    d.autoLow = low;
-    if (atStart || d.autoRange) {
-        d.yLow = d.autoLow;
-        d.yHigh = d.autoHigh;
-        emit doc.displayChanged();
-    }
 }
 
 LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
@@ -319,64 +287,14 @@ LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
     record_.recordFlags = 0;
     record_.freeFallCount = 0;
     record_.lastByte = 0;
+    doc.BeginLiveReading(record_, now, ToSample(DecodeLiveRecord(buffer_.data())),
+                         static_cast<std::size_t>(std::clamp(points, kMinPoints, kMaxPoints)));
 
-    MeasurementRecord record;
-    record.header = record_;
-    record.samples.reserve(static_cast<std::size_t>(std::clamp(points, 1, 100000)));
-    record.samples.push_back(ToSample(DecodeLiveRecord(buffer_.data())));
-    record.isRealTime = 1;
-    doc.mutableRecord() = std::move(record);
-
-    DisplayState& d = doc.display();
-    d.header = record_;
-    d.startTime = now;
-    d.shownCount = 1;
-    d.sampleInterval = intervalMs / 1000.0;
-    d.spectrum.clear();
-    d.frequencyView = false;
-    d.summaryHeightDefault = 155;
-    if (d.summaryVisible) {
-        d.summaryHeight = 155;
-    }
-    d.firstIndex = 1;
-    d.lastIndex = 1;
-
-    const Sample& first = doc.record().samples.front();
-    for (int c = 0; c < 4; ++c) {
-        const double v = first.Channel(c);
-        stats_.sum[c] = v;
-        stats_.max[c] = v;
-        stats_.min[c] = v;
-    }
-    d.autoRange = true;
-    UpdateLiveRange(doc, 0.1, true);
-
-    SummaryFields& s = d.summary;
-    const std::string startText = FormatLocalTime(now, "%d/%m/%y %H:%M:%S");
-    s.startTime = startText;
-    s.unit = "g";
-    s.samplingRate = FormatFixed2(d.sampleInterval);
-    s.samples = FormatInt(1);
-    s.mode = "Normal";
-    for (int c = 0; c < 4; ++c) {
-        // The first sample's extremes name the start time with no blank after "@".
-        s.max[c] = ExtremeText(stats_.max[c], startText);
-        s.min[c] = ExtremeText(stats_.min[c], startText);
-        s.avg[c] = FormatFixed2(stats_.sum[c]);
-    }
-    for (auto& threshold : s.threshold) {
-        threshold = "NONE";
-    }
-    if (d.displayMode == DisplayMode::StartScreen) {
-        d.displayMode = DisplayMode::Graph;
-    }
-    emit doc.recordReplaced();
-    emit doc.liveSampleAppended(0);
-
-    if (d.shownCount < points) {
+    if (doc.display().shownCount < points) {
         return LiveStatus::Running;
     }
     // One point was all that was asked for: the reading is complete.
+    doc.EndLiveReading();
     Store(doc);
     CloseLink();
     return LiveStatus::Finished;
@@ -392,55 +310,26 @@ LiveStatus CLoggerLink::LiveTick(CQMDoc& doc, bool readingActive) {
     if (!SendCommand(command.data(), kLiveWriteTimeoutMs) ||
         !Receive(buffer_.data(), kLiveRecordSize, kLiveTickReadTimeoutMs)) {
         // The samples received so far stay; nothing is stored.
+        doc.EndLiveReading();
         FailReading();
         return LiveStatus::Failed;
     }
-    MeasurementRecord& record = doc.mutableRecord();
-    DisplayState& d = doc.display();
-    const std::uint32_t i = record_.sampleCount;
-    record.samples.resize(i);
-    record.samples.push_back(ToSample(DecodeLiveRecord(buffer_.data())));
+    // A sample taken after the reading was stopped still counts, but the graph
+    // no longer draws it as a live point.
+    doc.AppendLiveSample(ToSample(DecodeLiveRecord(buffer_.data())), readingActive);
+    record_.sampleCount = doc.record().header.sampleCount;
 
-    const Sample& sample = record.samples.back();
-    for (int c = 0; c < 4; ++c) {
-        const double v = sample.Channel(c);
-        // Only strictly greater or smaller values move an extreme, so on a tie the
-        // field keeps naming the earlier sample.
-        if (v > stats_.max[c]) {
-            stats_.max[c] = v;
-            d.summary.max[c] = ExtremeText(v, SampleTimeLabel(record, d, i));
-        }
-        if (v < stats_.min[c]) {
-            stats_.min[c] = v;
-            d.summary.min[c] = ExtremeText(v, SampleTimeLabel(record, d, i));
-        }
-        stats_.sum[c] += v;
-    }
-    UpdateLiveRange(doc, 1.0, false);
-
-    record_.sampleCount = i + 1;
-    record.header.sampleCount = i + 1;
-    d.shownCount = static_cast<std::int32_t>(i + 1);
-    d.lastIndex = d.shownCount;
-    for (int c = 0; c < 4; ++c) {
-        d.summary.avg[c] = FormatFixed2(stats_.sum[c] / d.shownCount);
-    }
-    d.summary.samples = FormatInt(d.shownCount);
-    record.isRealTime = 1;
-
-    if (!readingActive || livePoints_ <= d.shownCount) {
-        if (readingActive) {
-            emit doc.liveSampleAppended(static_cast<int>(i));
-        }
+    if (!readingActive || livePoints_ <= doc.display().shownCount) {
+        doc.EndLiveReading();
         Store(doc);
         CloseLink();
         return LiveStatus::Finished;
     }
-    emit doc.liveSampleAppended(static_cast<int>(i));
     return LiveStatus::Running;
 }
 
 void CLoggerLink::StopLiveReading(CQMDoc& doc) {
+    doc.EndLiveReading();
     Store(doc);
     CloseLink();
 }

@@ -1,8 +1,7 @@
 #pragma once
 // CLoggerLink: one device handle (-1 when closed), the 22-byte record that travels
-// to and from the logger, a transfer buffer and the running statistics of a live
-// reading. It carries one exchange at a time and runs the three acquisitions as
-// engines that the window side drives:
+// to and from the logger and a transfer buffer. It carries one exchange at a time
+// and runs the three acquisitions as engines that the window side drives:
 //
 //  - DownloadMemory: one call reads the whole memory, reporting progress at every
 //    block, replaces the document's record and stores the previous measurement.
@@ -14,9 +13,11 @@
 //
 // Every failure closes the handle and leaves the document's record as it was
 // (a live reading keeps the samples received before the failing tick). The fixed
-// messages go through IPrompts. Nothing here is a widget: after changing the
-// document the engines emit its signals (recordReplaced, displayChanged,
-// liveSampleAppended) and the views follow.
+// messages go through IPrompts. The link only talks to the logger: it hands what
+// it read to the document's operations (ReplaceWithDownload, ReplaceRecord, the
+// live reading's BeginLiveReading, AppendLiveSample and EndLiveReading); the
+// document keeps the display state and the running statistics and tells the
+// views.
 #include "base/Clock.h"
 #include "base/Prompts.h"
 #include "document/MeasurementHeader.h"
@@ -24,7 +25,6 @@
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -50,13 +50,6 @@ struct DownloadProgress {
     std::function<void()> close; // after the last block and on a failure
 };
 
-// Running statistics of a live reading, per channel X, Y, Z, vector sum.
-struct LiveStats {
-    std::array<double, 4> sum{};
-    std::array<double, 4> max{};
-    std::array<double, 4> min{};
-};
-
 enum class LiveStatus {
     Running,  // keep the timer going (the window side sets unsavedAcquisition)
     Finished, // the reading ended normally: the record is stored, the link closed
@@ -76,7 +69,6 @@ public:
     const MeasurementHeader& record() const { return record_; }
     std::int32_t handle() const { return handle_; }
     bool IsOpen() const { return handle_ != -1; }
-    const LiveStats& liveStats() const { return stats_; }
     // True while the link holds a transfer buffer (only during an operation).
     bool HasTransferBuffer() const { return !buffer_.empty(); }
 
@@ -104,7 +96,8 @@ public:
     // One live sample. `readingActive` is the main frame's flag: when it was
     // cleared the sample is still taken and the reading then ends.
     LiveStatus LiveTick(CQMDoc& doc, bool readingActive = true);
-    // Stop Reading: stores the previous measurement and closes the link.
+    // Stop Reading: ends the document's reading, stores the previous measurement
+    // and closes the link.
     void StopLiveReading(CQMDoc& doc);
     std::int32_t livePoints() const { return livePoints_; }
 
@@ -129,14 +122,12 @@ private:
     bool Receive(std::uint8_t* into, std::uint32_t count, std::uint32_t timeoutMs);
     void FailReading();
     void Store(const CQMDoc& doc);
-    void UpdateLiveRange(CQMDoc& doc, double margin, bool atStart);
 
     IUsbBackend& usb_;
     IPrompts& prompts_;
     IClock& clock_;
     MeasurementHeader record_;
     std::vector<std::uint8_t> buffer_;
-    LiveStats stats_;
     std::int32_t handle_ = -1;
     std::int32_t livePoints_ = 0;
     std::time_t spectralTime_ = 0;

@@ -297,31 +297,19 @@ void CSimulatedLogger::Close(std::int32_t handle) {
     }
 }
 
-int CSimulatedLogger::SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) {
-    readTimeout_ = readMs;
-    writeTimeout_ = writeMs;
-    return 0;
-}
-
-int CSimulatedLogger::GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) {
-    readMs = readTimeout_;
-    writeMs = writeTimeout_;
-    return 0;
-}
-
 bool CSimulatedLogger::TransferFails() {
     ++transfers_;
     return faults_.unplugged || (faults_.transfer != 0 && faults_.transfer == transfers_);
 }
 
 int CSimulatedLogger::Write(std::int32_t handle, const std::uint8_t* buffer, std::uint32_t count,
-                            std::uint32_t& done) {
+                            std::uint32_t& done, std::uint32_t timeoutMs) {
     done = 0;
     Exchange exchange;
     exchange.write = true;
     exchange.bytes.assign(buffer, buffer + count);
     exchange.count = count;
-    exchange.timeoutMs = writeTimeout_;
+    exchange.timeoutMs = timeoutMs;
     const bool fails = handle == -1 || handle != openHandle_ || TransferFails();
     if (fails || faults_.write) {
         exchange.ok = false;
@@ -421,11 +409,11 @@ std::vector<std::uint8_t> CSimulatedLogger::LiveReply() {
 }
 
 int CSimulatedLogger::Read(std::int32_t handle, std::uint8_t* buffer, std::uint32_t count,
-                           std::uint32_t& done) {
+                           std::uint32_t& done, std::uint32_t timeoutMs) {
     done = 0;
     Exchange exchange;
     exchange.count = count;
-    exchange.timeoutMs = readTimeout_;
+    exchange.timeoutMs = timeoutMs;
     bool fails = handle == -1 || handle != openHandle_ || TransferFails() || !hasPendingReply_;
     std::size_t size = hasPendingReply_ ? std::min<std::size_t>(count, pendingReply_.size()) : 0;
     if (!fails) {

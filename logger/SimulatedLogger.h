@@ -53,7 +53,7 @@ public:
         bool write = false;
         std::vector<std::uint8_t> bytes; // written bytes; for a read, the bytes answered
         std::uint32_t count = 0;         // requested count
-        std::uint32_t timeoutMs = 0;     // the timeout in force for it
+        std::uint32_t timeoutMs = 0;     // the timeout it was given
         bool ok = true;
     };
 
@@ -99,12 +99,10 @@ public:
     int IdentificationString(std::uint32_t index, std::string& text) override;
     int Open(std::uint32_t index, std::int32_t& handle) override;
     void Close(std::int32_t handle) override;
-    int Read(std::int32_t handle, std::uint8_t* buffer, std::uint32_t count,
-             std::uint32_t& done) override;
+    int Read(std::int32_t handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& done,
+             std::uint32_t timeoutMs) override;
     int Write(std::int32_t handle, const std::uint8_t* buffer, std::uint32_t count,
-              std::uint32_t& done) override;
-    int SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override;
-    int GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) override;
+              std::uint32_t& done, std::uint32_t timeoutMs) override;
 
 private:
     void Regenerate();
@@ -126,8 +124,6 @@ private:
     std::int32_t openHandle_ = -1;
     std::int32_t nextHandle_ = 1;
     int openCount_ = 0;
-    std::uint32_t readTimeout_ = 0;
-    std::uint32_t writeTimeout_ = 0;
 
     // Protocol state.
     std::vector<std::uint8_t> pendingReply_;

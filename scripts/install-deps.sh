@@ -12,6 +12,7 @@ packages=(
     clang clang-format libclang-rt-14-dev
     poppler-utils xvfb xauth xdotool imagemagick
     umockdev libumockdev-dev desktop-file-utils
+    qt6-svg-dev scdoc bash-completion lintian appstream dpkg-dev
     locales tzdata
 )
 

@@ -191,30 +191,30 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     EXPECT_TRUE(loading->isVisible());
     EXPECT_EQ(loading->windowTitle(), "Loading...");
     EXPECT_EQ(loading->Maximum(), 20);
-    EXPECT_TRUE(frame.timer(1).isActive());
-    EXPECT_TRUE(frame.timer(4).isActive());
+    EXPECT_TRUE(acq().spectralTimer().isActive());
+    EXPECT_TRUE(acq().progressTimer().isActive());
 
     for (int step = 0; step < 3; ++step) {
-        frame.OnTimer(4);
+        acq().OnProgressTimer();
     }
     EXPECT_EQ(loading->Position(), 2);
 
-    frame.OnTimer(1);
+    acq().OnSpectralTimer();
     EXPECT_FALSE(acq().IsLoading());
-    EXPECT_FALSE(frame.timer(4).isActive());
+    EXPECT_FALSE(acq().progressTimer().isActive());
     EXPECT_EQ(acq().progressCounter(), 0);
     EXPECT_EQ(frame.doc().record().samples.size(), 256u);
     EXPECT_EQ(frame.doc().record().header.rateCode, 0);
     EXPECT_TRUE(frame.flags().unsavedAcquisition);
-    EXPECT_TRUE(frame.timer(1).isActive());
+    EXPECT_TRUE(acq().spectralTimer().isActive());
     EXPECT_TRUE(sim.IsOpen());
 
-    frame.OnTimer(1); // a second capture
-    EXPECT_TRUE(frame.timer(1).isActive());
+    acq().OnSpectralTimer(); // a second capture
+    EXPECT_TRUE(acq().spectralTimer().isActive());
 
     frame.RunCommand(cmd::kStopReading);
-    frame.OnTimer(1);
-    EXPECT_FALSE(frame.timer(1).isActive());
+    acq().OnSpectralTimer();
+    EXPECT_FALSE(acq().spectralTimer().isActive());
     EXPECT_FALSE(sim.IsOpen());
     CQMDoc stored;
     ASSERT_TRUE(LoadStored(stored));
@@ -226,10 +226,10 @@ TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture
     ASSERT_TRUE(acq().IsLoading());
     const auto writesBefore = sim.Writes().size();
     frame.RunCommand(cmd::kStopReading);
-    frame.OnTimer(1);
+    acq().OnSpectralTimer();
     EXPECT_FALSE(acq().IsLoading());
-    EXPECT_FALSE(frame.timer(1).isActive());
-    EXPECT_FALSE(frame.timer(4).isActive());
+    EXPECT_FALSE(acq().spectralTimer().isActive());
+    EXPECT_FALSE(acq().progressTimer().isActive());
     EXPECT_FALSE(sim.IsOpen());
     EXPECT_EQ(sim.Writes().size(), writesBefore);
     EXPECT_EQ(display().shownCount, 0);
@@ -289,7 +289,7 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
     frame.RunCommand(cmd::kDownload);
     ASSERT_EQ(display().shownCount, 600);
     frame.RunCommand(cmd::kImportList);
-    frame.OnTimer(3);
+    frame.lists().OnListTimer();
     frame.RunCommand(cmd::kFreeFallEvents);
     QPointer<CDataListDlg> list = frame.lists().dataList();
     QPointer<CFreeFallDlg> events = frame.lists().freeFall();
@@ -324,18 +324,18 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
 // it back.
 TEST_F(AcquisitionTest, SpectralCycleRestoresAMinimisedDataList) {
     frame.RunCommand(cmd::kSpectralReading);
-    frame.OnTimer(1);
+    acq().OnSpectralTimer();
     ASSERT_EQ(frame.doc().record().samples.size(), 256u);
     frame.RunCommand(cmd::kImportList);
-    frame.OnTimer(3);
+    frame.lists().OnListTimer();
     QPointer<CDataListDlg> list = frame.lists().dataList();
     ASSERT_TRUE(list);
     list->showMinimized();
-    frame.OnTimer(1);
+    acq().OnSpectralTimer();
     ASSERT_TRUE(list);
     EXPECT_FALSE(list->isMinimized());
     frame.RunCommand(cmd::kStopReading);
-    frame.OnTimer(1);
+    acq().OnSpectralTimer();
 }
 
 TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessage) {
@@ -407,9 +407,9 @@ TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
 
     // Something else is shown, then the saved document is opened again.
     frame.RunCommand(cmd::kSpectralReading);
-    frame.OnTimer(1);
+    acq().OnSpectralTimer();
     frame.RunCommand(cmd::kStopReading);
-    frame.OnTimer(1);
+    acq().OnSpectralTimer();
     ASSERT_EQ(frame.doc().record().samples.size(), 256u);
 
     prompts.fileAnswers.push_back(dir.filePath(QStringLiteral("run1.Quiver")));

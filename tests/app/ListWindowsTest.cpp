@@ -1,5 +1,5 @@
 // The list windows and the setup dialogs as the main window runs them: the
-// commands, main-frame timer 3, the print commands they enable, the graph
+// commands, the list timer, the print commands they enable, the graph
 // repainted after OK, and the values kept for the settings file.
 #include "app/ListWindows.h"
 #include "app/AcquisitionWindows.h"
@@ -62,10 +62,10 @@ protected:
         frame.doc().ReplaceRecord(std::move(record));
         frame.RefreshCommandStates();
     }
-    // Opens the data list the way the command does: the command, then timer 3.
+    // Opens the data list the way the command does: the command, then the list timer.
     CDataListDlg* OpenDataList() {
         frame.RunCommand(cmd::kImportList);
-        frame.OnTimer(3);
+        lists().OnListTimer();
         return lists().dataList();
     }
     // Lets deferred deletes of closed windows happen.
@@ -82,7 +82,7 @@ protected:
     std::function<void(QDialog&)> answer = [](QDialog& dialog) { dialog.reject(); };
 };
 
-TEST_F(ListWindowsTest, ImportDataToListOpensThroughTimer3) {
+TEST_F(ListWindowsTest, ImportDataToListOpensThroughTheListTimer) {
     EXPECT_FALSE(Enabled(cmd::kImportList)) << "nothing to list yet";
     Load(test::TimeRecord(20));
     ASSERT_TRUE(Enabled(cmd::kImportList));
@@ -91,11 +91,11 @@ TEST_F(ListWindowsTest, ImportDataToListOpensThroughTimer3) {
     frame.RunCommand(cmd::kImportList);
     EXPECT_TRUE(lists().listWindowOpened());
     EXPECT_EQ(lists().dataList(), nullptr) << "the window opens when the timer fires";
-    EXPECT_TRUE(frame.timer(3).isActive());
-    EXPECT_EQ(frame.timer(3).interval(), 10);
+    EXPECT_TRUE(lists().listTimer().isActive());
+    EXPECT_EQ(lists().listTimer().interval(), 10);
 
-    frame.OnTimer(3);
-    EXPECT_FALSE(frame.timer(3).isActive());
+    lists().OnListTimer();
+    EXPECT_FALSE(lists().listTimer().isActive());
     CDataListDlg* window = lists().dataList();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -105,7 +105,7 @@ TEST_F(ListWindowsTest, ImportDataToListOpensThroughTimer3) {
     EXPECT_TRUE(Enabled(cmd::kPrintList));
 
     frame.RunCommand(cmd::kImportList);
-    frame.OnTimer(3);
+    lists().OnListTimer();
     EXPECT_EQ(lists().dataList(), window) << "an open list is not opened twice";
 }
 
@@ -256,10 +256,9 @@ TEST_F(ListWindowsTest, AxisSetupWritesTheRangeAndResetsTheZoom) {
     };
     emit view.axisSetupRequested();
     const DisplayState& display = frame.doc().display();
-    EXPECT_EQ(display.axisLow, -5.0);
-    EXPECT_EQ(display.axisHigh, 7.5);
     EXPECT_EQ(display.firstIndex, 1);
     EXPECT_EQ(display.lastIndex, 50);
+    // The configured range lives in the one settings struct.
     EXPECT_EQ(frame.settings().axisLow, -5.0);
     EXPECT_EQ(frame.settings().axisHigh, 7.5);
     EXPECT_FALSE(view.model().state().zoomed);

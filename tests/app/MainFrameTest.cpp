@@ -1,7 +1,9 @@
 #include "app/MainFrame.h"
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
+#include "app/DocumentCommands.h"
 #include "app/DocumentFiles.h"
+#include "app/HelpCommands.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
 #include "base/ScriptedPrompts.h"
@@ -267,13 +269,13 @@ TEST_F(MainFrameTest, OpenLoadsAReadOnlyDocumentAndResetsTheZoomLater) {
     EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::Graph);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quiverscope Recorder"));
 
-    // The zoom is reset by timer 8 about 50 ms later, not at once.
-    ASSERT_TRUE(frame->timer(8).isActive());
-    EXPECT_EQ(frame->timer(8).interval(), 50);
+    // The zoom is reset by the zoom reset timer about 50 ms later, not at once.
+    ASSERT_TRUE(frame->documents().zoomResetTimer().isActive());
+    EXPECT_EQ(frame->documents().zoomResetTimer().interval(), 50);
     frame->view().model().state().zoomed = true;
-    frame->OnTimer(8);
+    frame->documents().OnZoomResetTimer();
     EXPECT_FALSE(frame->view().model().state().zoomed);
-    EXPECT_FALSE(frame->timer(8).isActive());
+    EXPECT_FALSE(frame->documents().zoomResetTimer().isActive());
 }
 
 // A foreign, truncated or missing file used to switch to the graph (or fail
@@ -307,11 +309,11 @@ TEST_F(MainFrameTest, UnreadableDocumentsLeaveTheStartScreenWithAMessage) {
                 << c.name << ": " << messages[0].toStdString();
         }
         EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen) << c.name;
-        EXPECT_FALSE(frame->timer(8).isActive()) << c.name;
+        EXPECT_FALSE(frame->documents().zoomResetTimer().isActive()) << c.name;
     }
     // The command-line path tells the same and keeps the start screen.
     prompts.Clear();
-    EXPECT_FALSE(frame->OpenDocumentDirect(Path(QStringLiteral("short.Quiver"))));
+    EXPECT_FALSE(frame->documents().OpenDocumentDirect(Path(QStringLiteral("short.Quiver"))));
     EXPECT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen);
 }
@@ -336,15 +338,16 @@ TEST_F(MainFrameTest, CtrlOLoadsNothingWhileAReadingRuns) {
     ASSERT_EQ(prompts.log.size(), 1u);
     EXPECT_EQ(prompts.log[0].request.filter, QStringLiteral("DataLogger Files (*.Quiver)"));
     EXPECT_EQ(frame->doc().display().shownCount, 12);
-    EXPECT_FALSE(frame->timer(8).isActive()) << "the framework path has no deferred reset";
+    EXPECT_FALSE(frame->documents().zoomResetTimer().isActive())
+        << "the framework path has no deferred reset";
 }
 
 TEST_F(MainFrameTest, CloseAsksOnlyWithTwoSamplesOrMore) {
     ShowAcquisition(1);
     frame->RequestClose();
     EXPECT_TRUE(prompts.Questions().isEmpty());
-    EXPECT_TRUE(frame->timer(2).isActive());
-    EXPECT_EQ(frame->timer(2).interval(), 10);
+    EXPECT_TRUE(frame->closeTimer().isActive());
+    EXPECT_EQ(frame->closeTimer().interval(), 10);
 }
 
 TEST_F(MainFrameTest, CloseWithTwoSamplesAsksAndYesSaves) {
@@ -357,7 +360,7 @@ TEST_F(MainFrameTest, CloseWithTwoSamplesAsksAndYesSaves) {
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("last.xls"))));
     EXPECT_FALSE(frame->flags().unsavedAcquisition);
     frame->show();
-    frame->OnTimer(2);
+    frame->OnCloseTimer();
     EXPECT_FALSE(frame->isVisible());
 }
 
@@ -369,6 +372,26 @@ TEST_F(MainFrameTest, CloseWritesTheSettingsFileWhenThereWasNone) {
          {"[LOGGERInfo]", "LOGGERINFOR1=200", "[ColorInfo]", "[VIEWInfo]", "VIEW1=1",
           "Y TEMPLOW=-20.00", "Y TEMPHI=20.00", "RTSAMP=2", "RTSAMPPONT=10000"}) {
         EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+    }
+}
+
+// The settings values live in one struct that the paint and the dialogs write
+// and the close writes out: every paint turns "Mark Points" on, so a file's
+// VIEW4=0 becomes VIEW4=1 once the graph has been painted, and only then.
+TEST_F(MainFrameTest, ClosingAfterAPaintWritesMarkPointsOn) {
+    for (const bool painted : {false, true}) {
+        ASSERT_TRUE(WriteAll(SettingsPath(), "[VIEWInfo]\nVIEW4=0\n"));
+        CMainFrame other(prompts, clock, *usb, SettingsPath());
+        ASSERT_EQ(other.settings().view.markPoints, 0);
+        if (painted) {
+            other.doc().ReplaceRecord(LiveRecord(10));
+            other.resize(800, 600);
+            (void)other.view().grab();
+        }
+        EXPECT_EQ(other.view().viewOptions().markPoints, painted ? 1 : 0);
+        other.RequestClose();
+        const QByteArray text = ReadAll(SettingsPath());
+        EXPECT_TRUE(text.contains(painted ? "VIEW4=1" : "VIEW4=0")) << text.toStdString();
     }
 }
 
@@ -398,7 +421,7 @@ TEST_F(MainFrameTest, PreviousMeasurementReplacesTheRecordWithoutAQuestion) {
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(frame->doc().display().displayMode, DisplayMode::StartScreen)
         << "no store yet: nothing happens";
-    EXPECT_FALSE(frame->timer(8).isActive());
+    EXPECT_FALSE(frame->documents().zoomResetTimer().isActive());
 
     CQMDoc other;
     other.ReplaceRecord(LiveRecord(7));
@@ -407,7 +430,7 @@ TEST_F(MainFrameTest, PreviousMeasurementReplacesTheRecordWithoutAQuestion) {
     frame->RunCommand(cmd::kPreviousMeasurement);
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(frame->doc().display().shownCount, 7);
-    EXPECT_TRUE(frame->timer(8).isActive());
+    EXPECT_TRUE(frame->documents().zoomResetTimer().isActive());
     EXPECT_TRUE(frame->flags().unsavedAcquisition) << "the prompt flags are not touched";
 }
 
@@ -499,18 +522,18 @@ TEST_F(MainFrameTest, TreeMenuShowsOnlyOnTheItemAndFollowsTheRules) {
 
 TEST_F(MainFrameTest, HelpShowsTheGuideOrSaysItIsMissing) {
     QTemporaryDir empty;
-    frame->SetHelpFolders({empty.path()});
+    frame->help().SetHelpFolders({empty.path()});
     frame->RunCommand(cmd::kHelpTopics);
     ASSERT_EQ(prompts.Messages().size(), 1);
     EXPECT_TRUE(prompts.Messages()[0].contains(QStringLiteral("help.html")));
-    EXPECT_EQ(frame->helpWindow(), nullptr);
+    EXPECT_EQ(frame->help().helpWindow(), nullptr);
 
     // The guide in the source tree is the one installed.
-    frame->SetHelpFolders({empty.path(), QStringLiteral(QUIVER_SOURCE_DIR "/res")});
+    frame->help().SetHelpFolders({empty.path(), QStringLiteral(QUIVER_SOURCE_DIR "/res")});
     frame->RunCommand(cmd::kHelpTopics);
-    ASSERT_NE(frame->helpWindow(), nullptr);
-    EXPECT_TRUE(frame->helpWindow()->isVisible());
-    EXPECT_TRUE(frame->helpWindow()->browser()->toPlainText().contains(
+    ASSERT_NE(frame->help().helpWindow(), nullptr);
+    EXPECT_TRUE(frame->help().helpWindow()->isVisible());
+    EXPECT_TRUE(frame->help().helpWindow()->browser()->toPlainText().contains(
         QStringLiteral("Reading for FFT analysis")));
 }
 

@@ -1,8 +1,12 @@
 // quiverscope-cli render, run as a user would run it.
 #include "support/GraphTestSupport.h"
 
+#include "base/Paths.h"
+#include "base/SettingsFile.h"
 #include "document/DocumentFormat.h"
+#include "graph/GraphLayout.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -53,6 +57,42 @@ TEST(RenderCli, WritesThePictureOfTheViewAndTimesPaints) {
     EXPECT_EQ(noStrip.size(), QSize(800, 600));
     EXPECT_EQ(noStrip.pixel(5, 100) & 0xffffff, 0u);
     EXPECT_NE(one.pixel(5, 100) & 0xffffff, 0u);
+}
+
+// Both drawing commands prepare the view with the values of the settings file,
+// read by the one settings reader: a white plot background there is a white
+// plot in the picture and on the printed graph page.
+TEST(RenderCli, RenderAndPrintDrawWithTheColoursOfTheSettingsFile) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("plain.Quiver");
+    ASSERT_TRUE(SaveFileAtomically(doc, WriteDocument(MakeRecord(20, Smooth), 20)));
+    const QRect plot = ComputeGraphLayout(0, 0, 800, 600, 155).plotBackground;
+    const auto plotPixel = [&](const QString& name) {
+        const QString png = dir.filePath(name + ".png");
+        EXPECT_EQ(RunCli({"render", doc, png}).status, 0);
+        return QImage(png).pixel(plot.left() + 2, plot.top() + 2) & 0xffffff;
+    };
+    // The printed page as a small picture.
+    const auto printedPage = [&](const QString& name) {
+        const QString pdf = dir.filePath(name + ".pdf");
+        EXPECT_EQ(RunCli({"print", doc, pdf, "--kind", "graph"}).status, 0);
+        QProcess raster;
+        raster.start("pdftoppm", {"-r", "20", "-png", "-singlefile", pdf, dir.filePath(name)});
+        EXPECT_TRUE(raster.waitForFinished(60000) && raster.exitCode() == 0);
+        return QImage(dir.filePath(name + ".png")).convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_FALSE(QFile::exists(SettingsFilePath()));
+    EXPECT_EQ(plotPixel("default"), 0u) << "black without a settings file";
+    const QImage defaultPage = printedPage("default-page");
+    Settings white;
+    white.colors.index[kColorBackground] = 12;
+    ASSERT_TRUE(SaveSettings(white));
+    EXPECT_EQ(plotPixel("white"), 0xffffffu);
+    const QImage whitePage = printedPage("white-page");
+    ASSERT_FALSE(defaultPage.isNull());
+    EXPECT_EQ(whitePage.size(), defaultPage.size());
+    EXPECT_NE(whitePage, defaultPage) << "the printed graph follows the settings file";
+    QFile::remove(SettingsFilePath());
 }
 
 TEST(RenderCli, BadArgumentsAndUnusableInput) {

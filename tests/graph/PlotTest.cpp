@@ -16,6 +16,7 @@ constexpr QRgb kBlue = qRgb(0, 0, 255);
 
 struct Fixture {
     CQMDoc doc;
+    Settings settings;
     std::unique_ptr<CGraphModel> model;
     RecordingHost host;
 
@@ -25,7 +26,7 @@ struct Fixture {
             doc.display().frequencyView = true;
             doc.Refresh();
         }
-        model = std::make_unique<CGraphModel>(doc.record(), doc.display());
+        model = std::make_unique<CGraphModel>(doc.record(), doc.display(), settings);
         model->SetHost(&host);
     }
     void OnlyX() {
@@ -250,8 +251,8 @@ TEST(Plot, PeakLabelIsLiftedToTwentyAboveTheBottom) {
     // The peak just inside the bottom of the plot, everything else below it:
     // the label is drawn at K - 20 instead of at the peak.
     const double peak = f.doc.display().spectrum[10][1];
-    f.doc.display().axisLow = peak - 1.0;
-    f.doc.display().axisHigh = peak + 99.0;
+    f.settings.axisLow = peak - 1.0;
+    f.settings.axisHigh = peak + 99.0;
     f.model->UseConfiguredRange();
     const QImage img = f.Paint();
     const PlotRect p = f.plot();

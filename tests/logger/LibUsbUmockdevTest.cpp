@@ -205,10 +205,9 @@ private:
             ControlReply(bytes, urb->buffer_length, f);
         } else if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == 0x01) {
             std::uint32_t done = 0;
-            sim.SetTimeouts(0, 1000);
             f.ready = true;
             f.status = sim.Write(simHandle_, bytes, static_cast<std::uint32_t>(urb->buffer_length),
-                                 done) == 0
+                                 done, 1000) == 0
                            ? 0
                            : -EPIPE;
             f.actual = static_cast<int>(done);
@@ -219,10 +218,9 @@ private:
                 f.status = -EPIPE;
             } else {
                 std::uint32_t done = 0;
-                sim.SetTimeouts(1000, 0);
                 std::vector<std::uint8_t> reply(static_cast<std::size_t>(urb->buffer_length));
                 if (sim.Read(simHandle_, reply.data(), static_cast<std::uint32_t>(reply.size()),
-                             done) == 0) {
+                             done, 1000) == 0) {
                     std::memcpy(bytes, reply.data(), done);
                     f.ready = true;
                     f.actual = static_cast<int>(done);
@@ -450,17 +448,17 @@ TEST_F(LibUsbUmockdevTest, TimeoutAndStallFailTheTransferAndTheLinkGoesOn) {
     // (kept short here) discards the URB.
     std::uint8_t reply[22] = {};
     std::uint32_t done = 0;
-    EXPECT_FALSE(ReadBytes(usb, handle, reply, 22, done, 20));
+    EXPECT_NE(usb.Read(handle, reply, 22, done, 20), 0);
     EXPECT_EQ(device.discards, 1);
 
     // A stalled IN endpoint fails the read and is cleared for the next exchange.
     const Command header = ReadHeaderCommand();
-    ASSERT_TRUE(WriteBytes(usb, handle, header.data(), 3, done, 1000));
+    ASSERT_EQ(usb.Write(handle, header.data(), 3, done, 1000), 0);
     device.stallNextIn = true;
-    EXPECT_FALSE(ReadBytes(usb, handle, reply, 22, done, 1000));
+    EXPECT_NE(usb.Read(handle, reply, 22, done, 1000), 0);
     EXPECT_EQ(device.clearHalts, 1);
-    ASSERT_TRUE(WriteBytes(usb, handle, header.data(), 3, done, 1000));
-    ASSERT_TRUE(ReadBytes(usb, handle, reply, 22, done, 1000));
+    ASSERT_EQ(usb.Write(handle, header.data(), 3, done, 1000), 0);
+    ASSERT_EQ(usb.Read(handle, reply, 22, done, 1000), 0);
     EXPECT_EQ(done, 22u);
     EXPECT_EQ(MeasurementHeader::FromBytes(reply).sampleCount, 600u * 6u);
     usb.Close(handle);

@@ -185,17 +185,13 @@ TEST_F(LoggerLinkTest, ShortBlockDecodesItsMissingBytesAsZero) {
     EXPECT_NE(doc.record().samples[41], Sample{});
 }
 
-TEST_F(LoggerLinkTest, TransfersUseTheirTimeoutsAndRestoreThePair) {
-    sim.SetTimeouts(111, 222);
+TEST_F(LoggerLinkTest, TransfersUseTheirTimeouts) {
     SetMemory(6, 0, false);
     ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_FALSE(sim.exchanges.empty());
     for (const auto& e : sim.exchanges) {
         EXPECT_EQ(e.timeoutMs, e.write ? 1000u : 3000u);
     }
-    std::uint32_t r = 0, w = 0;
-    sim.GetTimeouts(r, w);
-    EXPECT_EQ(r, 111u);
-    EXPECT_EQ(w, 222u);
 }
 
 TEST_F(LoggerLinkTest, WriteSetupSendsTheCommandThenTheRecord) {

@@ -41,6 +41,27 @@ TEST(SimFaultsTest, RefusesUnknownNamesAndBadNumbers) {
     EXPECT_TRUE(error.contains("nonsense"));
 }
 
+TEST(BackendFactoryTest, StandInBackendGivesEveryCommandItsConnectionFailure) {
+    auto usb = MakeStandInBackend();
+    ScriptedPrompts prompts;
+    FixedClock clock;
+    CQMDoc doc;
+    CLoggerLink link(*usb, prompts, clock);
+    EXPECT_EQ(link.FindLogger(), -1);
+    std::int32_t handle = 0;
+    EXPECT_NE(usb->Open(0, handle), 0);
+    EXPECT_EQ(handle, -1);
+    EXPECT_FALSE(link.DownloadMemory(doc));
+    EXPECT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Failed);
+    EXPECT_TRUE(prompts.log.empty()) << "not found gives no message";
+    EXPECT_FALSE(link.WriteSetup());
+    EXPECT_FALSE(link.BeginSpectralReading());
+    EXPECT_EQ(prompts.Messages(),
+              (QStringList{"Failed writing data to the datalogger.",
+                           "Connecting failed. Ensure logger inserted and try again."}));
+    EXPECT_TRUE(doc.record().Empty());
+}
+
 TEST(SimulatedLoggerTest, StateFileCarriesTheSetupToALaterRun) {
     QTemporaryDir dir;
     const QString state = dir.filePath("sim.state");
@@ -75,12 +96,12 @@ TEST(SimulatedLoggerTest, AnswersAtOnceOrFailsAtOnce) {
     std::uint8_t buffer[22];
     std::uint32_t done = 0;
     // A read with no command before it fails instead of waiting.
-    EXPECT_NE(sim.Read(handle, buffer, 22, done), 0);
+    EXPECT_NE(sim.Read(handle, buffer, 22, done, 3000), 0);
     // A second open of a held device is refused.
     std::int32_t other = -1;
     EXPECT_NE(sim.Open(0, other), 0);
     sim.Close(handle);
-    EXPECT_NE(sim.Read(handle, buffer, 22, done), 0);
+    EXPECT_NE(sim.Read(handle, buffer, 22, done, 3000), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/frame/AboutDlg.h"
 
+#include "base/Version.h"
 #include "ui/frame/AppImages.h"
 
 #include <QDialogButtonBox>
@@ -13,7 +14,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Quiverscope Recorder"));
     auto* icon = new QLabel(this);
     icon->setPixmap(QPixmap::fromImage(ProgramIconImage(32)));
-    auto* name = new QLabel(QStringLiteral("Quiverscope Recorder Version 2.7"), this);
+    auto* name = new QLabel(
+        QStringLiteral("Quiverscope Recorder Version ") + QLatin1String(kVersionMajorMinor), this);
     auto* notice =
         new QLabel(QStringLiteral("Companion of the three-axis vibration data logger."), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

@@ -1,6 +1,7 @@
 #include "ui/frame/HelpWindow.h"
 
-#include <QCoreApplication>
+#include "base/DataFolders.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTextBrowser>
@@ -10,7 +11,7 @@
 namespace quiver {
 
 QStringList HelpFolders() {
-    return {QCoreApplication::applicationDirPath(), QStringLiteral(QUIVER_DATA_DIR)};
+    return DataFolders();
 }
 
 QString FindHelpFile(const QStringList& folders) {

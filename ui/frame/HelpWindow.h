@@ -1,6 +1,6 @@
 #pragma once
-// The user guide: help.html, looked for beside the executable and then in the
-// installed data folder, shown in a window of the program.
+// The user guide: help.html, looked for in the program's data folders (see
+// base/DataFolders.h), shown in a window of the program.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -9,7 +9,7 @@ class QTextBrowser;
 
 namespace quiver {
 
-// The folders searched for help.html, in order.
+// The folders searched for help.html, in order: DataFolders().
 QStringList HelpFolders();
 // The first existing help.html in `folders`; empty when there is none.
 QString FindHelpFile(const QStringList& folders);

@@ -1,7 +1,5 @@
 #include "ui/graph/QMView.h"
 
-#include "base/Paths.h"
-#include "base/SettingsFile.h"
 #include "document/QMDoc.h"
 #include "graph/GraphImages.h"
 #include "ui/common/ImageToolBar.h"
@@ -33,36 +31,21 @@ QRgb FusionButtonFace() {
 
 } // namespace
 
-CQMView::CQMView(CQMDoc& doc, QWidget* parent)
-    : QWidget(parent), doc_(doc), model_(doc.record(), doc.display()) {
-    // The view options and the configured range of the settings file; the
-    // colours come from the main frame (SetColors).
-    Settings settings;
-    ProfileFile file;
-    file.Load(SettingsFilePath());
-    ReadViewSettings(file, settings);
-    Init(settings);
-}
-
-CQMView::CQMView(CQMDoc& doc, const Settings& settings, QWidget* parent)
-    : QWidget(parent), doc_(doc), model_(doc.record(), doc.display()) {
-    Init(settings);
+CQMView::CQMView(CQMDoc& doc, Settings& settings, QWidget* parent)
+    : QWidget(parent), doc_(doc), model_(doc.record(), doc.display(), settings) {
+    Init();
 }
 
 CQMView::~CQMView() = default;
 
-void CQMView::Init(const Settings& settings) {
+void CQMView::Init() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     model_.SetHost(this);
     model_.SetButtonFace(FusionButtonFace());
-    model_.SetViewOptions(settings.view);
-    model_.SetColors(settings.colors);
     DisplayState& d = doc_.display();
-    d.axisLow = settings.axisLow;
-    d.axisHigh = settings.axisHigh;
     d.summaryHeight = 155;
     d.summaryHeightDefault = 155;
     d.firstIndex = 1;
@@ -192,14 +175,7 @@ void CQMView::UseConfiguredRange() {
     model_.UseConfiguredRange();
 }
 
-void CQMView::SetColors(const ColorSettings& colors) {
-    model_.SetColors(colors);
-    needsRender_ = true;
-    update();
-}
-
-void CQMView::SetViewOptions(const ViewOptions& options) {
-    model_.SetViewOptions(options);
+void CQMView::SettingsChanged() {
     needsRender_ = true;
     update();
 }

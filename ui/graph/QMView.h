@@ -29,13 +29,9 @@ class CSummaryDlg;
 class CQMView : public QWidget, public IGraphPagePainter, private IGraphHost {
     Q_OBJECT
 public:
-    // Reads the view options and the configured range from the settings file
-    // (a missing file gives the defaults); the colours are the defaults until
-    // SetColors.
-    explicit CQMView(CQMDoc& doc, QWidget* parent = nullptr);
-    // Uses the given settings (view options, range and colours) instead of
-    // reading the file.
-    CQMView(CQMDoc& doc, const Settings& settings, QWidget* parent = nullptr);
+    // Reads and writes the colours, view options and configured vertical range
+    // of `settings` (the program's one settings struct), which must outlive the view.
+    CQMView(CQMDoc& doc, Settings& settings, QWidget* parent = nullptr);
     ~CQMView() override;
 
     // "ZoomOut" and the end of every new measurement: back to the whole record.
@@ -49,10 +45,10 @@ public:
     void UseAutomaticRange();
     void UseConfiguredRange();
 
-    void SetColors(const ColorSettings& colors);
     const ColorSettings& colors() const { return model_.colors(); }
-    void SetViewOptions(const ViewOptions& options);
     const ViewOptions& viewOptions() const { return model_.viewOptions(); }
+    // The colours or view options of the settings were changed: paint again.
+    void SettingsChanged();
     // The summary toggle: shows the summary strip at summaryHeightDefault or hides it.
     void SetSummaryVisible(bool visible);
 
@@ -116,7 +112,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void Init(const Settings& settings);
+    void Init();
     void OnRecordReplaced();
     void OnLiveSample(int index);
     void Render(QImage& target, bool forPrinter);

@@ -150,9 +150,10 @@ QSpinBox* HiddenSpin(QWidget* parent, int low, int high) {
 
 } // namespace
 
-CAxisSetupDlg::CAxisSetupDlg(DisplayState& state, bool readingActive, IPrompts& prompts,
-                             QWidget* parent)
-    : QDialog(parent), state_(state), readingActive_(readingActive), prompts_(prompts) {
+CAxisSetupDlg::CAxisSetupDlg(DisplayState& state, Settings& settings, bool readingActive,
+                             IPrompts& prompts, QWidget* parent)
+    : QDialog(parent), state_(state), settings_(settings), readingActive_(readingActive),
+      prompts_(prompts) {
     setWindowTitle(QStringLiteral("Axis Setup"));
     setFont(DialogUnits::DialogFont(QStringLiteral("Arial"), 11));
     const DialogUnits du(font());
@@ -191,8 +192,8 @@ CAxisSetupDlg::CAxisSetupDlg(DisplayState& state, bool readingActive, IPrompts& 
     HiddenSpin(this, 0, state_.shownCount);
     HiddenSpin(this, 0, state_.shownCount);
 
-    verticalMax_->setText(Text(FormatFixed2(state_.axisHigh)));
-    verticalMin_->setText(Text(FormatFixed2(state_.axisLow)));
+    verticalMax_->setText(Text(FormatFixed2(settings_.axisHigh)));
+    verticalMin_->setText(Text(FormatFixed2(settings_.axisLow)));
     horizontalMax_->setText(Text(FormatInt(state_.lastIndex)));
     horizontalMin_->setText(Text(FormatInt(state_.firstIndex)));
 
@@ -254,8 +255,8 @@ void CAxisSetupDlg::accept() {
         }
         return;
     }
-    state_.axisLow = state_.yLow = ranges.low;
-    state_.axisHigh = state_.yHigh = ranges.high;
+    settings_.axisLow = state_.yLow = ranges.low;
+    settings_.axisHigh = state_.yHigh = ranges.high;
     state_.firstIndex = ranges.first;
     state_.lastIndex = ranges.last;
     QDialog::accept();

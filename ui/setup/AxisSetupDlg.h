@@ -2,8 +2,10 @@
 // "Axis Setup": the graph's configured vertical range (minimum and maximum in g)
 // and the hidden first and last point of the horizontal range. The vertical
 // edits keep their text in range while the user types; OK checks both ranges,
-// tells the user what is wrong and stays open, or writes them into the display
-// state. The caller resets the zoom after OK.
+// tells the user what is wrong and stays open, or writes them: the vertical
+// range into the settings and, as the range in use, into the display state;
+// the horizontal one into the display state. The caller resets the zoom after OK.
+#include "base/Settings.h"
 #include "document/DisplayState.h"
 
 #include <QDialog>
@@ -70,9 +72,9 @@ int LiveWindowIndexFor(const std::vector<int>& sizes, int current, std::int32_t 
 class CAxisSetupDlg : public QDialog {
     Q_OBJECT
 public:
-    // Reads `state` now and writes it on a valid OK; `prompts` shows the
-    // messages. Both must outlive the dialog.
-    CAxisSetupDlg(DisplayState& state, bool readingActive, IPrompts& prompts,
+    // Reads `state` and the configured range of `settings` now and writes them
+    // on a valid OK; `prompts` shows the messages. All must outlive the dialog.
+    CAxisSetupDlg(DisplayState& state, Settings& settings, bool readingActive, IPrompts& prompts,
                   QWidget* parent = nullptr);
 
     QLineEdit* minimumEdit() const { return verticalMin_; }
@@ -89,6 +91,7 @@ private:
     void OnHorizontalEdited(QLineEdit* edit, bool end);
 
     DisplayState& state_;
+    Settings& settings_;
     bool readingActive_;
     IPrompts& prompts_;
     QLineEdit* verticalMax_ = nullptr;

@@ -19,7 +19,8 @@ namespace {
 
 struct ViewFixture {
     CQMDoc doc;
-    CQMView view{doc, Settings{}};
+    Settings settings;
+    CQMView view{doc, settings};
 
     explicit ViewFixture(QSize size = QSize(800, 600)) {
         view.resize(size);

@@ -32,8 +32,9 @@ TEST(AxisSetupDlg, VerticalEditsAreClampedAndFormattedAsTyped) {
         {"-7", "-7.00"},         {"1.5", "1.50"},
     };
     DisplayState state = StateWith(10);
+    Settings settings;
     ScriptedPrompts prompts;
-    CAxisSetupDlg dialog(state, false, prompts);
+    CAxisSetupDlg dialog(state, settings, false, prompts);
     for (const auto& [keys, want] : cases) {
         EXPECT_EQ(TypeInto(dialog.minimumEdit(), keys), want) << keys;
         EXPECT_EQ(TypeInto(dialog.maximumEdit(), keys), want) << keys;
@@ -42,10 +43,11 @@ TEST(AxisSetupDlg, VerticalEditsAreClampedAndFormattedAsTyped) {
 
 TEST(AxisSetupDlg, OpensOnTheConfiguredRangeAndSetTextIsNotReformatted) {
     DisplayState state = StateWith(10);
-    state.axisLow = -5.0;
-    state.axisHigh = 7.5;
+    Settings settings;
+    settings.axisLow = -5.0;
+    settings.axisHigh = 7.5;
     ScriptedPrompts prompts;
-    CAxisSetupDlg dialog(state, false, prompts);
+    CAxisSetupDlg dialog(state, settings, false, prompts);
     EXPECT_EQ(dialog.minimumEdit()->text(), "-5.00");
     EXPECT_EQ(dialog.maximumEdit()->text(), "7.50");
     EXPECT_FALSE(dialog.firstEdit()->isVisibleTo(&dialog));
@@ -58,8 +60,9 @@ TEST(AxisSetupDlg, OpensOnTheConfiguredRangeAndSetTextIsNotReformatted) {
 
 TEST(AxisSetupDlg, InvalidRangesShowTheirMessagesAndKeepTheDialogOpen) {
     DisplayState state = StateWith(10);
+    Settings settings;
     ScriptedPrompts prompts;
-    CAxisSetupDlg dialog(state, false, prompts);
+    CAxisSetupDlg dialog(state, settings, false, prompts);
     dialog.show();
     TypeInto(dialog.minimumEdit(), "10");
     TypeInto(dialog.maximumEdit(), "10");
@@ -67,7 +70,7 @@ TEST(AxisSetupDlg, InvalidRangesShowTheirMessagesAndKeepTheDialogOpen) {
     EXPECT_EQ(prompts.Messages(),
               QStringList{"The started Y Axis must be lower than the ended Y Axis"});
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(state.axisLow, -20.0) << "nothing is written while a range is invalid";
+    EXPECT_EQ(settings.axisLow, -20.0) << "nothing is written while a range is invalid";
 
     prompts.Clear();
     dialog.firstEdit()->setText("10");
@@ -80,18 +83,19 @@ TEST(AxisSetupDlg, InvalidRangesShowTheirMessagesAndKeepTheDialogOpen) {
 
 TEST(AxisSetupDlg, ValidOkWritesBothRanges) {
     DisplayState state = StateWith(10);
+    Settings settings;
     state.firstIndex = 2;
     state.lastIndex = 8;
     ScriptedPrompts prompts;
-    CAxisSetupDlg dialog(state, false, prompts);
+    CAxisSetupDlg dialog(state, settings, false, prompts);
     TypeInto(dialog.minimumEdit(), "-3");
     TypeInto(dialog.maximumEdit(), "4.25");
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(prompts.Messages().isEmpty());
-    EXPECT_EQ(state.axisLow, -3.0);
+    EXPECT_EQ(settings.axisLow, -3.0);
     EXPECT_EQ(state.yLow, -3.0);
-    EXPECT_EQ(state.axisHigh, 4.25);
+    EXPECT_EQ(settings.axisHigh, 4.25);
     EXPECT_EQ(state.yHigh, 4.25);
     EXPECT_EQ(state.firstIndex, 2);
     EXPECT_EQ(state.lastIndex, 8);
@@ -99,9 +103,10 @@ TEST(AxisSetupDlg, ValidOkWritesBothRanges) {
 
 TEST(AxisSetupDlg, DuringALiveReadingTheEndIsTheCurrentPointCount) {
     DisplayState state = StateWith(40);
+    Settings settings;
     state.lastIndex = 12; // the range shown when the dialog opened
     ScriptedPrompts prompts;
-    CAxisSetupDlg dialog(state, true, prompts);
+    CAxisSetupDlg dialog(state, settings, true, prompts);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(state.lastIndex, 40);
@@ -111,13 +116,14 @@ TEST(AxisSetupDlg, DuringALiveReadingTheEndIsTheCurrentPointCount) {
 // refused every OK, so the vertical range could never be set.
 TEST(AxisSetupDlg, OnePointRecordAcceptsAValidVerticalRange) {
     DisplayState state = StateWith(1);
+    Settings settings;
     ScriptedPrompts prompts;
-    CAxisSetupDlg dialog(state, false, prompts);
+    CAxisSetupDlg dialog(state, settings, false, prompts);
     TypeInto(dialog.maximumEdit(), "2");
     dialog.accept();
     EXPECT_TRUE(prompts.Messages().isEmpty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(state.axisHigh, 2.0);
+    EXPECT_EQ(settings.axisHigh, 2.0);
 }
 
 TEST(AxisSetupRules, TextRules) {

@@ -1,0 +1,219 @@
+#include "app/DocumentCommands.h"
+
+#include "app/DocumentFiles.h"
+#include "app/FrameContext.h"
+#include "base/Clock.h"
+#include "document/DocumentFormat.h"
+#include "document/PreviousMeasurement.h"
+#include "document/QMDoc.h"
+#include "reports/TextReport.h"
+#include "ui/graph/QMView.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace quiver {
+
+namespace {
+
+constexpr int kZoomResetDelayMs = 50;
+
+const QString kSaveQuestion =
+    QStringLiteral("Do you want to save the existing graph data before continuing?");
+const QString kCloseQuestion = QStringLiteral("Do you want to save the data before closing?");
+
+// The wait cursor for the length of a file operation.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+DocumentCommands::DocumentCommands(FrameContext& frame) : frame_(frame) {
+    zoomResetTimer_.setInterval(kZoomResetDelayMs);
+    QObject::connect(&zoomResetTimer_, &QTimer::timeout, [this] { OnZoomResetTimer(); });
+}
+
+void DocumentCommands::SavePromptA() {
+    if (frame_.doc().display().shownCount > 0 &&
+        frame_.prompts().AskYesNo(kSaveQuestion, PromptIcon::Question)) {
+        Save();
+    }
+}
+
+void DocumentCommands::SavePromptD() {
+    FrameFlags& flags = frame_.flags();
+    if (frame_.doc().display().shownCount > 0 && flags.unsavedAcquisition &&
+        flags.downloadPromptArmed) {
+        if (frame_.prompts().AskYesNo(kSaveQuestion, PromptIcon::Question)) {
+            Save();
+        }
+        flags.unsavedAcquisition = false;
+        flags.downloadPromptArmed = false;
+    }
+}
+
+void DocumentCommands::SavePromptO() {
+    FrameFlags& flags = frame_.flags();
+    if (frame_.doc().display().shownCount > 0 && flags.unsavedAcquisition &&
+        flags.openPromptArmed) {
+        if (frame_.prompts().AskYesNo(kSaveQuestion, PromptIcon::None)) {
+            Save();
+        }
+        flags.unsavedAcquisition = false;
+        flags.openPromptArmed = false;
+    }
+}
+
+std::optional<QString> DocumentCommands::AskFile(FileDialogRequest request) {
+    // The dialogs start in the folder of the last file chosen.
+    request.directory = lastFolder_;
+    std::optional<QString> chosen = frame_.prompts().AskFileName(request);
+    if (chosen) {
+        lastFolder_ = QFileInfo(*chosen).absolutePath();
+    }
+    return chosen;
+}
+
+bool DocumentCommands::Save() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("DataLogger Files (*.Quiver *.xls)");
+    request.defaultSuffix = QStringLiteral("Quiver");
+    request.initialName = SaveInitialName(frame_.clock().Now());
+    request.confirmOverwrite = true;
+    const std::optional<QString> chosen = AskFile(request);
+    if (!chosen) {
+        return false;
+    }
+    const CQMDoc& doc = frame_.doc();
+    QString error;
+    bool saved = false;
+    {
+        const WaitCursor wait;
+        saved = SaveFilePair(DocumentPathFor(*chosen),
+                             WriteDocument(doc.record(), doc.display().shownCount),
+                             ReportPathFor(*chosen), ReportBytes(), &error);
+    }
+    if (!saved) {
+        frame_.prompts().ShowMessage(error, PromptIcon::Error);
+        return false;
+    }
+    FrameFlags& flags = frame_.flags();
+    flags.unsavedAcquisition = false;
+    flags.openPromptArmed = false;
+    flags.downloadPromptArmed = false;
+    return true;
+}
+
+void DocumentCommands::Open() {
+    SavePromptO();
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
+    request.defaultSuffix = QStringLiteral("Quiver");
+    const std::optional<QString> chosen = AskFile(request);
+    if (!chosen) {
+        return;
+    }
+    if (LoadFile(*chosen)) {
+        // The zoom is reset once the views have taken the new record in.
+        zoomResetTimer_.start();
+    }
+}
+
+bool DocumentCommands::LoadFile(const QString& path) {
+    QString error;
+    DocumentReadStatus status = DocumentReadStatus::IoError;
+    {
+        const WaitCursor wait;
+        status = LoadDocumentFile(path, frame_.doc(), frame_.prompts(), &error);
+    }
+    // A record that stays on screen after a failed read would pass for the
+    // file's, so the failure is told; "Invalid Format!" was shown already and
+    // an empty file changes nothing.
+    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated) &&
+        !error.isEmpty()) {
+        frame_.prompts().ShowMessage(error, PromptIcon::Warning);
+    }
+    return status == DocumentReadStatus::Ok;
+}
+
+bool DocumentCommands::OpenDocumentDirect(const QString& path) {
+    const bool loaded = LoadFile(path);
+    frame_.RefreshCommandStates();
+    return loaded;
+}
+
+void DocumentCommands::OpenDirect() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
+    request.defaultSuffix = QStringLiteral("Quiver");
+    if (const std::optional<QString> path = AskFile(request)) {
+        OpenDocumentDirect(*path);
+    }
+}
+
+void DocumentCommands::SaveDocumentDirect() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
+    request.defaultSuffix = QStringLiteral("Quiver");
+    request.initialName = QStringLiteral("Datalogger");
+    const std::optional<QString> chosen = AskFile(request);
+    if (!chosen) {
+        return;
+    }
+    const CQMDoc& doc = frame_.doc();
+    QString error;
+    bool saved = false;
+    {
+        const WaitCursor wait;
+        saved = SaveFileAtomically(*chosen, WriteDocument(doc.record(), doc.display().shownCount),
+                                   &error);
+    }
+    if (!saved) {
+        frame_.prompts().ShowMessage(error, PromptIcon::Error);
+    }
+}
+
+void DocumentCommands::LoadPreviousMeasurement() {
+    bool loaded = false;
+    {
+        const WaitCursor wait;
+        loaded = quiver::LoadPreviousMeasurement(frame_.doc(), frame_.prompts());
+    }
+    if (loaded) {
+        zoomResetTimer_.start();
+    }
+}
+
+void DocumentCommands::AskSaveBeforeClosing() {
+    FrameFlags& flags = frame_.flags();
+    if (frame_.doc().display().shownCount > 1 && flags.unsavedAcquisition &&
+        flags.openPromptArmed) {
+        if (frame_.prompts().AskYesNo(kCloseQuestion, PromptIcon::Question)) {
+            Save();
+            flags.unsavedAcquisition = false;
+            flags.openPromptArmed = false;
+        }
+    }
+}
+
+void DocumentCommands::OnZoomResetTimer() {
+    zoomResetTimer_.stop();
+    frame_.view().ResetZoom();
+    frame_.RefreshCommandStates();
+}
+
+QByteArray DocumentCommands::ReportBytes() const {
+    const std::string report = TextReportBytes(frame_.doc().record(), frame_.doc().display());
+    return QByteArray(report.data(), static_cast<qsizetype>(report.size()));
+}
+
+} // namespace quiver

@@ -1,0 +1,62 @@
+#include "cli/CliView.h"
+
+#include "base/NumberFormat.h"
+#include "base/SettingsFile.h"
+#include "cli/CliCommon.h"
+#include "document/QMDoc.h"
+#include "ui/graph/QMView.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace quiver {
+
+bool ReadViewSize(const CliArgs& args, QSize& size, QString& error) {
+    const QString option = QStringLiteral("--size");
+    if (args.values.count(option) == 0) {
+        return true;
+    }
+    const QStringList parts = args.Value(option).split(QLatin1Char('x'));
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    if (parts.size() != 2 || !ParseInt(parts[0].toStdString(), w) ||
+        !ParseInt(parts[1].toStdString(), h) || w < 1 || h < 1 || w > kMaxViewSide ||
+        h > kMaxViewSide) {
+        error = QStringLiteral("--size must be WxH with sides from 1 to %1").arg(kMaxViewSide);
+        return false;
+    }
+    size = QSize(static_cast<int>(w), static_cast<int>(h));
+    return true;
+}
+
+CliView::CliView(CQMDoc& doc, QSize size) : doc_(doc) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    // A missing settings file gives the default colours and view options.
+    settings_ = LoadSettings();
+    view_ = std::make_unique<CQMView>(doc, settings_);
+    view_->setAttribute(Qt::WA_DontShowOnScreen);
+    view_->resize(size);
+    view_->show();
+}
+
+CliView::~CliView() = default;
+
+bool CliView::ShowFrequencyDomain(const QString& input, QString& error) {
+    if (!doc_.display().header.IsSpectralCapture()) {
+        error = QStringLiteral("%1 is not a spectral capture: it has no frequency-domain graph")
+                    .arg(input);
+        return false;
+    }
+    view_->ShowFrequencyDomain();
+    return true;
+}
+
+void CliView::RunDeferredZoomResets() {
+    (void)view_->grab();
+    view_->ResetZoom();
+    view_->OnFirstResetTimer();
+}
+
+} // namespace quiver

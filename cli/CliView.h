@@ -1,0 +1,51 @@
+#pragma once
+// The graph view as the commands that draw it (render, print) prepare it: the
+// window's look, the settings file's colours, view options and vertical range,
+// the real view offscreen at a client size, and the zoom resets the window
+// runs after opening a document.
+#include "base/Settings.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace quiver {
+
+class CQMDoc;
+class CQMView;
+struct CliArgs;
+
+// The largest side of a view the commands draw; its picture is held in memory.
+inline constexpr int kMaxViewSide = 8192;
+
+// "--size WxH" of `args`, sides from 1 to kMaxViewSide, into `size`; `size` is
+// kept without the option. False with the usage message in `error`.
+bool ReadViewSize(const CliArgs& args, QSize& size, QString& error);
+
+class CliView {
+public:
+    // Sets the Fusion look with its standard palette, reads the settings file
+    // and shows the view of `doc` (loaded already) offscreen at `size`.
+    CliView(CQMDoc& doc, QSize size);
+    ~CliView();
+    CliView(const CliView&) = delete;
+    CliView& operator=(const CliView&) = delete;
+
+    CQMView& view() { return *view_; }
+
+    // The frequency-domain graph of a spectral capture; false with a message
+    // naming `input` for any other record.
+    bool ShowFrequencyDomain(const QString& input, QString& error);
+
+    // The deferred zoom resets of the window: the main frame's after the load,
+    // the view's after its first paint of a measurement.
+    void RunDeferredZoomResets();
+
+private:
+    CQMDoc& doc_;
+    Settings settings_;
+    std::unique_ptr<CQMView> view_;
+};
+
+} // namespace quiver
