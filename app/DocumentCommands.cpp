@@ -97,7 +97,7 @@ bool DocumentCommands::Save() {
         const WaitCursor wait;
         saved = SaveFilePair(DocumentPathFor(*chosen),
                              WriteDocument(doc.record(), doc.display().shownCount),
-                             ReportPathFor(*chosen), ReportBytes(), &error);
+                             ReportPathFor(*chosen), ReportWriter(), &error);
     }
     if (!saved) {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
@@ -211,9 +211,9 @@ void DocumentCommands::OnZoomResetTimer() {
     frame_.RefreshCommandStates();
 }
 
-QByteArray DocumentCommands::ReportBytes() const {
-    const std::string report = TextReportBytes(frame_.doc().record(), frame_.doc().display());
-    return QByteArray(report.data(), static_cast<qsizetype>(report.size()));
+FileContentWriter DocumentCommands::ReportWriter() const {
+    const CQMDoc& doc = frame_.doc();
+    return [&doc](QIODevice& out) { return WriteTextReport(out, doc.record(), doc.display()); };
 }
 
 } // namespace quiver

@@ -27,7 +27,7 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-bool OpenAndWrite(QSaveFile& file, const QByteArray& bytes, QString* error) {
+bool OpenAndWrite(QSaveFile& file, const FileContentWriter& writer, QString* error) {
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) {
             *error = QStringLiteral("Cannot save %1: %2.")
@@ -35,7 +35,7 @@ bool OpenAndWrite(QSaveFile& file, const QByteArray& bytes, QString* error) {
         }
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (!writer(file)) {
         if (error) {
             *error = QStringLiteral("Cannot save %1: %2.")
                          .arg(Native(file.fileName()), file.errorString());
@@ -61,6 +61,13 @@ bool Commit(QSaveFile& file, QString* error) {
 
 bool SaveFilePair(const QString& documentPath, const QByteArray& document,
                   const QString& reportPath, const QByteArray& report, QString* error) {
+    return SaveFilePair(
+        documentPath, document, reportPath,
+        [&report](QIODevice& out) { return out.write(report) == report.size(); }, error);
+}
+
+bool SaveFilePair(const QString& documentPath, const QByteArray& document,
+                  const QString& reportPath, const FileContentWriter& report, QString* error) {
     // A folder in a file's place would only fail at the last rename, after the
     // other file was replaced; it is refused before anything is written.
     for (const QString& path : {documentPath, reportPath}) {
@@ -82,7 +89,10 @@ bool SaveFilePair(const QString& documentPath, const QByteArray& document,
         return false;
     }
     // A save file that is not committed removes its temporary file when it goes.
-    if (!OpenAndWrite(documentFile, document, error) || !Commit(documentFile, error)) {
+    const auto documentWriter = [&document](QIODevice& out) {
+        return out.write(document) == document.size();
+    };
+    if (!OpenAndWrite(documentFile, documentWriter, error) || !Commit(documentFile, error)) {
         reportFile.cancelWriting();
         return false;
     }

@@ -2,6 +2,8 @@
 // The file side of Save and Open: the names Save derives from the name chosen
 // in its dialog, and writing the document and its text report so that either
 // both files are replaced or neither is.
+#include "document/DocumentFormat.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,10 +25,12 @@ inline QString ReportPathFor(const QString& chosenPath) {
     return WithExtension(chosenPath, QStringLiteral(".xls"));
 }
 
-// Writes both files through temporary files in their folders and renames them
-// into place only when both were written completely. On failure nothing is
-// left behind, the existing files are unchanged (unless the very last rename
-// fails after the first one succeeded) and `error` names the file.
+// Writes both files (the report streamed by its writer) through temporary files in their folders
+// and renames them into place only when both were written completely. On failure nothing is left
+// behind, the existing files are unchanged (unless the very last rename fails after the first one
+// succeeded) and `error` names the file.
+bool SaveFilePair(const QString& documentPath, const QByteArray& document,
+                  const QString& reportPath, const FileContentWriter& report, QString* error);
 bool SaveFilePair(const QString& documentPath, const QByteArray& document,
                   const QString& reportPath, const QByteArray& report, QString* error);
 

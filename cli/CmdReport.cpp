@@ -23,10 +23,11 @@ int RunReport(const QStringList& args) {
         PrintError(error);
         return kExitInput;
     }
-    const std::string bytes = TextReportBytes(doc.record(), doc.display());
-    if (!SaveFileAtomically(parsed.positional[1],
-                            QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                            &error)) {
+    // Streamed in chunks: a report of a full logger never sits in memory whole.
+    const auto writer = [&doc](QIODevice& out) {
+        return WriteTextReport(out, doc.record(), doc.display());
+    };
+    if (!SaveFileAtomically(parsed.positional[1], writer, &error)) {
         PrintError(error);
         return kExitInput;
     }

@@ -421,28 +421,29 @@ DocumentReadStatus LoadDocumentFile(const QString& path, CQMDoc& doc, IPrompts& 
 }
 
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    return SaveFileAtomically(
+        path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error);
+}
+
+bool SaveFileAtomically(const QString& path, const FileContentWriter& writer, QString* error) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto fail = [&] {
         if (error) {
             *error =
                 QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
         }
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail();
     }
-    if (file.write(bytes) != bytes.size()) {
-        if (error) {
-            *error =
-                QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
-        }
+    if (!writer(file)) {
+        fail();
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        if (error) {
-            *error =
-                QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
-        }
-        return false;
+        return fail();
     }
     return true;
 }

@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+
+class QIODevice;
 
 class QIODevice;
 
@@ -52,6 +55,14 @@ DocumentReadStatus LoadDocumentFile(const QString& path, CQMDoc& doc, IPrompts& 
 // replaces the old file only once it is complete. False with a sentence naming
 // the file in `error` on failure; the old file is then unchanged.
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Streams a file's content into `out` (the temporary file, open for writing);
+// false when the writer fails (a write error of the device counts).
+using FileContentWriter = std::function<bool(QIODevice& out)>;
+
+// As above, with the content streamed by `writer` instead of held whole.
+bool SaveFileAtomically(const QString& path, const FileContentWriter& writer,
+                        QString* error = nullptr);
 
 // A text naming a read status, for messages ("ends before its data is complete").
 QString DescribeReadStatus(DocumentReadStatus status);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace quiver {
 
@@ -84,9 +85,13 @@ bool BuildReport(const MeasurementRecord& record, const DisplayState& state, std
     } else {
         out.reserve(out.size() + static_cast<std::size_t>(n) * (kSetGuess + 32));
     }
-    SampleTimeLabeler labels(record, state);
+    // A row holds one set of every block; each block's labeler sees its own
+    // times in increasing order and so only steps its clock.
+    std::vector<SampleTimeLabeler> labels(static_cast<std::size_t>(blocks),
+                                          SampleTimeLabeler(record, state));
     for (std::int64_t r = 1; r <= rows; ++r) {
-        for (std::int64_t p = r; p <= n; p += kBlockPoints) {
+        std::size_t block = 0;
+        for (std::int64_t p = r; p <= n; p += kBlockPoints, ++block) {
             const Sample& s = record.samples[static_cast<std::size_t>(p - 1)];
             AppendInt(out, p);
             out += '\t';
@@ -100,7 +105,7 @@ bool BuildReport(const MeasurementRecord& record, const DisplayState& state, std
             out += '\t';
             out += f.unit;
             out += '\t';
-            labels.Append(out, p - 1);
+            labels[block].Append(out, p - 1);
             out += " \t";
         }
         out += kEol;
