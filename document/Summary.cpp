@@ -224,33 +224,43 @@ bool SampleTimeLabeler::Locate(std::time_t t) {
 }
 
 bool SampleTimeLabeler::AppendLocal(std::string& out, std::time_t t, bool withDate) {
+    // Samples less than a second apart share the text of their second.
+    if (useCache_ && haveLast_ && t == lastTime_ && withDate == lastWithDate_) {
+        out += last_;
+        return true;
+    }
     if (useCache_ && Locate(t)) {
         const std::int64_t clock = clockStart_ + (t - spanStart_);
         const std::int64_t days =
             clock >= 0 ? clock / kDaySeconds : -((-clock - 1) / kDaySeconds) - 1;
         const auto second = static_cast<int>(clock - days * kDaySeconds);
-        if (withDate) {
-            if (days != day_) {
-                day_ = days;
-                std::int64_t year = 0;
-                int month = 0, day = 0;
-                CivilFromDays(days, year, month, day);
-                date_.clear();
-                date_ += ' ';
-                Append2(date_, day);
-                date_ += '/';
-                Append2(date_, month);
-                date_ += '/';
-                Append2(date_, static_cast<int>(year % 100));
-            }
-            out += date_;
+        if (withDate && days != day_) {
+            day_ = days;
+            std::int64_t year = 0;
+            int month = 0, day = 0;
+            CivilFromDays(days, year, month, day);
+            date_.clear();
+            date_ += ' ';
+            Append2(date_, day);
+            date_ += '/';
+            Append2(date_, month);
+            date_ += '/';
+            Append2(date_, static_cast<int>(year % 100));
         }
-        out += ' ';
-        Append2(out, second / 3600);
-        out += ':';
-        Append2(out, second / 60 % 60);
-        out += ':';
-        Append2(out, second % 60);
+        last_.clear();
+        if (withDate) {
+            last_ += date_;
+        }
+        last_ += ' ';
+        Append2(last_, second / 3600);
+        last_ += ':';
+        Append2(last_, second / 60 % 60);
+        last_ += ':';
+        Append2(last_, second % 60);
+        haveLast_ = true;
+        lastTime_ = t;
+        lastWithDate_ = withDate;
+        out += last_;
         return true;
     }
     const auto fields = LocalFields(t);

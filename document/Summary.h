@@ -70,6 +70,11 @@ private:
     // The date text of the day last written.
     std::int64_t day_ = INT64_MIN;
     std::string date_;
+    // The text of the second last written.
+    bool haveLast_ = false;
+    bool lastWithDate_ = false;
+    std::time_t lastTime_ = 0;
+    std::string last_;
 };
 
 } // namespace quiver

@@ -6,7 +6,9 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quiver {
@@ -82,33 +84,42 @@ bool BuildReport(const MeasurementRecord& record, const DisplayState& state, std
     const std::int64_t rows = std::min(n, kBlockPoints);
     if (flush) {
         out.reserve(kChunkBytes + 64 * (kSetGuess + 32));
-    } else {
-        out.reserve(out.size() + static_cast<std::size_t>(n) * (kSetGuess + 32));
     }
+    // A row is written through a pointer into a buffer with room for its
+    // longest form (a label is at most 24 characters), then appended whole.
+    const std::size_t setLimit = 24 + 4 * (kMaxFixed2Chars + 1) + f.unit.size() + 1 + 64;
+    const std::unique_ptr<char[]> row(new char[static_cast<std::size_t>(blocks) * setLimit + 2]);
+    std::string label;
     // A row holds one set of every block; each block's labeler sees its own
     // times in increasing order and so only steps its clock.
     std::vector<SampleTimeLabeler> labels(static_cast<std::size_t>(blocks),
                                           SampleTimeLabeler(record, state));
     for (std::int64_t r = 1; r <= rows; ++r) {
+        char* at = row.get();
         std::size_t block = 0;
         for (std::int64_t p = r; p <= n; p += kBlockPoints, ++block) {
             const Sample& s = record.samples[static_cast<std::size_t>(p - 1)];
-            AppendInt(out, p);
-            out += '\t';
-            AppendFixed2(out, s.x);
-            out += '\t';
-            AppendFixed2(out, s.y);
-            out += '\t';
-            AppendFixed2(out, s.z);
-            out += '\t';
-            AppendFixed2(out, s.vectorSum);
-            out += '\t';
-            out += f.unit;
-            out += '\t';
-            labels[block].Append(out, p - 1);
-            out += " \t";
+            at = std::to_chars(at, at + 24, p).ptr;
+            *at++ = '\t';
+            at = WriteFixed2(at, s.x);
+            *at++ = '\t';
+            at = WriteFixed2(at, s.y);
+            *at++ = '\t';
+            at = WriteFixed2(at, s.z);
+            *at++ = '\t';
+            at = WriteFixed2(at, s.vectorSum);
+            *at++ = '\t';
+            at = std::copy(f.unit.begin(), f.unit.end(), at);
+            *at++ = '\t';
+            label.clear();
+            labels[block].Append(label, p - 1);
+            at = std::copy(label.begin(), label.end(), at);
+            *at++ = ' ';
+            *at++ = '\t';
         }
-        out += kEol;
+        *at++ = '\r';
+        *at++ = '\n';
+        out.append(row.get(), at);
         if (flush && out.size() >= kChunkBytes && !flush(out)) {
             return false;
         }
