@@ -11,11 +11,13 @@
 #include "cli/CliView.h"
 
 #include "base/NumberFormat.h"
+#include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "ui/graph/QMView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -28,6 +30,8 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "render";
+// QImageWriter's PNG quality: 100 and 90 store, 80 is zlib's fastest level.
+constexpr int kPngQuality = 80;
 
 bool ParseWhole(const QString& text, std::int64_t& out) {
     return ParseInt(text.toStdString(), out);
@@ -104,7 +108,14 @@ int RunRenderCommand(const QStringList& args) {
         view.timer(3).stop();
     }
     const QImage image = view.grab().toImage();
-    if (!image.save(a.positional[1], "PNG")) {
+    // Written atomically, at a low zlib level: the same pixels as the default
+    // level, encoded several times faster, for a somewhat larger file.
+    const auto writer = [&image](QIODevice& out) {
+        QImageWriter png(&out, "png");
+        png.setQuality(kPngQuality);
+        return png.write(image);
+    };
+    if (!SaveFileAtomically(a.positional[1], writer)) {
         PrintError(QStringLiteral("cannot write %1").arg(a.positional[1]));
         return kExitInput;
     }
