@@ -127,6 +127,21 @@ void CQMView::ResetZoom() {
     SyncChildren();
 }
 
+void CQMView::ResetZoomDeferred() {
+    GraphState& st = model_.state();
+    const bool alreadyReset = !st.zoomed && st.fullView && st.scrollShift == 0 &&
+                              st.scrollAnchor == 0 && st.vScrollOffset[0] == 0 && st.vMiddle == 0 &&
+                              !st.hScrollEnabled && !st.vScrollEnabled && !st.dragging &&
+                              !st.cursorShown;
+    if (!alreadyReset || needsRender_ || model_.buffer().size() != size() ||
+        !(CarriedPaintState::Of(st) == renderedFrom_)) {
+        ResetZoom();
+        return;
+    }
+    st.readoutEnabled = true;
+    update();
+}
+
 void CQMView::InvalidateGraph() {
     needsRender_ = true;
     QRegion region(model_.layout().frame);
@@ -252,6 +267,7 @@ void CQMView::Render(QImage& target, bool forPrinter) {
         timer(4).start(100);
         rememberedMode_ = DisplayMode::Graph;
     }
+    renderedFrom_ = CarriedPaintState::Of(model_.state());
     model_.Paint(target, forPrinter);
     renderedLow_ = d.yLow;
     renderedHigh_ = d.yHigh;
@@ -439,7 +455,7 @@ void CQMView::leaveEvent(QEvent*) {
 
 void CQMView::OnFirstResetTimer() {
     timer(4).stop();
-    ResetZoom();
+    ResetZoomDeferred();
 }
 
 void CQMView::focusInEvent(QFocusEvent*) {

@@ -36,6 +36,10 @@ public:
 
     // "ZoomOut" and the end of every new measurement: back to the whole record.
     void ResetZoom();
+    // The reset deferred after a load: as ResetZoom, but where the image on
+    // show is current and already shows the whole record it is shown again
+    // instead of drawn anew, and the readout enabled as a paint's end does.
+    void ResetZoomDeferred();
     // Marks the frame (less the scroll bars) for a repaint.
     void InvalidateGraph();
     // The graph-type commands: switch, refresh the summary, reset the zoom, repaint.
@@ -128,6 +132,23 @@ private:
     CQMDoc& doc_;
     CGraphModel model_;
     bool needsRender_ = true;
+    // What a paint carries over from the paint before it (the point marks,
+    // the previous plot, the step): the image on show equals a new paint only
+    // while these are as they were when it was drawn.
+    struct CarriedPaintState {
+        std::array<int, 4> lastMark{};
+        std::array<int, 4> lastPixelMark{};
+        bool moreThanOnePoint = false;
+        PlotRect prevPlotRect;
+        double savedStep = 0.0;
+        double xStep = 0.0;
+        friend bool operator==(const CarriedPaintState&, const CarriedPaintState&) = default;
+        static CarriedPaintState Of(const GraphState& st) {
+            return {st.lastMark,     st.lastPixelMark, st.moreThanOnePoint,
+                    st.prevPlotRect, st.savedStep,     st.xStep};
+        }
+    };
+    CarriedPaintState renderedFrom_;
     double renderedLow_ = 0.0; // the vertical range of the last paint
     double renderedHigh_ = 0.0;
     DisplayMode rememberedMode_ = DisplayMode::StartScreen;
