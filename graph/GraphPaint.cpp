@@ -7,6 +7,7 @@
 #include "document/Summary.h"
 #include "graph/GraphImages.h"
 #include "graph/Pixel.h"
+#include "graph/SteepStroke.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -155,7 +156,9 @@ void CGraphModel::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) {
         penValid_ = true;
     }
     if (!motion || bucket || Position(ib) - Position(ia) == 1) {
-        Line(p, x0, y0, x1, y1);
+        if (target_ == nullptr || !FillSteepStroke(p, *target_, x0, y0, x1, y1, color)) {
+            Line(p, x0, y0, x1, y1);
+        }
     }
     if (options_.markPoints == 1) {
         if (!bucket) {
