@@ -165,7 +165,7 @@ void AcquisitionWindows::StopReading() {
     }
     frame_.doc().EndLiveReading();
     frame_.view().InvalidateGraph();
-    StorePreviousMeasurement(frame_.doc());
+    StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());
 }
 
 void AcquisitionWindows::StartSpectral() {
@@ -218,7 +218,7 @@ bool AcquisitionWindows::IsLoading() const {
 
 void AcquisitionWindows::OnFrameClosing() {
     if (frame_.flags().readingActive && frame_.doc().display().shownCount > 0) {
-        StorePreviousMeasurement(frame_.doc());
+        StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());
     }
     runDlg_->linkTimer().stop();
     runDlg_->link().CloseLink();

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <new>
+
 namespace quiver {
 
 namespace {
@@ -95,9 +97,23 @@ bool DocumentCommands::Save() {
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveFilePair(DocumentPathFor(*chosen),
-                             WriteDocument(doc.record(), doc.display().shownCount),
-                             ReportPathFor(*chosen), ReportWriter(), &error);
+        try {
+            // The report is streamed into its file, never held whole.
+            saved = SaveFilePair(
+                DocumentPathFor(*chosen),
+                [&doc](QIODevice& out) {
+                    const QByteArray bytes = WriteDocument(doc.record(), doc.display().shownCount);
+                    return out.write(bytes) == bytes.size();
+                },
+                ReportPathFor(*chosen),
+                [&doc](QIODevice& out) {
+                    return WriteTextReport(out, doc.record(), doc.display());
+                },
+                &error);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Cannot write %1: there is not enough memory.")
+                        .arg(QFileInfo(DocumentPathFor(*chosen)).absoluteFilePath());
+        }
     }
     if (!saved) {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
@@ -136,7 +152,8 @@ bool DocumentCommands::LoadFile(const QString& path) {
     // A record that stays on screen after a failed read would pass for the
     // file's, so the failure is told; "Invalid Format!" was shown already and
     // an empty file changes nothing.
-    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated) &&
+    if ((status == DocumentReadStatus::IoError || status == DocumentReadStatus::Truncated ||
+         status == DocumentReadStatus::TooLarge) &&
         !error.isEmpty()) {
         frame_.prompts().ShowMessage(error, PromptIcon::Warning);
     }
@@ -174,8 +191,13 @@ void DocumentCommands::SaveDocumentDirect() {
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveFileAtomically(*chosen, WriteDocument(doc.record(), doc.display().shownCount),
-                                   &error);
+        try {
+            saved = SaveFileAtomically(
+                *chosen, WriteDocument(doc.record(), doc.display().shownCount), &error);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Cannot write %1: there is not enough memory.")
+                        .arg(QFileInfo(*chosen).absoluteFilePath());
+        }
     }
     if (!saved) {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
@@ -209,11 +231,6 @@ void DocumentCommands::OnZoomResetTimer() {
     zoomResetTimer_.stop();
     frame_.view().ResetZoomDeferred();
     frame_.RefreshCommandStates();
-}
-
-FileContentWriter DocumentCommands::ReportWriter() const {
-    const CQMDoc& doc = frame_.doc();
-    return [&doc](QIODevice& out) { return WriteTextReport(out, doc.record(), doc.display()); };
 }
 
 } // namespace quiver

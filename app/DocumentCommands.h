@@ -5,9 +5,7 @@
 // acquisition or an open, and the save question at close. Owns the zoom reset
 // timer, which resets the zoom once the views have taken a loaded record in.
 #include "base/Prompts.h"
-#include "document/DocumentFormat.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QTimer>
 
@@ -55,8 +53,6 @@ public:
 private:
     // Loads `path` without prompts; failures are shown. True when a record was loaded.
     bool LoadFile(const QString& path);
-    // Streams the text report in chunks into Save's temporary report file.
-    FileContentWriter ReportWriter() const;
     std::optional<QString> AskFile(FileDialogRequest request);
 
     FrameContext& frame_;

@@ -1,10 +1,18 @@
 #include "app/DocumentFiles.h"
 
+#include "base/AtomicFile.h"
 #include "base/TimeFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quiver {
 
@@ -27,47 +35,133 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-bool OpenAndWrite(QSaveFile& file, const FileContentWriter& writer, QString* error) {
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) {
-            *error = QStringLiteral("Cannot save %1: %2.")
-                         .arg(Native(file.fileName()), file.errorString());
-        }
-        return false;
+bool Failed(const CAtomicFile& file, QString* error) {
+    if (error) {
+        *error = file.errorText();
     }
-    if (!writer(file)) {
-        if (error) {
-            *error = QStringLiteral("Cannot save %1: %2.")
-                         .arg(Native(file.fileName()), file.errorString());
-        }
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return false;
 }
 
-bool Commit(QSaveFile& file, QString* error) {
-    if (!file.commit()) {
-        if (error) {
-            *error = QStringLiteral("Cannot save %1: %2.")
-                         .arg(Native(file.fileName()), file.errorString());
-        }
-        return false;
+bool Failed(const QString& path, int systemError, QString* error) {
+    if (error) {
+        *error = QStringLiteral("Cannot write %1: %2.")
+                     .arg(QFileInfo(path).absoluteFilePath(), SystemErrorText(systemError));
     }
-    return true;
+    return false;
 }
+
+// Copies `from` into the new file `fd`, checking every read and write; the
+// errno of the first failure, 0 on success.
+int CopyInto(const QByteArray& from, int fd) {
+    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        return errno;
+    }
+    int failure = 0;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            failure = got < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got && failure == 0;) {
+            const ssize_t n =
+                ::write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            failure = n < 0 ? errno : n == 0 ? EIO : 0;
+            done += n > 0 ? n : 0;
+        }
+        if (failure != 0) {
+            break;
+        }
+    }
+    if (failure == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
+        failure = errno;
+    }
+    ::close(in);
+    return failure;
+}
+
+// The old document under a hidden name beside it, for as long as the pair is
+// renamed into place.
+class OldDocumentKeeper {
+public:
+    ~OldDocumentKeeper() { Remove(); }
+
+    // Keeps `path` (an existing regular file); the errno of the failure, 0 on
+    // success.
+    int Keep(const QString& path) {
+        const QByteArray target = QFile::encodeName(path);
+        for (int attempt = 0; attempt <= 100; ++attempt) {
+            const QByteArray name = HiddenNameBeside(path);
+            if (::link(target.constData(), name.constData()) == 0) {
+                kept_ = name;
+                return 0;
+            }
+            if (errno == EEXIST) {
+                continue;
+            }
+            // Linking refused (a file system without hard links, a link
+            // limit, a protected file): a copy does the same.
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST) {
+                    continue;
+                }
+                return errno;
+            }
+            kept_ = name;
+            int failure = CopyInto(target, fd);
+            if (::close(fd) != 0 && failure == 0 && errno != EINTR) {
+                failure = errno;
+            }
+            if (failure != 0) {
+                Remove();
+            }
+            return failure;
+        }
+        return EEXIST;
+    }
+
+    // Puts the kept document back at `path`; false (the hidden file left, for
+    // the user to find) when even that fails.
+    bool RenameBack(const QString& path) {
+        if (kept_.isEmpty()) {
+            return true;
+        }
+        if (::rename(kept_.constData(), QFile::encodeName(path).constData()) != 0) {
+            kept_.clear();
+            return false;
+        }
+        kept_.clear();
+        SyncFolder(QFileInfo(path).absolutePath());
+        return true;
+    }
+
+    void Remove() {
+        if (!kept_.isEmpty()) {
+            ::unlink(kept_.constData());
+            kept_.clear();
+        }
+    }
+
+    QString keptPath() const { return QFile::decodeName(kept_); }
+
+private:
+    QByteArray kept_;
+};
 
 } // namespace
 
-bool SaveFilePair(const QString& documentPath, const QByteArray& document,
-                  const QString& reportPath, const QByteArray& report, QString* error) {
-    return SaveFilePair(
-        documentPath, document, reportPath,
-        [&report](QIODevice& out) { return out.write(report) == report.size(); }, error);
-}
-
-bool SaveFilePair(const QString& documentPath, const QByteArray& document,
-                  const QString& reportPath, const FileContentWriter& report, QString* error) {
+bool SaveFilePair(const QString& documentPath, const FileWriter& document,
+                  const QString& reportPath, const FileWriter& report, QString* error,
+                  const std::function<void()>& beforeReportRename) {
     // A folder in a file's place would only fail at the last rename, after the
     // other file was replaced; it is refused before anything is written.
     for (const QString& path : {documentPath, reportPath}) {
@@ -79,24 +173,46 @@ bool SaveFilePair(const QString& documentPath, const QByteArray& document,
             return false;
         }
     }
-    QSaveFile documentFile(documentPath);
-    QSaveFile reportFile(reportPath);
-    // QSaveFile writes beside the target and renames; without the direct-write
-    // fallback a folder that forbids new files fails instead of writing in place.
-    documentFile.setDirectWriteFallback(false);
-    reportFile.setDirectWriteFallback(false);
-    if (!OpenAndWrite(reportFile, report, error)) {
-        return false;
+    // A file that is not committed removes its temporary file when it goes.
+    CAtomicFile documentFile(documentPath);
+    CAtomicFile reportFile(reportPath);
+    if (!reportFile.Write(report)) {
+        return Failed(reportFile, error);
     }
-    // A save file that is not committed removes its temporary file when it goes.
-    const auto documentWriter = [&document](QIODevice& out) {
-        return out.write(document) == document.size();
-    };
-    if (!OpenAndWrite(documentFile, documentWriter, error) || !Commit(documentFile, error)) {
-        reportFile.cancelWriting();
-        return false;
+    if (!documentFile.Write(document)) {
+        return Failed(documentFile, error);
     }
-    return Commit(reportFile, error);
+
+    const QString documentTarget = documentFile.targetPath();
+    struct stat old {};
+    const bool hadDocument = ::stat(QFile::encodeName(documentTarget).constData(), &old) == 0;
+    OldDocumentKeeper keeper;
+    if (hadDocument) {
+        if (const int failure = keeper.Keep(documentTarget); failure != 0) {
+            return Failed(documentPath, failure, error);
+        }
+    }
+    if (!documentFile.Commit()) {
+        return Failed(documentFile, error);
+    }
+    if (beforeReportRename) {
+        beforeReportRename();
+    }
+    if (reportFile.Commit()) {
+        return true;
+    }
+    // The new document goes again: the old one back in its place, or none
+    // where there was none.
+    Failed(reportFile, error);
+    if (!hadDocument) {
+        ::unlink(QFile::encodeName(documentTarget).constData());
+    } else {
+        const QString kept = keeper.keptPath();
+        if (!keeper.RenameBack(documentTarget) && error) {
+            *error += QStringLiteral(" The old document is kept as %1.").arg(Native(kept));
+        }
+    }
+    return false;
 }
 
 } // namespace quiver

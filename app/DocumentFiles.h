@@ -2,12 +2,12 @@
 // The file side of Save and Open: the names Save derives from the name chosen
 // in its dialog, and writing the document and its text report so that either
 // both files are replaced or neither is.
-#include "document/DocumentFormat.h"
+#include "base/AtomicFile.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <ctime>
+#include <functional>
 
 namespace quiver {
 
@@ -25,13 +25,16 @@ inline QString ReportPathFor(const QString& chosenPath) {
     return WithExtension(chosenPath, QStringLiteral(".xls"));
 }
 
-// Writes both files (the report streamed by its writer) through temporary files in their folders
-// and renames them into place only when both were written completely. On failure nothing is left
-// behind, the existing files are unchanged (unless the very last rename fails after the first one
-// succeeded) and `error` names the file.
-bool SaveFilePair(const QString& documentPath, const QByteArray& document,
-                  const QString& reportPath, const FileContentWriter& report, QString* error);
-bool SaveFilePair(const QString& documentPath, const QByteArray& document,
-                  const QString& reportPath, const QByteArray& report, QString* error);
+// Writes both files through temporary files in their folders, then renames
+// them into place, the document first. Before that rename the old document is
+// kept under a hidden name beside it (a hard link, a copy where linking is
+// refused); it is removed once the report is in place, and renamed back when
+// the report's rename fails, so that the old pair or the new pair is left,
+// never a mixture. On failure no temporary or hidden file is left and `error`
+// names the file. `beforeReportRename` runs between the two renames (tests
+// make the second one fail there).
+bool SaveFilePair(const QString& documentPath, const FileWriter& document,
+                  const QString& reportPath, const FileWriter& report, QString* error,
+                  const std::function<void()>& beforeReportRename = {});
 
 } // namespace quiver

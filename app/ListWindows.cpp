@@ -111,9 +111,9 @@ void ListWindows::AxisSetup() {
     if (runModal(dialog) != QDialog::Accepted) {
         return;
     }
-    GraphState& graph = view.model().state();
-    graph.liveIndex = axis_setup::LiveWindowIndexFor(graph.liveWindow, graph.liveIndex,
-                                                     display.shownCount, display.firstIndex);
+    LiveWindow& live = view.model().state().live;
+    live.index = axis_setup::LiveWindowIndexFor(live.sizes, live.index, display.shownCount,
+                                                display.firstIndex);
     view.ResetZoom();
     view.InvalidateGraph();
 }

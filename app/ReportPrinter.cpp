@@ -19,6 +19,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -193,10 +194,23 @@ bool ReportPrinter::PaintReport(QPrinter& target) {
     GraphPageFunction graph(
         [&view = frame_.view()] { return view.RenderImage(view.size(), true); });
     QString error;
-    bool ok = ReportPainter(&graph).PrintPages(target, source, sequence, &error);
-    if (ok && target.printerState() == QPrinter::Error) {
-        ok = false;
-        error = QString::fromLatin1(kPrintEndFailed);
+    bool ok = false;
+    if (target.outputFormat() == QPrinter::PdfFormat && !target.outputFileName().isEmpty()) {
+        // A PDF file is written as every other file: aside, every write
+        // checked, renamed into place when complete.
+        ok = WriteReportPdf(target.outputFileName(), source, &graph, sequence, target.pageLayout(),
+                            target.resolution(), &error);
+    } else {
+        try {
+            ok = ReportPainter(&graph).PrintPages(target, source, sequence, &error);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            error = QStringLiteral("The report cannot be printed: there is not enough memory.");
+        }
+        if (ok && target.printerState() == QPrinter::Error) {
+            ok = false;
+            error = QString::fromLatin1(kPrintEndFailed);
+        }
     }
     if (!ok) {
         frame_.prompts().ShowMessage(error, PromptIcon::Warning);

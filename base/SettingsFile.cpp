@@ -1,20 +1,25 @@
 #include "base/SettingsFile.h"
 
+#include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "base/Paths.h"
+#include "base/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace quiver {
 
 namespace {
 
 constexpr std::size_t kTextLimit = 259;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The vertical range the axis setup dialog accepts, in g.
+constexpr double kAxisLimit = 20000.0;
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -97,6 +102,13 @@ double LeadingDouble(std::string_view text) {
     return res.ec == std::errc() ? v : 0.0;
 }
 
+// An axis limit as the axis setup dialog could have set it: within its range,
+// `fallback` for a text that is not a number. A value beyond the range would be
+// written with more digits than a text may hold and read back as another number.
+double AxisValue(double value, double fallback) {
+    return std::isnan(value) ? fallback : std::clamp(value, -kAxisLimit, kAxisLimit);
+}
+
 std::uint8_t Byte(const ProfileFile& f, const char* section, const std::string& key, int fallback) {
     // Kept in one byte: larger values wrap modulo 256.
     return static_cast<std::uint8_t>(f.Int(section, key, fallback) & 0xFF);
@@ -113,11 +125,21 @@ const char* const kColorKeys[6] = {"BGColor", "XColor", "YColor", "ZColor", "VCo
 bool ProfileFile::Load(const QString& path) {
     lines_.clear();
     eol_ = "\n";
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    bom_ = false;
+    unreadable_ = false;
+    if (!QFileInfo::exists(path)) {
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    QFile file;
+    QByteArray bytes;
+    if (OpenRegularFile(path, file) == RegularFileOpen::Ok) {
+        bytes = file.readAll();
+    }
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        // Saving over a file that was not read would lose its lines.
+        unreadable_ = true;
+        return false;
+    }
     Parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return true;
 }
@@ -125,6 +147,11 @@ bool ProfileFile::Load(const QString& path) {
 void ProfileFile::Parse(std::string_view text) {
     lines_.clear();
     eol_ = "\n";
+    // An editor's byte-order mark would otherwise hide the first section.
+    bom_ = text.starts_with(kUtf8Bom);
+    if (bom_) {
+        text.remove_prefix(kUtf8Bom.size());
+    }
     const std::size_t firstLf = text.find('\n');
     if (firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r') {
         eol_ = "\r\n";
@@ -199,7 +226,7 @@ void ProfileFile::SetValue(std::string_view section, std::string_view key, std::
 }
 
 std::string ProfileFile::Text() const {
-    std::string out;
+    std::string out(bom_ ? kUtf8Bom : std::string_view());
     for (const std::string& line : lines_) {
         out += line;
         out += eol_;
@@ -209,24 +236,23 @@ std::string ProfileFile::Text() const {
 
 bool ProfileFile::Save(const QString& path, QString* error) const {
     const QString shown = QFileInfo(path).absoluteFilePath();
+    if (unreadable_) {
+        if (error) {
+            *error = QStringLiteral("Cannot write %1: it could not be read, and its lines would "
+                                    "be lost.")
+                         .arg(shown);
+        }
+        return false;
+    }
     if (!EnsureParentDir(path)) {
         if (error) {
             *error = QStringLiteral("Cannot create the folder of %1.").arg(shown);
         }
         return false;
     }
-    QSaveFile file(path);
     const std::string text = Text();
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        if (error) {
-            *error = QStringLiteral("Cannot write %1: %2.").arg(shown, file.errorString());
-        }
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                               error);
 }
 
 std::int64_t ProfileFile::Int(std::string_view section, std::string_view key,
@@ -273,8 +299,11 @@ void ReadViewSettings(const ProfileFile& f, Settings& s) {
     v.markPoints = Byte(f, "VIEWInfo", "VIEW4", d.markPoints);
     v.verticalAxis = Byte(f, "VIEWInfo", "VIEW5", d.verticalAxis);
     v.horizontalAxis = Byte(f, "VIEWInfo", "VIEW6", d.horizontalAxis);
-    s.axisLow = LeadingDouble(f.Text("Y AXISInfo", "Y TEMPLOW", "-20.00"));
-    s.axisHigh = LeadingDouble(f.Text("Y AXISInfo", "Y TEMPHI", "20.00"));
+    const Settings defaults;
+    s.axisLow =
+        AxisValue(LeadingDouble(f.Text("Y AXISInfo", "Y TEMPLOW", "-20.00")), defaults.axisLow);
+    s.axisHigh =
+        AxisValue(LeadingDouble(f.Text("Y AXISInfo", "Y TEMPHI", "20.00")), defaults.axisHigh);
 }
 
 void WriteSettings(ProfileFile& f, const Settings& s) {
@@ -290,8 +319,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     for (int i = 0; i < 6; ++i) {
         f.SetValue("ColorInfo", kColorKeys[i], FormatInt(s.colors.index[i]));
     }
-    f.SetValue("Y AXISInfo", "Y TEMPLOW", FormatFixed(s.axisLow, 2));
-    f.SetValue("Y AXISInfo", "Y TEMPHI", FormatFixed(s.axisHigh, 2));
+    const Settings defaults;
+    f.SetValue("Y AXISInfo", "Y TEMPLOW", FormatFixed(AxisValue(s.axisLow, defaults.axisLow), 2));
+    f.SetValue("Y AXISInfo", "Y TEMPHI", FormatFixed(AxisValue(s.axisHigh, defaults.axisHigh), 2));
     f.SetValue("RTSAMPInfo", "RTSAMP", FormatInt(s.rtSampIndex));
     f.SetValue("RTSAMPInfo", "RTSAMPPONT", s.rtSampPoints);
 }

@@ -71,8 +71,8 @@ CQMDoc& DocumentWith(std::int64_t n, bool noisy) {
 
 struct NullHost : IGraphHost {
     void Invalidate(const QRect&, bool) override {}
-    void StartTimer(int, int) override {}
-    void StopTimer(int) override {}
+    void StartTimer(GraphTimer) override {}
+    void StopTimer(GraphTimer) override {}
 };
 
 void PaintOnce(CGraphModel& model) {
@@ -110,7 +110,7 @@ void BM_WindowStartToFinalPicture(benchmark::State& state) {
         Settings settings;
         CQMView view(doc, settings);
         bool resetDone = false;
-        QObject::connect(&view.timer(4), &QTimer::timeout, [&resetDone] { resetDone = true; });
+        QObject::connect(&view.timer(GraphTimer::FirstZoomReset), &QTimer::timeout, [&resetDone] { resetDone = true; });
         view.resize(kSize);
         view.show();
         while (!resetDone) {
@@ -119,7 +119,7 @@ void BM_WindowStartToFinalPicture(benchmark::State& state) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        if (!view.model().state().readoutEnabled) {
+        if (!view.model().state().readout.enabled) {
             state.SkipWithError("the readout is not enabled");
         }
     }
@@ -145,9 +145,9 @@ void BM_DecimatedPolylinesAlone(benchmark::State& state) {
     NullHost host;
     auto model = ShownModel(doc, host);
     const GraphState& st = model->state();
-    const int per = Pix(1 / st.savedStep);
-    const int start = std::max(st.firstVisible, 1);
-    const int end = std::min(doc.display().lastIndex - doc.display().firstIndex, st.lastVisible);
+    const int per = Pix(1 / st.scale.savedStep);
+    const int start = std::max(st.visible.first, 1);
+    const int end = std::min(doc.display().lastIndex - doc.display().firstIndex, st.visible.last);
     const int count = (end - start + 1) / per;
     struct Piece {
         QLine line;
@@ -197,12 +197,12 @@ void BM_PaintZoomed(benchmark::State& state) {
     CQMDoc& doc = DocumentWith(state.range(0), state.range(1) != 0);
     NullHost host;
     auto model = ShownModel(doc, host);
-    const PlotRect p = model->state().plotRect;
-    const int mid = (p.F + p.H) / 2;
-    const int w = std::max(6, (p.H - p.F) / 100);
-    model->MousePress(mid, p.J + 10);
-    model->MouseMove(mid + w, p.K - 10);
-    model->MouseRelease(mid + w, p.K - 10);
+    const PlotRect p = model->state().plot();
+    const int mid = (p.left + p.right) / 2;
+    const int w = std::max(6, (p.right - p.left) / 100);
+    model->MousePress(mid, p.top + 10);
+    model->MouseMove(mid + w, p.bottom - 10);
+    model->MouseRelease(mid + w, p.bottom - 10);
     PaintOnce(*model);
     for (auto _ : state) {
         model->HScroll(ScrollAction::LineRight, 0, 0);

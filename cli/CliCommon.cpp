@@ -4,11 +4,14 @@
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace quiver {
 
@@ -60,6 +63,18 @@ int UsageError(const char* command, const QString& text) {
     return kExitUsage;
 }
 
+bool IsSameFile(const QString& input, const QString& out) {
+    struct stat in {};
+    struct stat to {};
+    return ::stat(QFile::encodeName(input).constData(), &in) == 0 &&
+           ::stat(QFile::encodeName(out).constData(), &to) == 0 && in.st_dev == to.st_dev &&
+           in.st_ino == to.st_ino;
+}
+
+int OutputIsInputError(const char* command) {
+    return UsageError(command, QStringLiteral("OUT is the input document"));
+}
+
 bool WriteStdout(std::string_view bytes) {
     return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
@@ -84,6 +99,7 @@ bool LoadForCli(const QString& path, CQMDoc& doc, QString& error) {
         return false;
     case DocumentReadStatus::Truncated:
     case DocumentReadStatus::IoError:
+    case DocumentReadStatus::TooLarge:
         error = ioError;
         return false;
     }

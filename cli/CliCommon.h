@@ -70,6 +70,13 @@ void SendMessagesToStderr(ScriptedPrompts& prompts);
 // nothing to work on).
 bool LoadForCli(const QString& path, CQMDoc& doc, QString& error);
 
+// True when `out` names the very file `input` names: the same path, another
+// spelling of it, a hard or symbolic link to it (the same device and inode).
+// An `out` that does not exist yet is never the input.
+bool IsSameFile(const QString& input, const QString& out);
+// The usage error of a command whose OUT would overwrite its own input.
+int OutputIsInputError(const char* command);
+
 // Splits a command's arguments into positional arguments, flags (--name) and
 // options with a value (--name VALUE or --name=VALUE). Unknown options and a
 // missing value are usage errors: false with a sentence in `error`.

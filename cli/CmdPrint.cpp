@@ -47,6 +47,9 @@ int RunPrintCommand(const QStringList& args) {
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT.pdf"));
     }
+    if (IsSameFile(a.positional[0], a.positional[1])) {
+        return OutputIsInputError(kName);
+    }
     PrintKind printKind = PrintKind::Graph;
     const QString kindText = a.Value(kind);
     if (kindText == QLatin1String("graph")) {

@@ -10,8 +10,8 @@
 #include "cli/CliCommon.h"
 #include "cli/CliView.h"
 
+#include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
-#include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "ui/graph/QMView.h"
 
@@ -55,6 +55,9 @@ int RunRenderCommand(const QStringList& args) {
     }
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT.png"));
+    }
+    if (IsSameFile(a.positional[0], a.positional[1])) {
+        return OutputIsInputError(kName);
     }
     QSize size(800, 600);
     if (!ReadViewSize(a, size, error)) {
@@ -105,18 +108,19 @@ int RunRenderCommand(const QStringList& args) {
         SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
         SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
         SendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
-        view.timer(3).stop();
+        view.timer(GraphTimer::DragWatch).stop();
     }
     const QImage image = view.grab().toImage();
-    // Written atomically, at a low zlib level: the same pixels as the default
-    // level, encoded several times faster, for a somewhat larger file.
+    // Encoded straight into the temporary file, which replaces OUT when
+    // complete, at a low zlib level: the same pixels as the default level,
+    // encoded several times faster, for a somewhat larger file.
     const auto writer = [&image](QIODevice& out) {
-        QImageWriter png(&out, "png");
+        QImageWriter png(&out, "PNG");
         png.setQuality(kPngQuality);
         return png.write(image);
     };
-    if (!SaveFileAtomically(a.positional[1], writer)) {
-        PrintError(QStringLiteral("cannot write %1").arg(a.positional[1]));
+    if (!WriteFileAtomically(a.positional[1], writer, &error)) {
+        PrintError(error);
         return kExitInput;
     }
     if (paints > 0) {

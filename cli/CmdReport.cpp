@@ -1,5 +1,6 @@
 // quiverscope-cli report FILE OUT
 // Writes the text report as Save writes it beside a document.
+#include "base/AtomicFile.h"
 #include "cli/CliCommon.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
@@ -18,16 +19,19 @@ int RunReport(const QStringList& args) {
     if (parsed.positional.size() != 2) {
         return UsageError("report", QStringLiteral("expected a document FILE and an OUT file"));
     }
+    if (IsSameFile(parsed.positional[0], parsed.positional[1])) {
+        return OutputIsInputError("report");
+    }
     CQMDoc doc;
     if (!LoadForCli(parsed.positional[0], doc, error)) {
         PrintError(error);
         return kExitInput;
     }
-    // Streamed in chunks: a report of a full logger never sits in memory whole.
-    const auto writer = [&doc](QIODevice& out) {
-        return WriteTextReport(out, doc.record(), doc.display());
-    };
-    if (!SaveFileAtomically(parsed.positional[1], writer, &error)) {
+    // Streamed into the temporary file, which replaces OUT when complete.
+    if (!WriteFileAtomically(
+            parsed.positional[1],
+            [&doc](QIODevice& out) { return WriteTextReport(out, doc.record(), doc.display()); },
+            &error)) {
         PrintError(error);
         return kExitInput;
     }

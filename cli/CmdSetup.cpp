@@ -121,7 +121,8 @@ int RunSetup(const QStringList& args) {
     // succeeds, as in the window.
     settings.setupBytes = StoredBytesOf(*record);
     QString error;
-    if (!SaveSettings(settings, &error)) {
+    const bool saved = SaveSettings(settings, &error);
+    if (!saved) {
         PrintError(error);
     }
     session.link().record() = *record;
@@ -129,7 +130,8 @@ int RunSetup(const QStringList& args) {
         return kExitLoggerFailed;
     }
     std::printf("%s\n", SetupDoneText(*record));
-    return kExitOk;
+    // The logger is set up, but the settings file was not written.
+    return saved ? kExitOk : kExitInput;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "cli/LoggerCli.h"
 
+#include "base/AtomicFile.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "logger/BackendFactory.h"
@@ -96,7 +97,7 @@ int SaveAcquisition(const CQMDoc& doc, const QString& path) {
             QStringLiteral("the acquisition holds no samples; %1 was not written").arg(path));
         return kExitInput;
     }
-    if (!SaveFileAtomically(path, bytes, &error)) {
+    if (!WriteFileAtomically(path, bytes, &error)) {
         PrintError(error);
         return kExitInput;
     }

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -71,7 +72,16 @@ int main(int argc, char** argv) {
                     command->help);
         return quiver::kExitOk;
     }
-    const int status = command->run(rest);
+    int status = quiver::kExitInput;
+    try {
+        status = command->run(rest);
+    } catch (const std::bad_alloc&) {
+        // Every file is written aside and renamed only when complete, so
+        // running out of memory on the way leaves none half-written.
+        quiver::PrintError(QStringLiteral("%1: there is not enough memory.")
+                               .arg(QString::fromLatin1(command->name)));
+        return quiver::kExitInput;
+    }
     if (std::fflush(stdout) != 0 && status == quiver::kExitOk) {
         quiver::PrintError(QStringLiteral("cannot write to standard output"));
         return quiver::kExitInput;

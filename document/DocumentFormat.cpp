@@ -1,12 +1,13 @@
 #include "document/DocumentFormat.h"
 
+#include "base/AtomicFile.h"
 #include "base/ByteIO.h"
 #include "base/Prompts.h"
+#include "base/RegularFile.h"
 #include "document/QMDoc.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -16,6 +17,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -282,6 +284,9 @@ DocumentReadStatus Parse(Source& src, MeasurementRecord& out) {
     if (n * stride + 1 + f > src.Remaining()) {
         return DocumentReadStatus::Truncated;
     }
+    if (n > kMaxDocumentSamples) {
+        return DocumentReadStatus::TooLarge;
+    }
 
     ReserveInLargePages(fresh.samples, static_cast<std::size_t>(n));
     fresh.samples.resize(static_cast<std::size_t>(n));
@@ -406,35 +411,57 @@ QString DescribeReadStatus(DocumentReadStatus status) {
         return QStringLiteral("ends before its data is complete");
     case DocumentReadStatus::IoError:
         return QStringLiteral("could not be read");
+    case DocumentReadStatus::TooLarge:
+        return QStringLiteral("holds more than %1 samples").arg(kMaxDocumentSamples);
     }
     return {};
 }
 
 DocumentReadStatus LoadDocumentFile(const QString& path, CQMDoc& doc, IPrompts& prompts,
                                     QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString reason;
+    switch (OpenRegularFile(path, file, &reason)) {
+    case RegularFileOpen::Ok:
+        break;
+    case RegularFileOpen::Failed:
         if (error) {
-            *error =
-                QStringLiteral("Cannot open %1: %2.").arg(NativePath(path), file.errorString());
+            *error = QStringLiteral("Cannot open %1: %2.").arg(NativePath(path), reason);
+        }
+        return DocumentReadStatus::IoError;
+    case RegularFileOpen::NotRegular:
+        if (error) {
+            *error = QStringLiteral("The file %1 is not a regular file.").arg(NativePath(path));
         }
         return DocumentReadStatus::IoError;
     }
-    MeasurementRecord record;
-    record.header.lastByte = doc.record().header.lastByte;
-    const DocumentReadStatus status = ReadDocument(file, file.size(), record);
-    file.close();
+    DocumentReadStatus status = DocumentReadStatus::IoError;
+    try {
+        MeasurementRecord record;
+        record.header.lastByte = doc.record().header.lastByte;
+        status = ReadDocument(file, file.size(), record);
+        file.close();
+        if (status == DocumentReadStatus::Ok) {
+            doc.ReplaceRecord(std::move(record));
+        }
+    } catch (const std::bad_alloc&) {
+        // The record is built aside and replaced only whole: the current one stays.
+        if (error) {
+            *error = QStringLiteral("The file %1 is too large for the memory available.")
+                         .arg(NativePath(path));
+        }
+        return DocumentReadStatus::TooLarge;
+    }
     switch (status) {
     case DocumentReadStatus::Ok:
-        doc.ReplaceRecord(std::move(record));
+    case DocumentReadStatus::Empty:
         break;
     case DocumentReadStatus::InvalidFormat:
         prompts.ShowMessage(QStringLiteral("Invalid Format!"));
         break;
-    case DocumentReadStatus::Empty:
-        break;
     case DocumentReadStatus::Truncated:
     case DocumentReadStatus::IoError:
+    case DocumentReadStatus::TooLarge:
         if (error) {
             *error =
                 QStringLiteral("The file %1 %2.").arg(NativePath(path), DescribeReadStatus(status));
@@ -445,31 +472,7 @@ DocumentReadStatus LoadDocumentFile(const QString& path, CQMDoc& doc, IPrompts& 
 }
 
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    return SaveFileAtomically(
-        path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error);
-}
-
-bool SaveFileAtomically(const QString& path, const FileContentWriter& writer, QString* error) {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (error) {
-            *error =
-                QStringLiteral("Cannot write %1: %2.").arg(NativePath(path), file.errorString());
-        }
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail();
-    }
-    if (!writer(file)) {
-        fail();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        return fail();
-    }
-    return true;
+    return WriteFileAtomically(path, bytes, error);
 }
 
 } // namespace quiver

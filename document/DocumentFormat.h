@@ -9,9 +9,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
-
-class QIODevice;
 
 class QIODevice;
 
@@ -29,7 +26,13 @@ enum class DocumentReadStatus {
     InvalidFormat, // another program's file: the tag does not match
     Truncated,     // the file ends early, or its counts do not fit its length
     IoError,       // the file could not be opened or read (file helpers only)
+    TooLarge,      // more samples than kMaxDocumentSamples, or more than memory holds
 };
+
+// The most samples a document may hold. The largest record a logger produces
+// has 2,752,470 samples; a file claiming more than this is refused before its
+// samples are allocated.
+inline constexpr std::uint32_t kMaxDocumentSamples = 16'777'216;
 
 // Decodes a whole document into `out`. The record is built aside and moved into
 // `out` only when every item was read; on any other status `out` is untouched.
@@ -46,23 +49,18 @@ QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCoun
 
 // Loads the document at `path` as the Open command does: Ok replaces the
 // record through doc.ReplaceRecord; a foreign tag shows "Invalid Format!"
-// through `prompts`; every other status leaves the document as it was. For
-// IoError and Truncated, `error` (when given) receives a sentence naming the file.
+// through `prompts`; every other status leaves the document as it was. Only a
+// regular file is opened (a FIFO or a device is an IoError, without waiting for
+// a writer); running out of memory while loading is TooLarge. For IoError,
+// Truncated and TooLarge, `error` (when given) receives a sentence naming the file.
 DocumentReadStatus LoadDocumentFile(const QString& path, CQMDoc& doc, IPrompts& prompts,
                                     QString* error = nullptr);
 
 // Writes `bytes` to `path` through a temporary file in the same folder that
-// replaces the old file only once it is complete. False with a sentence naming
-// the file in `error` on failure; the old file is then unchanged.
+// replaces the old file only once it is complete (WriteFileAtomically). False
+// with a sentence naming the file and the reason in `error` on failure; the old
+// file is then unchanged.
 bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-
-// Streams a file's content into `out` (the temporary file, open for writing);
-// false when the writer fails (a write error of the device counts).
-using FileContentWriter = std::function<bool(QIODevice& out)>;
-
-// As above, with the content streamed by `writer` instead of held whole.
-bool SaveFileAtomically(const QString& path, const FileContentWriter& writer,
-                        QString* error = nullptr);
 
 // A text naming a read status, for messages ("ends before its data is complete").
 QString DescribeReadStatus(DocumentReadStatus status);

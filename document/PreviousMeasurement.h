@@ -11,10 +11,13 @@ namespace quiver {
 class CQMDoc;
 class IPrompts;
 
-// Writes the document to PreviousMeasurementPath(); false (silently) when there
-// is nothing to store (shownCount 0) or the write failed.
-bool StorePreviousMeasurement(const CQMDoc& doc);
-bool StorePreviousMeasurementAt(const CQMDoc& doc, const QString& path);
+// Writes the document to PreviousMeasurementPath(); false when there is nothing
+// to store (shownCount 0, `error` left empty) or the write failed (`error`
+// names the file and the reason).
+bool StorePreviousMeasurement(const CQMDoc& doc, QString* error = nullptr);
+bool StorePreviousMeasurementAt(const CQMDoc& doc, const QString& path, QString* error = nullptr);
+// Stores the document and shows a failed write through `prompts` as a warning.
+void StorePreviousMeasurementOrWarn(const CQMDoc& doc, IPrompts& prompts);
 
 // Replaces the document's record from the store; false, record untouched, when
 // there is no store or it cannot be read. A file with the wrong tag shows

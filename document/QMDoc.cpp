@@ -9,18 +9,22 @@ namespace quiver {
 CQMDoc::CQMDoc(QObject* parent) : QObject(parent) {}
 
 void CQMDoc::Install(MeasurementRecord record, bool showGraph) {
+    // The new display state is computed aside, so that running out of memory
+    // on the way leaves the current record and its display as they were.
+    DisplayState next = display_;
+    next.header = record.header;
+    next.spectrum.clear();
+    if (record.header.IsSpectralCapture()) {
+        next.fftLength = 256;
+        next.spectrum = ComputeSpectrum(record.samples);
+    }
+    if (showGraph && next.displayMode == DisplayMode::StartScreen) {
+        next.displayMode = DisplayMode::Graph;
+    }
+    RefreshSummary(record, next);
     live_.reset();
     record_ = std::move(record);
-    display_.header = record_.header;
-    display_.spectrum.clear();
-    if (record_.header.IsSpectralCapture()) {
-        display_.fftLength = 256;
-        display_.spectrum = ComputeSpectrum(record_.samples);
-    }
-    if (showGraph && display_.displayMode == DisplayMode::StartScreen) {
-        display_.displayMode = DisplayMode::Graph;
-    }
-    RefreshSummary(record_, display_);
+    display_ = std::move(next);
     emit recordReplaced();
 }
 

@@ -1,33 +1,14 @@
 // Mouse, timers and the cursor readout of the graph model.
-#include "graph/GraphModel.h"
-
 #include "base/NumberFormat.h"
 #include "document/Summary.h"
+#include "graph/GraphModel.h"
+#include "graph/GraphPainter.h"
 #include "graph/Pixel.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QPainter>
-
 #include <algorithm>
+#include <limits>
 
 namespace quiver {
-
-namespace {
-
-QFont ReadoutFont() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(17);
-    f.setWeight(QFont::Thin);
-    f.setStyleStrategy(QFont::NoAntialias);
-    const int avg = QFontMetrics(f).averageCharWidth();
-    if (avg > 0 && avg != 7) {
-        f.setStretch(std::clamp(700 / avg, 50, 200));
-    }
-    return f;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- mouse
 
@@ -35,43 +16,47 @@ void CGraphModel::MousePress(int x, int y) {
     if (display_.shownCount <= 0 || display_.displayMode == DisplayMode::StartScreen) {
         return;
     }
-    const auto [F, H, J, K] = st_.plotRect;
+    const auto [F, H, J, K] = plot();
+    CursorReadout& readout = st_.readout;
+    DragState& drag = st_.drag;
     x = std::clamp(x, std::min(F, H), std::max(F, H));
     y = std::clamp(y, std::min(J, K), std::max(J, K));
-    if (st_.cursorShown) {
-        st_.cursorShown = false;
+    if (readout.cursorShown) {
+        readout.cursorShown = false;
         if (host_ != nullptr) {
-            host_->Invalidate(QRect(st_.cursorX, J, 1, K - J + 1), false);
+            host_->Invalidate(QRect(readout.cursorX, J, 1, K - J + 1), false);
         }
     }
-    st_.x1 = x;
-    st_.y1 = y;
-    st_.dragging = true;
-    st_.clickOnly = true;
-    st_.dragStart = QPoint(x, y);
-    st_.dragLast = QPoint(x, y);
+    st_.zoom.rect.x1 = x;
+    st_.zoom.rect.y1 = y;
+    drag.active = true;
+    drag.clickOnly = true;
+    drag.start = QPoint(x, y);
+    drag.last = QPoint(x, y);
     if (host_ != nullptr) {
-        host_->StartTimer(3, 10);
+        host_->StartTimer(GraphTimer::DragWatch);
     }
 }
 
 void CGraphModel::MouseMove(int x, int y) {
+    CursorReadout& readout = st_.readout;
     if (display_.shownCount <= 0 || display_.displayMode == DisplayMode::StartScreen ||
-        !st_.readoutEnabled) {
+        !readout.enabled) {
         return;
     }
-    const auto [F, H, J, K] = st_.plotRect;
+    const auto [F, H, J, K] = plot();
+    DragState& drag = st_.drag;
     x = std::clamp(x, std::min(F, H), std::max(F, H));
-    if (st_.dragging) {
-        st_.dragMoved = true;
+    if (drag.active) {
+        drag.moved = true;
         y = std::clamp(y, std::min(J, K), std::max(J, K));
         const QPoint pt(x, y);
-        if (pt != st_.dragStart) {
-            const QRect before = QRect(st_.dragStart, st_.dragLast).normalized();
-            st_.clickOnly = false;
-            st_.dragLast = pt;
+        if (pt != drag.start) {
+            const QRect before = QRect(drag.start, drag.last).normalized();
+            drag.clickOnly = false;
+            drag.last = pt;
             if (host_ != nullptr) {
-                const QRect after = QRect(st_.dragStart, st_.dragLast).normalized();
+                const QRect after = QRect(drag.start, drag.last).normalized();
                 host_->Invalidate(before.united(after).adjusted(-1, -1, 1, 1), false);
             }
         }
@@ -79,78 +64,82 @@ void CGraphModel::MouseMove(int x, int y) {
     }
     if (J + 1 <= y && y <= K) {
         if (host_ != nullptr) {
-            host_->StartTimer(1, 100);
+            host_->StartTimer(GraphTimer::CursorWatch);
         }
         const int p = ReadoutPoint(x);
-        st_.readoutPoint = p;
-        if (host_ != nullptr && st_.cursorShown) {
-            host_->Invalidate(QRect(st_.cursorX, J, 1, K - J + 1), false);
+        readout.point = p;
+        if (host_ != nullptr && readout.cursorShown) {
+            host_->Invalidate(QRect(readout.cursorX, J, 1, K - J + 1), false);
         }
-        st_.cursorX = x;
-        st_.cursorShown = true;
+        readout.cursorX = x;
+        readout.cursorShown = true;
         if (host_ != nullptr) {
             host_->Invalidate(QRect(x, J, 1, K - J + 1), false);
         }
         if (FormatReadout(p) && !buffer_.isNull()) {
-            DrawReadout(buffer_);
+            CGraphPainter::DrawReadout(buffer_, Readout(), colors());
             if (host_ != nullptr) {
                 host_->Invalidate(QRect(F - 80, K + 75, std::max(H - F + 80, 1) + 700, 23), false);
             }
         }
-    } else if (st_.cursorShown) {
-        st_.cursorShown = false;
+    } else if (readout.cursorShown) {
+        readout.cursorShown = false;
         if (host_ != nullptr) {
-            host_->Invalidate(QRect(st_.cursorX, J, 1, K - J + 1), false);
+            host_->Invalidate(QRect(readout.cursorX, J, 1, K - J + 1), false);
         }
     }
 }
 
 void CGraphModel::MouseRelease(int x, int y) {
-    st_.dragMoved = false;
+    DragState& drag = st_.drag;
+    drag.moved = false;
     if (display_.shownCount <= 0 || display_.displayMode == DisplayMode::StartScreen) {
         return;
     }
-    const auto [F, H, J, K] = st_.plotRect;
+    const auto [F, H, J, K] = plot();
     x = std::clamp(x, std::min(F, H), std::max(F, H));
     y = std::clamp(y, std::min(J, K), std::max(J, K));
-    if (st_.dragging) {
-        const QRect band = QRect(st_.dragStart, st_.dragLast).normalized();
-        st_.dragging = false;
+    if (drag.active) {
+        const QRect band = QRect(drag.start, drag.last).normalized();
+        drag.active = false;
         if (host_ != nullptr) {
             host_->Invalidate(band.adjusted(-1, -1, 1, 1), false);
-            host_->StopTimer(3);
+            host_->StopTimer(GraphTimer::DragWatch);
         }
     }
-    if (!st_.clickOnly) {
-        if (x - st_.x1 > 3 || x - st_.x1 < -3) {
-            st_.x2 = x;
-            st_.y2 = y;
-            if (st_.zoomed) {
-                st_.baseTicks = st_.zoomTicks;
+    if (!drag.clickOnly) {
+        ZoomState& zoom = st_.zoom;
+        ZoomRectangle& r = zoom.rect;
+        AxisScale& scale = st_.scale;
+        if (x - r.x1 > 3 || x - r.x1 < -3) {
+            r.x2 = x;
+            r.y2 = y;
+            if (zoom.zoomed) {
+                scale.baseTicks = scale.zoomTicks;
                 tables_->Rebase(display_.firstIndex - 1, display_.shownCount - 1);
             }
-            if (st_.x2 < st_.x1) {
-                std::swap(st_.x1, st_.x2);
+            if (r.x2 < r.x1) {
+                std::swap(r.x1, r.x2);
             }
-            if (st_.y2 < st_.y1) {
-                std::swap(st_.y1, st_.y2);
+            if (r.y2 < r.y1) {
+                std::swap(r.y1, r.y2);
             }
             const double X0 = tables_->X(0, 0);
             const int w = H - F;
-            const double left = F - (st_.x1 - X0) * w / (st_.x2 - st_.x1);
-            const double next = F - (st_.x1 - X0 - st_.xStep) * w / (st_.x2 - st_.x1);
+            const double left = F - (r.x1 - X0) * w / (r.x2 - r.x1);
+            const double next = F - (r.x1 - X0 - scale.xStep) * w / (r.x2 - r.x1);
             double A = 0.0, D = 0.0;
             ComputeZoomCorners(A, D);
             if (D - A >= 0.001 && w > next - left) {
-                st_.zoomed = true;
-                st_.vScrollOffset[1] = 0;
-                st_.applyZoom = true;
-                st_.fullView = false;
-                st_.scrollReady = false;
-                st_.clickOnly = true;
-                st_.xStep = next - left;
+                zoom.zoomed = true;
+                st_.scroll.verticalOffset[1] = 0;
+                zoom.applyZoom = true;
+                zoom.fullView = false;
+                zoom.scrollReady = false;
+                drag.clickOnly = true;
+                scale.xStep = next - left;
             } else {
-                st_.applyZoom = false;
+                zoom.applyZoom = false;
             }
         }
         InvalidateGraph();
@@ -158,34 +147,36 @@ void CGraphModel::MouseRelease(int x, int y) {
 }
 
 void CGraphModel::OnCursorTimer(QPoint pointer) {
-    const auto [F, H, J, K] = st_.plotRect;
-    if ((pointer.y() >= K || pointer.y() <= J) && st_.cursorShown) {
-        st_.cursorShown = false;
+    const auto [F, H, J, K] = plot();
+    CursorReadout& readout = st_.readout;
+    if ((pointer.y() >= K || pointer.y() <= J) && readout.cursorShown) {
+        readout.cursorShown = false;
         if (host_ != nullptr) {
-            host_->Invalidate(QRect(st_.cursorX, J, 1, K - J + 1), false);
+            host_->Invalidate(QRect(readout.cursorX, J, 1, K - J + 1), false);
         }
     }
     if (host_ != nullptr) {
-        host_->StopTimer(1);
+        host_->StopTimer(GraphTimer::CursorWatch);
     }
 }
 
 void CGraphModel::OnDragTimer(QPoint pointer, QSize client) {
-    const auto [F, H, J, K] = st_.plotRect;
+    const auto [F, H, J, K] = plot();
+    DragState& drag = st_.drag;
     const int l = 0, t = 0, r = client.width(), b = client.height();
     const int mb = K < b ? b - K - 20 : 0;
     const int mr = H < r ? 20 : 0;
     const int x = pointer.x(), y = pointer.y();
-    if (st_.dragging && (y >= b - mb || y <= t + J - 5 || x >= r - mr || x <= l + F - 50)) {
-        st_.applyZoom = false;
-        const QRect band = QRect(st_.dragStart, st_.dragLast).normalized();
-        st_.dragging = false;
-        st_.dragMoved = false;
-        st_.clickOnly = true;
+    if (drag.active && (y >= b - mb || y <= t + J - 5 || x >= r - mr || x <= l + F - 50)) {
+        st_.zoom.applyZoom = false;
+        const QRect band = QRect(drag.start, drag.last).normalized();
+        drag.active = false;
+        drag.moved = false;
+        drag.clickOnly = true;
         if (host_ != nullptr) {
             host_->Invalidate(band.adjusted(-1, -1, 1, 1), false);
             host_->Invalidate(QRect(QPoint(F, J), QPoint(H, K)), true);
-            host_->StopTimer(3);
+            host_->StopTimer(GraphTimer::DragWatch);
         }
     }
 }
@@ -198,13 +189,13 @@ int CGraphModel::ReadoutPoint(int x) const {
     }
     const int s = Slot();
     const int fi = display_.firstIndex;
-    const bool motion = display_.header.IsMotionDetection() && !display_.frequencyView;
+    const int shift = st_.scroll.shift;
     int p = 0;
-    if (!motion) {
+    if (!Motion()) {
         const double x0 = tables_->X(fi - 1, s);
         const double x1 = tables_->X(fi, s);
-        p = Pix((x - x0) / (x1 - x0) + fi - 1 - st_.scrollShift);
-        const std::int64_t k = static_cast<std::int64_t>(p) + st_.scrollShift;
+        p = Pix((x - x0) / (x1 - x0) + fi - 1 - shift);
+        const std::int64_t k = static_cast<std::int64_t>(p) + shift;
         if (x - tables_->X(k, s) > tables_->X(k + 1, s) - x &&
             p < std::numeric_limits<int>::max()) {
             p = p + 1;
@@ -240,40 +231,15 @@ bool CGraphModel::FormatReadout(int p) {
     } else {
         position = SampleTimeLabel(record_, display_, p);
     }
-    st_.readoutLines[0] =
+    auto& lines = st_.readout.lines;
+    lines[0] =
         "Data Point No.:" + FormatInt(p + 1) + (freq ? "      Frequency:" : "    Time:") + position;
     static const char* const names[4] = {"X:", "Y:", "Z:", "Vector Sum:"};
     for (int ch = 0; ch < 4; ++ch) {
-        st_.readoutLines[static_cast<std::size_t>(ch + 1)] =
+        lines[static_cast<std::size_t>(ch + 1)] =
             (freq && ch == 3) ? std::string() : names[ch] + FormatFixed2(ValueOf(p, ch));
     }
     return true;
-}
-
-void CGraphModel::DrawReadout(QImage& img) {
-    const auto [F, H, J, K] = st_.plotRect;
-    QPainter p(&img);
-    p.setFont(ReadoutFont());
-    const QFontMetrics fm(p.font());
-    auto text = [&](int x, int y, const std::string& s, QRgb color, QRgb bg) {
-        if (s.empty()) {
-            return;
-        }
-        const QString q = QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-        p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(bg));
-        p.setPen(QColor(color));
-        p.drawText(x, y + fm.ascent(), q);
-    };
-    p.fillRect(QRect(F, K + 75, H - F, 23), Qt::black);
-    text(F - 80, K + 75, st_.readoutLines[0], qRgb(0, 200, 200), qRgb(0, 0, 0));
-    const int o = st_.readoutOffset;
-    const QRgb bg = ColorOf(colors_.index[kColorBackground]);
-    p.fillRect(QRect(F + o + 250, K + 75, o + 275, 23), QColor(bg));
-    const int xs[4] = {F + o + 250, F + o + 330, F + o + 410, F + o + 490};
-    for (int ch = 0; ch < (display_.frequencyView ? 3 : 4); ++ch) {
-        text(xs[ch], K + 75, st_.readoutLines[static_cast<std::size_t>(ch + 1)], ChannelColor(ch),
-             bg);
-    }
 }
 
 } // namespace quiver

@@ -4,16 +4,16 @@ namespace quiver {
 
 GraphLayout ComputeGraphLayout(int l, int t, int r, int b, int summaryHeight) {
     GraphLayout g;
-    g.l = l;
-    g.t = t;
-    g.r = r;
-    g.b = b;
-    g.S = summaryHeight;
+    g.left = l;
+    g.top = t;
+    g.right = r;
+    g.bottom = b;
+    g.summaryHeight = summaryHeight;
     const int S = summaryHeight;
-    g.plot.F = l + 130;
-    g.plot.H = r - 80;
-    g.plot.J = t + S + 70;
-    g.plot.K = b - 110;
+    g.plot.left = l + 130;
+    g.plot.right = r - 80;
+    g.plot.top = t + S + 70;
+    g.plot.bottom = b - 110;
     const auto [F, H, J, K] = g.plot;
     g.frameLeft = l + 20;
     g.frameTop = J - 8;

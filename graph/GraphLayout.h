@@ -1,25 +1,28 @@
 #pragma once
 // Where every element of the graph view sits for a client rectangle and a
 // summary strip height. Rectangles are QRect(left, top, width, height) in
-// integer pixels; the plot is also given as its four edges F, H, J, K.
+// integer pixels; the plot is also given as its four edges.
 #include <QPoint>
 #include <QRect>
 
 namespace quiver {
 
+// The plot's edges, in the order F, H, J, K of the layout formulas (so that
+// `const auto [F, H, J, K] = plot;` reads them).
 struct PlotRect {
-    int F = 0; // left
-    int H = 0; // right
-    int J = 0; // top
-    int K = 0; // bottom
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
     friend bool operator==(const PlotRect&, const PlotRect&) = default;
 };
 
 struct GraphLayout {
-    int l = 0, t = 0, r = 0, b = 0; // client rectangle
-    int S = 0;                      // summary strip height
+    int left = 0, top = 0, right = 0, bottom = 0; // the client rectangle l, t, r, b
+    int summaryHeight = 0;                        // of the summary strip, S
     PlotRect plot;
-    // The frame as edges: left l + 20, top J - 8, right r - 20, bottom K + 55.
+    // The frame as edges: left l + 20, top J - 8, right r - 20, bottom K + 55
+    // (J and K the plot's top and bottom).
     int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
     QRect summary;              // (0, 0, r, S)
     QRect graphArea;            // l, t + S to r, b

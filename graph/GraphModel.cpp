@@ -2,9 +2,8 @@
 // the range commands and the live append.
 #include "graph/GraphModel.h"
 
+#include "graph/GraphPainter.h"
 #include "graph/Pixel.h"
-
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -41,23 +40,6 @@ void CGraphModel::OnRecordGrew() {
     tables_->Grow();
 }
 
-bool CGraphModel::ChannelOn(int ch) const {
-    switch (ch) {
-    case 0:
-        return options_.showX == 1;
-    case 1:
-        return options_.showY == 1;
-    case 2:
-        return options_.showZ == 1;
-    default:
-        return options_.showVectorSum == 1 && !display_.frequencyView;
-    }
-}
-
-QRgb CGraphModel::ChannelColor(int ch) const {
-    return ColorOf(colors_.index[static_cast<std::size_t>(kColorX + ch)]);
-}
-
 std::int64_t CGraphModel::Position(std::int64_t i) const {
     const auto& pos = record_.samplePositions;
     if (i >= 0 && static_cast<std::size_t>(i) < pos.size()) {
@@ -87,70 +69,73 @@ int CGraphModel::GrownWindow(int size, int width) {
 }
 
 void CGraphModel::StartLiveWindow() {
-    st_.liveReading = true;
-    st_.liveWindow.assign(1, 100);
-    st_.liveIndex = 0;
-    st_.windowGrown = false;
+    LiveWindow& live = st_.live;
+    live.reading = true;
+    live.sizes.assign(1, 100);
+    live.index = 0;
+    live.grown = false;
 }
 
 void CGraphModel::LayoutPoints() {
-    const auto [F, H, J, K] = st_.plotRect;
+    const auto [F, H, J, K] = plot();
     const int w = H - F;
-    const bool motion = display_.header.IsMotionDetection() && !display_.frequencyView;
+    const bool motion = Motion();
     const int fi = display_.firstIndex;
     const int li = display_.lastIndex;
-    if (st_.liveReading) {
+    AxisScale& scale = st_.scale;
+    LiveWindow& live = st_.live;
+    if (live.reading) {
         if (display_.shownCount == 1) {
-            st_.zoomed = false;
-            st_.fullView = true;
-            st_.liveIndex = 0;
-            st_.scrollShift = 0;
-            st_.scrollAnchor = 0;
-            st_.vScrollOffset[0] = 0;
-            st_.vMiddle = 0;
+            st_.zoom.zoomed = false;
+            st_.zoom.fullView = true;
+            live.index = 0;
+            st_.scroll.shift = 0;
+            st_.scroll.anchor = 0;
+            st_.scroll.verticalOffset[0] = 0;
+            st_.scroll.verticalMiddle = 0;
         }
-        if (st_.liveWindow.empty()) {
-            st_.liveWindow.push_back(100);
+        if (live.sizes.empty()) {
+            live.sizes.push_back(100);
         }
-        st_.liveIndex = std::clamp(st_.liveIndex, 0, static_cast<int>(st_.liveWindow.size()) - 1);
-        const int size = st_.liveWindow[static_cast<std::size_t>(st_.liveIndex)];
-        st_.pendingStep = static_cast<double>(w) / (size - 1);
+        live.index = std::clamp(live.index, 0, static_cast<int>(live.sizes.size()) - 1);
+        const int size = live.sizes[static_cast<std::size_t>(live.index)];
+        scale.pendingStep = static_cast<double>(w) / (size - 1);
         if (display_.shownCount - fi >= size) {
             const int grown = GrownWindow(size, w);
-            ++st_.liveIndex;
-            if (static_cast<std::size_t>(st_.liveIndex) < st_.liveWindow.size()) {
-                st_.liveWindow[static_cast<std::size_t>(st_.liveIndex)] = grown;
+            ++live.index;
+            if (static_cast<std::size_t>(live.index) < live.sizes.size()) {
+                live.sizes[static_cast<std::size_t>(live.index)] = grown;
             } else {
-                st_.liveWindow.push_back(grown);
+                live.sizes.push_back(grown);
             }
-            st_.windowGrown = true;
+            live.grown = true;
         }
     } else if (display_.shownCount < 2) {
-        st_.pendingStep = w;
+        scale.pendingStep = w;
     } else if (motion) {
-        st_.pendingStep = static_cast<double>(w) / (static_cast<double>(Position(li - 1)) - 1);
+        scale.pendingStep = static_cast<double>(w) / (static_cast<double>(Position(li - 1)) - 1);
     } else {
-        st_.pendingStep = static_cast<double>(w) / (li - fi);
+        scale.pendingStep = static_cast<double>(w) / (li - fi);
     }
-    if (!st_.fullView) {
+    if (!st_.zoom.fullView) {
         return;
     }
-    st_.xStep = st_.pendingStep;
-    st_.prevPlotRect = st_.plotRect;
+    scale.xStep = scale.pendingStep;
+    st_.previousPlot = plot();
     for (int i = 0; i <= 10; ++i) {
-        st_.baseTicks[static_cast<std::size_t>(i)] =
+        scale.baseTicks[static_cast<std::size_t>(i)] =
             display_.yLow + (display_.yHigh - display_.yLow) / 10 * i;
     }
     FullLayoutParams p;
     p.first = fi - 1;
     p.last = li - 1;
     p.F = F;
-    p.step = st_.xStep;
+    p.step = scale.xStep;
     p.motion = motion;
     p.J = J;
     p.K = K;
-    p.t0 = st_.baseTicks[0];
-    p.t10 = st_.baseTicks[10];
+    p.t0 = scale.baseTicks[0];
+    p.t10 = scale.baseTicks[10];
     p.frequency = display_.frequencyView;
     tables_->FullLayout(p);
 }
@@ -173,77 +158,81 @@ int CGraphModel::TickSpacing(double xStep, int width) {
 // ---------------------------------------------------------------- zoom and scroll
 
 void CGraphModel::ComputeZoomCorners(double& A, double& D) const {
-    const auto [F, H, J, K] = st_.plotRect;
-    const double t0 = st_.baseTicks[0];
-    const double t10 = st_.baseTicks[10];
-    A = (K - st_.y2) * (t10 - t0) / (K - J) + t0;
-    D = (K - st_.y2 + (st_.y2 - st_.y1) / 10) * (t10 - t0) / (K - J) + t0;
+    const auto [F, H, J, K] = plot();
+    const double t0 = st_.scale.baseTicks[0];
+    const double t10 = st_.scale.baseTicks[10];
+    const ZoomRectangle& r = st_.zoom.rect;
+    A = (K - r.y2) * (t10 - t0) / (K - J) + t0;
+    D = (K - r.y2 + (r.y2 - r.y1) / 10) * (t10 - t0) / (K - J) + t0;
 }
 
 void CGraphModel::ZoomAndScroll() {
     const int fi = display_.firstIndex;
     const int li = display_.lastIndex;
-    if (st_.fullView || fi >= li) {
+    ZoomState& zoom = st_.zoom;
+    if (zoom.fullView || fi >= li) {
         return;
     }
-    const bool motion = display_.header.IsMotionDetection() && !display_.frequencyView;
-    const auto [F, H, J, K] = st_.plotRect;
-    st_.hScrollMax = motion ? static_cast<int>(Position(li - 1)) : li - fi + 1;
-    const bool rectChanged = !(st_.plotRect == st_.prevPlotRect);
+    AxisScale& scale = st_.scale;
+    ScrollState& scroll = st_.scroll;
+    const bool motion = Motion();
+    const auto [F, H, J, K] = plot();
+    scroll.horizontalMax = motion ? static_cast<int>(Position(li - 1)) : li - fi + 1;
+    const bool rectChanged = !(plot() == st_.previousPlot);
     if (rectChanged) {
-        st_.applyZoom = false;
+        zoom.applyZoom = false;
     }
-    if (st_.applyZoom) {
+    if (zoom.applyZoom) {
         double A = 0.0, D = 0.0;
         ComputeZoomCorners(A, D);
-        st_.zoomLow = std::trunc(A * 1000) * 0.001;
-        st_.zoomTop = std::trunc(D * 1000) * 0.001;
+        zoom.tickLow = std::trunc(A * 1000) * 0.001;
+        zoom.tickNext = std::trunc(D * 1000) * 0.001;
     }
     for (int k = 0; k <= 10; ++k) {
-        st_.zoomTicks[static_cast<std::size_t>(k)] =
-            st_.zoomLow + (k + st_.vScrollOffset[1]) * (st_.zoomTop - st_.zoomLow);
+        scale.zoomTicks[static_cast<std::size_t>(k)] =
+            zoom.tickLow + (k + scroll.verticalOffset[1]) * (zoom.tickNext - zoom.tickLow);
     }
-    if (st_.applyZoom) {
-        tables_->ZoomX(fi - 1, li - 1, F, H, st_.x1, st_.x2);
+    if (zoom.applyZoom) {
+        tables_->ZoomX(fi - 1, li - 1, F, H, zoom.rect.x1, zoom.rect.x2);
     }
-    tables_->ZoomY(fi - 1, li - 1, J, K, st_.zoomTicks[0], st_.zoomTicks[10]);
+    tables_->ZoomY(fi - 1, li - 1, J, K, scale.zoomTicks[0], scale.zoomTicks[10]);
     if (rectChanged) {
-        tables_->RescaleX(fi - 1, li - 1, st_.prevPlotRect, st_.plotRect);
+        tables_->RescaleX(fi - 1, li - 1, st_.previousPlot, plot());
     }
-    if (!st_.scrollReady && display_.shownCount >= 2) {
+    if (!zoom.scrollReady && display_.shownCount >= 2) {
         const double x0 = tables_->X(fi - 1, 1);
-        const double d = motion ? st_.xStep : tables_->X(fi, 1) - x0;
-        st_.scrollAnchor = Pix((F - (x0 + st_.scrollShift * d)) / d + st_.scrollShift);
-        st_.hScrollPos = st_.scrollAnchor - st_.scrollShift + 1;
-        const auto& t = st_.zoomed ? st_.zoomTicks : st_.baseTicks;
+        const double d = motion ? scale.xStep : tables_->X(fi, 1) - x0;
+        scroll.anchor = Pix((F - (x0 + scroll.shift * d)) / d + scroll.shift);
+        scroll.horizontalPos = scroll.anchor - scroll.shift + 1;
+        const auto& t = scale.Ticks(zoom.zoomed);
         const double tick = t[1] - t[0];
-        st_.vMiddle = Pix((t[5] - display_.yLow) / tick);
-        st_.vRangeSteps = Pix((display_.yHigh - display_.yLow) / tick);
-        st_.scrollReady = true;
-        st_.hScrollEnabled = true;
-        st_.vScrollEnabled = true;
+        scroll.verticalMiddle = Pix((t[5] - display_.yLow) / tick);
+        scroll.verticalRange = Pix((display_.yHigh - display_.yLow) / tick);
+        zoom.scrollReady = true;
+        scroll.horizontalEnabled = true;
+        scroll.verticalEnabled = true;
     }
 }
 
 double CGraphModel::DisplayedX(std::int64_t i) const {
-    return tables_->X(i, Slot()) + st_.scrollShift * st_.xStep;
+    return tables_->X(i, Slot()) + st_.scroll.shift * st_.scale.xStep;
 }
 
 void CGraphModel::VisiblePoints() {
     const int fi = display_.firstIndex;
     const int li = display_.lastIndex;
-    const auto [F, H, J, K] = st_.plotRect;
-    const bool motion = display_.header.IsMotionDetection() && !display_.frequencyView;
-    if (!motion) {
-        st_.firstVisible = st_.scrollAnchor - st_.scrollShift + 1;
-        st_.lastVisible = Pix(st_.firstVisible + (H - F) / st_.xStep + 2);
+    const auto [F, H, J, K] = plot();
+    VisibleRange& visible = st_.visible;
+    if (!Motion()) {
+        visible.first = st_.scroll.anchor - st_.scroll.shift + 1;
+        visible.last = Pix(visible.first + (H - F) / st_.scale.xStep + 2);
         return;
     }
     const std::int64_t first = fi - 1;
     const std::int64_t last = li - 1;
     if (last < first || DisplayedX(last) < F || DisplayedX(first) > H) {
-        st_.firstVisible = 0;
-        st_.lastVisible = 0;
+        visible.first = 0;
+        visible.last = 0;
         return;
     }
     // Displayed x grows with the position: find the edges by bisection.
@@ -265,20 +254,20 @@ void CGraphModel::VisiblePoints() {
         --fv;
     }
     const std::int64_t atH = firstAtOrRight(H, false);
-    st_.firstVisible = fv;
-    st_.lastVisible = static_cast<int>(atH > last ? last - first + 1 : atH - first + 1);
+    visible.first = fv;
+    visible.last = static_cast<int>(atH > last ? last - first + 1 : atH - first + 1);
 }
 
 void CGraphModel::ResetZoom() {
-    st_.readoutEnabled = false;
-    st_.zoomed = false;
-    st_.fullView = true;
-    st_.scrollShift = 0;
-    st_.scrollAnchor = 0;
-    st_.vScrollOffset[0] = 0;
-    st_.vMiddle = 0;
-    st_.hScrollEnabled = false;
-    st_.vScrollEnabled = false;
+    st_.readout.enabled = false;
+    st_.zoom.zoomed = false;
+    st_.zoom.fullView = true;
+    st_.scroll.shift = 0;
+    st_.scroll.anchor = 0;
+    st_.scroll.verticalOffset[0] = 0;
+    st_.scroll.verticalMiddle = 0;
+    st_.scroll.horizontalEnabled = false;
+    st_.scroll.verticalEnabled = false;
     InvalidateGraph();
 }
 
@@ -304,99 +293,27 @@ int ClampInt(std::int64_t v) {
 } // namespace
 
 void CGraphModel::HScroll(ScrollAction action, int thumbPos, int pointerX) {
-    const bool motion = display_.header.IsMotionDetection() && !display_.frequencyView;
-    const auto [F, H, J, K] = st_.plotRect;
-    const std::int64_t anchor = st_.scrollAnchor;
-    std::int64_t shift = st_.scrollShift;
-    const std::int64_t P = anchor - shift + 1;
-    const std::int64_t T = motion ? Position(display_.lastIndex - 1)
-                                  : std::int64_t{display_.lastIndex} - display_.firstIndex + 1;
-    const std::int64_t d = std::int64_t{Pix((H - F) / st_.xStep)} + 1;
-    switch (action) {
-    case ScrollAction::LineLeft:
-        if (P >= 1) {
-            shift += 1;
-        }
-        break;
-    case ScrollAction::LineRight:
-        if (P < T) {
-            shift -= 1;
-        }
-        break;
-    case ScrollAction::PageLeft:
-        if (d < P) {
-            shift += d;
-        } else {
-            shift = anchor + 1; // position 0
-        }
-        break;
-    case ScrollAction::PageRight:
-        if (P < T - d) {
-            shift -= d;
-        } else {
-            shift = anchor + 1 - T; // position T
-        }
-        break;
-    case ScrollAction::Thumb: {
-        std::int64_t q = thumbPos;
-        if (T > 32767) {
-            // Beyond the 16-bit positions of the bar the thumb follows the
-            // pointer, with dead zones of 30 pixels at both ends.
-            if (pointerX < F + 30) {
-                q = 0;
-            } else if (pointerX > H - 30) {
-                q = T;
-            } else {
-                q = Pix(static_cast<double>(pointerX - F - 30) / ((H - F) - 60) *
-                        static_cast<double>(T));
-            }
-        }
-        shift = anchor + 1 - q;
-        break;
-    }
-    }
-    st_.scrollShift = ClampInt(shift);
-    st_.hScrollPos = ClampInt(anchor - st_.scrollShift + 1);
+    const auto [F, H, J, K] = plot();
+    ScrollState& scroll = st_.scroll;
+    HorizontalScroll s;
+    s.anchor = scroll.anchor;
+    s.shift = scroll.shift;
+    s.total = Motion() ? Position(display_.lastIndex - 1)
+                       : std::int64_t{display_.lastIndex} - display_.firstIndex + 1;
+    s.page = std::int64_t{Pix((H - F) / st_.scale.xStep)} + 1;
+    s.plotLeft = F;
+    s.plotRight = H;
+    scroll.shift = ClampInt(HorizontalShiftAfter(action, s, thumbPos, pointerX));
+    scroll.horizontalPos = ClampInt(s.anchor - scroll.shift + 1);
     InvalidateGraph();
 }
 
 void CGraphModel::VScroll(ScrollAction action, int thumbPos) {
-    st_.vScrollUsed = true;
-    int& offset = st_.vScrollOffset[st_.zoomed ? 1 : 0];
-    std::int64_t v = offset;
-    const std::int64_t R = st_.vRangeSteps;
-    const std::int64_t M = st_.vMiddle;
-    const std::int64_t Q = R - M - v + 1;
-    switch (action) {
-    case ScrollAction::LineLeft: // up
-        if (R - M - v >= 0) {
-            v += 1;
-        }
-        break;
-    case ScrollAction::LineRight: // down
-        if (Q < R) {
-            v -= 1;
-        }
-        break;
-    case ScrollAction::PageLeft:
-        if (Q > 10) {
-            v += 10;
-        } else {
-            v = R - M + 1;
-        }
-        break;
-    case ScrollAction::PageRight:
-        if (Q < R - 10) {
-            v -= 10;
-        } else {
-            v = 1 - M;
-        }
-        break;
-    case ScrollAction::Thumb:
-        v = R - M - thumbPos + 1;
-        break;
-    }
-    offset = ClampInt(v);
+    ScrollState& scroll = st_.scroll;
+    scroll.verticalUsed = true;
+    int& offset = scroll.verticalOffset[st_.zoom.zoomed ? 1 : 0];
+    offset = ClampInt(
+        VerticalOffsetAfter(action, offset, scroll.verticalRange, scroll.verticalMiddle, thumbPos));
     InvalidateGraph();
 }
 
@@ -438,33 +355,33 @@ void CGraphModel::AppendLivePoint() {
     }
     st_.layout =
         ComputeGraphLayout(0, 0, buffer_.width(), buffer_.height(), display_.summaryHeight);
-    st_.plotRect = st_.layout.plot;
     LayoutPoints();
-    if (st_.dragMoved) {
+    if (st_.drag.moved) {
         return;
     }
-    const auto [F, H, J, K] = st_.plotRect;
+    const auto [F, H, J, K] = plot();
     const int fi = display_.firstIndex;
     const int li = display_.lastIndex;
-    if (!st_.fullView) {
-        if (st_.liveReading) {
+    ScrollState& scroll = st_.scroll;
+    if (!st_.zoom.fullView) {
+        if (st_.live.reading) {
             const int s = Slot();
             const double x0 = tables_->X(fi - 1, s);
             const double d = tables_->X(fi, s) - x0;
-            const double xl = (st_.scrollShift + li - fi - 1) * d + x0;
+            const double xl = (scroll.shift + li - fi - 1) * d + x0;
             if (!(xl < H)) {
-                if (!st_.vScrollUsed) {
-                    st_.scrollShift -= 1;
+                if (!scroll.verticalUsed) {
+                    scroll.shift -= 1;
                 }
-                st_.hScrollPos = st_.scrollAnchor - st_.scrollShift + 1;
+                scroll.horizontalPos = scroll.anchor - scroll.shift + 1;
             }
-            st_.vScrollUsed = false;
+            scroll.verticalUsed = false;
         }
         InvalidateGraph();
         return;
     }
-    if (st_.windowGrown) {
-        st_.windowGrown = false;
+    if (st_.live.grown) {
+        st_.live.grown = false;
         InvalidateFrame();
         return;
     }
@@ -484,27 +401,15 @@ void CGraphModel::AppendLivePoint() {
             return;
         }
     }
-    st_.savedStep = st_.xStep;
-    QPainter p(&buffer_);
-    penValid_ = false;
-    target_ = &buffer_;
-    const int a = n - fi;
-    int left = H, right = F, top = K, bottom = J;
-    for (int ch = 0; ch < 4; ++ch) {
-        if (!ChannelOn(ch)) {
-            continue;
-        }
-        DrawSegment(p, a, ch, false, a + 1);
-        const int x0 = PointX(a, false), x1 = PointX(a + 1, false);
-        const int y0 = Pix(tables_->Y(n - 2, ch, 0)), y1 = Pix(tables_->Y(n - 1, ch, 0));
-        left = std::min({left, x0, x1});
-        right = std::max({right, x0, x1});
-        top = std::min({top, y0, y1});
-        bottom = std::max({bottom, y0, y1});
-    }
-    p.end();
-    if (host_ != nullptr && left <= right) {
-        host_->Invalidate(QRect(QPoint(left - 3, top - 3), QPoint(right + 3, bottom + 3)), false);
+    // The newest piece fits: drawn straight into the image, without a paint.
+    st_.scale.savedStep = st_.scale.xStep;
+    GraphFrame piece;
+    PrepareData(piece);
+    const LivePieceResult drawn =
+        CGraphPainter(piece, colors(), viewOptions()).DrawLivePiece(buffer_, n - fi);
+    st_.marks = drawn.marks;
+    if (host_ != nullptr && drawn.touched) {
+        host_->Invalidate(*drawn.touched, false);
     }
 }
 

@@ -1,15 +1,20 @@
 #pragma once
-// Everything the graph view computes and draws, without a widget: the layout
-// computation, the paint sequence into an image, the time- and frequency-domain
-// plots with decimation and marks, zoom and scroll state and arithmetic, the
-// cursor readout and the live append. CQMView forwards its events here and
-// shows the image; the command-line tool and the tests drive it directly.
+// The graph view without a widget: its state (graph/GraphState.h), the layout
+// computation, zoom and scroll state and arithmetic, the cursor readout and the
+// live append. Each paint first prepares a frame at the paint's size (every
+// state change of the paint and every text it shows, graph/GraphFrame.h), then
+// CGraphPainter draws it (graph/GraphPainter.h). CQMView forwards its events
+// here and shows the image; the command-line tool and the tests drive it
+// directly.
 #include "base/Colors.h"
 #include "base/Settings.h"
 #include "document/DisplayState.h"
 #include "document/MeasurementRecord.h"
+#include "graph/GraphFrame.h"
 #include "graph/GraphLayout.h"
+#include "graph/GraphState.h"
 #include "graph/PixelTables.h"
+#include "graph/ScrollSteps.h"
 
 #include <QImage>
 #include <QRect>
@@ -17,74 +22,34 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
-
-class QPainter;
 
 namespace quiver {
 
-// Horizontal scroll actions; the vertical bar uses the same names (Left/Right
-// for up/down).
-enum class ScrollAction { LineLeft, LineRight, PageLeft, PageRight, Thumb };
-
-// The graph-view state, named as the program has always named it.
-struct GraphState {
-    GraphLayout layout;
-    PlotRect plotRect;
-    PlotRect prevPlotRect;
-    std::array<double, 11> baseTicks{};
-    std::array<double, 11> zoomTicks{};
-    bool zoomed = false;
-    bool fullView = true;
-    double pendingStep = 0.0;
-    double xStep = 0.0;
-    double savedStep = 1.0;
-    std::array<std::string, 11> yLabels;
-
-    // Last mark positions per channel: circles, and pixels of decimated drawing.
-    std::array<int, 4> lastMark{};
-    std::array<int, 4> lastPixelMark{};
-
-    // Live reading.
-    bool liveReading = false;
-    std::vector<int> liveWindow{100};
-    int liveIndex = 0;
-    bool windowGrown = false;
-
-    // Zoom and scroll.
-    int scrollShift = 0;
-    int scrollAnchor = 0;
-    std::array<int, 2> vScrollOffset{};
-    int vRangeSteps = 0;
-    int vMiddle = 0;
-    int firstVisible = 0;
-    int lastVisible = 0;
-    int hScrollMax = 0;
-    int hScrollPos = 0;
-    bool hScrollEnabled = false;
-    bool vScrollEnabled = false;
-    double zoomLow = 0.0;
-    double zoomTop = 0.0;
-    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-    QPoint dragStart;
-    QPoint dragLast;
-    bool dragging = false;
-    bool dragMoved = false;
-    bool clickOnly = true;
-    bool applyZoom = true;
-    bool scrollReady = true;
-    int cursorX = 0;
-    bool cursorShown = false;
-    bool readoutEnabled = false;
-    int readoutPoint = 0;
-    std::array<std::string, 5> readoutLines;
-    int readoutOffset = 100;
-    bool vScrollUsed = false;
-    bool moreThanOnePoint = false;
+// The view's timers.
+enum class GraphTimer {
+    CursorWatch,    // removes the cursor line once the pointer has left the plot band
+    ResizeRepaint,  // repaints the plot after a resize
+    DragWatch,      // cancels a zoom drag that leaves the plot region
+    FirstZoomReset, // the zoom reset after the first paint that shows a measurement
 };
+constexpr int kGraphTimerCount = 4;
+
+// How long each of them runs before it fires.
+constexpr int TimerIntervalMs(GraphTimer timer) {
+    switch (timer) {
+    case GraphTimer::CursorWatch:
+        return 100;
+    case GraphTimer::ResizeRepaint:
+        return 50;
+    case GraphTimer::DragWatch:
+        return 10;
+    case GraphTimer::FirstZoomReset:
+        return 100;
+    }
+    return 0;
+}
 
 // What the widget must do after a model operation.
 class IGraphHost {
@@ -93,8 +58,9 @@ public:
     // `rect` needs a repaint; `rerender`: the image must be painted again first
     // (else the image already holds the change).
     virtual void Invalidate(const QRect& rect, bool rerender) = 0;
-    virtual void StartTimer(int id, int ms) = 0;
-    virtual void StopTimer(int id) = 0;
+    // Starts (or restarts) `timer` with its interval.
+    virtual void StartTimer(GraphTimer timer) = 0;
+    virtual void StopTimer(GraphTimer timer) = 0;
 };
 
 // The button-face colour of the standard light palette.
@@ -122,6 +88,9 @@ public:
     GraphState& state() { return st_; }
     const GraphState& state() const { return st_; }
     const GraphLayout& layout() const { return st_.layout; }
+    // What the last paint drew (its labels and ticks); its tables pointer is
+    // valid until SetTables.
+    const GraphFrame& lastFrame() const { return frame_; }
     const ColorSettings& colors() const { return colors_; }
     void SetColors(const ColorSettings& c) { colors_ = c; }
     const ViewOptions& viewOptions() const { return options_; }
@@ -132,7 +101,8 @@ public:
     // The buffer every paint draws into and the live append and readout draw on.
     QImage& buffer() { return buffer_; }
 
-    // The paint sequence: the whole client area (the image's size) into `img`.
+    // The paint sequence: the whole client area (the image's size) into `img`:
+    // PrepareFrame at that size, the painter, then what the drawing changed.
     void Paint(QImage& img, bool forPrinter);
     // The layout computation.
     void LayoutPoints();
@@ -145,14 +115,15 @@ public:
     void MousePress(int x, int y);
     void MouseMove(int x, int y);
     void MouseRelease(int x, int y);
-    // Timers 1 and 3 read the pointer position.
+    // The cursor and drag watches read the pointer position.
     void OnCursorTimer(QPoint pointer);
     void OnDragTimer(QPoint pointer, QSize client);
 
     void HScroll(ScrollAction action, int thumbPos, int pointerX);
     void VScroll(ScrollAction action, int thumbPos);
     int vScrollPos() const {
-        const std::int64_t q = std::int64_t{st_.vRangeSteps} - st_.vMiddle - VOffset() + 1;
+        const std::int64_t q =
+            std::int64_t{st_.scroll.verticalRange} - st_.scroll.verticalMiddle - VOffset() + 1;
         return static_cast<int>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX));
     }
 
@@ -162,10 +133,8 @@ public:
 
     // Readout point under client x (0-based).
     int ReadoutPoint(int x) const;
-    // Fills readoutLines for point p; false outside the record.
+    // Fills the readout lines for point p; false outside the record.
     bool FormatReadout(int p);
-    // The readout band into the image.
-    void DrawReadout(QImage& img);
 
     // Tick spacing in points for a step and plot width.
     static int TickSpacing(double xStep, int width);
@@ -176,34 +145,31 @@ public:
 
     // The x of relative point i for a piece (bucket: the distance of the
     // first two points as step).
-    int PointX(int i, bool bucket) const;
+    int PointX(int i, bool bucket) const { return Mapping().PointX(i, bucket); }
 
 private:
     CGraphModel(const MeasurementRecord& record, DisplayState& display,
                 std::unique_ptr<Settings> own);
 
-    struct MdRef {
-        double x = 0.0;
-        std::int64_t pos = 0;
-    };
-    int Slot() const { return st_.zoomed ? 1 : 0; }
-    int VOffset() const { return st_.vScrollOffset[st_.zoomed ? 1 : 0]; }
-    int Channels() const { return display_.frequencyView ? 3 : 4; }
-    bool ChannelOn(int ch) const;
-    QRgb ChannelColor(int ch) const;
+    int Slot() const { return st_.zoom.zoomed ? 1 : 0; }
+    int VOffset() const { return st_.scroll.verticalOffset[st_.zoom.zoomed ? 1 : 0]; }
+    const PlotRect& plot() const { return st_.layout.plot; }
+    bool Motion() const { return display_.header.IsMotionDetection() && !display_.frequencyView; }
     std::int64_t PointIndex(int relative) const { return display_.firstIndex + relative - 2; }
     std::int64_t Position(std::int64_t i) const;
     double ValueOf(std::int64_t i, int ch) const;
-    MdRef Reference(std::int64_t index) const;
-    int MotionX(std::int64_t position, const MdRef& ref) const;
+    MotionReference Reference(std::int64_t index) const;
     double DisplayedX(std::int64_t i) const;
     void ComputeZoomCorners(double& A, double& D) const;
     void ZoomAndScroll();
     void VisiblePoints();
-    void DrawData(QPainter& p);
-    void DrawSegment(QPainter& p, int i, int ch, bool bucket, int j);
-    void DrawTicks(QPainter& p, bool grid);
-    void DrawStartScreen(QPainter& p, int w, int h);
+    // The state changes of a paint and everything it draws, into frame_.
+    void PrepareFrame(QSize size, bool forPrinter);
+    // What drawing the points needs, from the state as it is now.
+    PointMapping Mapping() const;
+    void PrepareData(GraphFrame& f) const;
+    void PrepareTicks(AxisTicks& t, const PointMapping& m) const;
+    ReadoutBand Readout() const;
     void InvalidateFrame();
 
     const MeasurementRecord& record_;
@@ -211,6 +177,7 @@ private:
     std::unique_ptr<IPixelTables> tables_;
     IGraphHost* host_ = nullptr;
     GraphState st_;
+    GraphFrame frame_;
     // The settings read and written here: the caller's, or ownSettings_.
     // colors_ and options_ are the parts of them the paint uses.
     std::unique_ptr<Settings> ownSettings_;
@@ -220,12 +187,6 @@ private:
     QRgb buttonFace_ = kButtonFace;
     QImage buffer_;
     bool attachedFrequency_ = false;
-    QRgb lastFill_ = 0;
-    // The pen of the last piece drawn, so that a run of pieces of one channel
-    // sets it once; the image the pieces go to (for single-pixel marks).
-    QRgb penColor_ = 0;
-    bool penValid_ = false;
-    QImage* target_ = nullptr;
 };
 
 } // namespace quiver

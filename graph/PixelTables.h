@@ -43,7 +43,7 @@ inline double ZoomedX(double x, int F, int H, double x1, double x2) {
     return F - (x1 - x) * (H - F) / (x2 - x1);
 }
 inline double RescaledX(double x, const PlotRect& o, const PlotRect& n) {
-    return (x - o.F) / (o.H - o.F) * (n.H - n.F) + n.F;
+    return (x - o.left) / (o.right - o.left) * (n.right - n.left) + n.left;
 }
 
 class IPixelTables {

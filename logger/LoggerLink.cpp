@@ -45,8 +45,8 @@ void SetStartFields(MeasurementHeader& header, std::time_t t) {
 } // namespace
 
 CLoggerLink::CLoggerLink(IUsbBackend& usb, IPrompts& prompts, IClock& clock)
-    : storePrevious([](const CQMDoc& doc) { StorePreviousMeasurement(doc); }), usb_(usb),
-      prompts_(prompts), clock_(clock) {}
+    : storePrevious([this](const CQMDoc& doc) { StorePreviousMeasurementOrWarn(doc, prompts_); }),
+      usb_(usb), prompts_(prompts), clock_(clock) {}
 
 CLoggerLink::~CLoggerLink() {
     CloseLink();

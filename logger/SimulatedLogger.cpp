@@ -1,12 +1,12 @@
 #include "logger/SimulatedLogger.h"
 
+#include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "base/Paths.h"
 #include "base/TimeFormat.h"
 #include "logger/SetupRecord.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -241,16 +241,11 @@ void CSimulatedLogger::SaveState() const {
         return;
     }
     EnsureParentDir(stateFile_);
-    QSaveFile file(stateFile_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
-    }
     const auto bytes = setup_.ToBytes();
     QByteArray text = "# simulated logger state\nsetup=";
     text += QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()).toHex();
     text += '\n';
-    file.write(text);
-    file.commit();
+    WriteFileAtomically(stateFile_, text);
 }
 
 std::vector<std::vector<std::uint8_t>> CSimulatedLogger::Writes() const {

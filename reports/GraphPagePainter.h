@@ -1,6 +1,6 @@
 #pragma once
 // How the printed report reaches the graph view's drawing without depending on
-// the graph: the view (or whoever holds it) implements this interface.
+// the graph: whoever holds the view adapts it with a GraphPageFunction.
 #include <QImage>
 
 #include <functional>

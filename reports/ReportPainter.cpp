@@ -1,5 +1,6 @@
 #include "reports/ReportPainter.h"
 
+#include "base/AtomicFile.h"
 #include "reports/GraphPagePainter.h"
 
 #include <QFontMetrics>
@@ -9,7 +10,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -162,28 +162,34 @@ bool ReportPainter::PrintPages(QPagedPaintDevice& device, const ReportSource& so
 
 bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
                     int from, int to, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error != nullptr) {
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        }
-        return false;
+    std::vector<int> pages;
+    for (int page = from; page <= to; ++page) {
+        pages.push_back(page);
     }
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(kReportPdfResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    return WriteReportPdf(path, source, graph, pages,
+                          QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter),
+                          kReportPdfResolution, error);
+}
+
+bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
+                    const std::vector<int>& pages, const QPageLayout& layout, int resolution,
+                    QString* error) {
+    CAtomicFile file(path);
+    QString printError;
+    const bool written = file.Write([&](QIODevice& out) {
+        QPdfWriter writer(&out);
+        writer.setResolution(resolution);
+        writer.setPageLayout(layout);
         writer.setTitle(QStringLiteral("Test Report"));
         writer.setCreator(QStringLiteral("Quiverscope Recorder"));
-        if (!ReportPainter(graph).PrintPages(writer, source, from, to, error)) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    if (!file.commit()) {
+        return ReportPainter(graph).PrintPages(writer, source, pages, &printError);
+    });
+    if (!written || !file.Commit()) {
         if (error != nullptr) {
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+            // A failed write says more than the printing step it made fail.
+            *error =
+                file.systemError() == 0 && !printError.isEmpty() ? printError : file.errorText();
         }
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPageLayout>
 #include <QString>
 
 #include <map>
@@ -59,10 +60,16 @@ private:
 
 // Writes pages `from` to `to` of `source` as a PDF: A4 portrait, the whole sheet
 // at 1200 dpi without margins. The file is written under a temporary name and
-// renamed to `path` only when complete, so a failure leaves no file behind (and
-// an older file at `path` untouched).
+// renamed to `path` only when complete (CAtomicFile), so a failure leaves no
+// file behind (and an older file at `path` untouched); `error` then names the
+// file and the system's reason, or the printing step that failed.
 inline constexpr int kReportPdfResolution = 1200;
 bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
                     int from, int to, QString* error = nullptr);
+// The same for a sequence of page numbers (copies repeat pages) on the page
+// layout and at the resolution of a printer that prints to a PDF file.
+bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
+                    const std::vector<int>& pages, const QPageLayout& layout, int resolution,
+                    QString* error = nullptr);
 
 } // namespace quiver

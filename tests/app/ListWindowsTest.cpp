@@ -261,7 +261,7 @@ TEST_F(ListWindowsTest, AxisSetupWritesTheRangeAndResetsTheZoom) {
     // The configured range lives in the one settings struct.
     EXPECT_EQ(frame.settings().axisLow, -5.0);
     EXPECT_EQ(frame.settings().axisHigh, 7.5);
-    EXPECT_FALSE(view.model().state().zoomed);
+    EXPECT_FALSE(view.model().state().zoom.zoomed);
     EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 

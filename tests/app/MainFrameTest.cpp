@@ -272,9 +272,9 @@ TEST_F(MainFrameTest, OpenLoadsAReadOnlyDocumentAndResetsTheZoomLater) {
     // The zoom is reset by the zoom reset timer about 50 ms later, not at once.
     ASSERT_TRUE(frame->documents().zoomResetTimer().isActive());
     EXPECT_EQ(frame->documents().zoomResetTimer().interval(), 50);
-    frame->view().model().state().zoomed = true;
+    frame->view().model().state().zoom.zoomed = true;
     frame->documents().OnZoomResetTimer();
-    EXPECT_FALSE(frame->view().model().state().zoomed);
+    EXPECT_FALSE(frame->view().model().state().zoom.zoomed);
     EXPECT_FALSE(frame->documents().zoomResetTimer().isActive());
 }
 
@@ -295,12 +295,12 @@ TEST_F(MainFrameTest, DeferredZoomResetKeepsACurrentImage) {
     const QRgb mark = qRgb(1, 2, 3);
     const auto resetAndPaint = [&](bool zoomed) {
         view.model().buffer().setPixel(0, 0, mark);
-        view.model().state().zoomed = zoomed;
-        view.model().state().readoutEnabled = false;
+        view.model().state().zoom.zoomed = zoomed;
+        view.model().state().readout.enabled = false;
         frame->documents().OnZoomResetTimer();
         (void)view.grab();
-        EXPECT_FALSE(view.model().state().zoomed);
-        EXPECT_TRUE(view.model().state().readoutEnabled);
+        EXPECT_FALSE(view.model().state().zoom.zoomed);
+        EXPECT_TRUE(view.model().state().readout.enabled);
         return view.model().buffer().pixel(0, 0) == mark;
     };
     EXPECT_FALSE(resetAndPaint(false)) << "after the first paint";
@@ -443,6 +443,21 @@ TEST_F(MainFrameTest, StopReadingClearsTheFlagAndStoresTheRecord) {
     EXPECT_FALSE(frame->flags().readingActive);
     EXPECT_TRUE(QFile::exists(PreviousMeasurementPath()));
     EXPECT_FALSE(frame->action(cmd::kStopReading)->isEnabled());
+}
+
+// Regression: a store that could not be written was dropped without a word.
+TEST_F(MainFrameTest, StoreThatCannotBeWrittenIsToldAtStopReading) {
+    QFile::remove(PreviousMeasurementPath());
+    ASSERT_TRUE(QDir().mkpath(PreviousMeasurementPath())); // a folder in its place
+    ShowAcquisition(3);
+    frame->flags().readingActive = true;
+    prompts.Clear();
+    frame->RunCommand(cmd::kStopReading);
+    EXPECT_TRUE(QDir().rmdir(PreviousMeasurementPath()));
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages()[0],
+              QStringLiteral("Cannot write %1: Is a directory.").arg(PreviousMeasurementPath()));
+    EXPECT_EQ(prompts.log[0].icon, PromptIcon::Warning);
 }
 
 TEST_F(MainFrameTest, PreviousMeasurementReplacesTheRecordWithoutAQuestion) {

@@ -191,11 +191,15 @@ TEST_F(ReportPrinterTest, PreviewDialogShowsThePagesOfTheKind) {
     EXPECT_TRUE(prompts.Messages().isEmpty());
 }
 
+// A PDF file the print dialog chose is written as every other file (aside,
+// checked, renamed): a failure names the file and the system's reason.
 TEST_F(ReportPrinterTest, FailureOfThePrintJobIsShownNotTakenForSuccess) {
     Load(test::PrintRecord(10));
     pdfPath = dir.filePath(QStringLiteral("missing-folder/report.pdf"));
     frame.printer().Print(PrintKind::Graph);
-    EXPECT_EQ(prompts.Messages(), QStringList{QString::fromLatin1(kPrintStartFailed)});
+    EXPECT_EQ(
+        prompts.Messages(),
+        QStringList{QStringLiteral("Cannot write %1: No such file or directory.").arg(pdfPath)});
     EXPECT_FALSE(QFile::exists(pdfPath));
 }
 

@@ -35,7 +35,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 "$gen" "$out/records"
 
 if command -v faketime >/dev/null; then
-    at=(faketime '2026-01-15 09:30:00')
+    # The clock runs at a twentieth of its speed so that a loaded machine does
+    # not move a start time by a second.
+    at=(faketime -f '@2026-01-15 09:30:00 x0.05')
     "${at[@]}" "$cli" download "$out/records/sim-download.Quiver" --simulate >/dev/null
     "${at[@]}" "$cli" setup --unit s --rate 2 --mode motion --thresholds 2,2,3 --simulate \
         --sim-state "$work/sim.state" >/dev/null

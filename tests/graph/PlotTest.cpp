@@ -35,7 +35,7 @@ struct Fixture {
         model->SetViewOptions(o);
     }
     QImage Paint() { return PaintModel(*model, kSize); }
-    PlotRect plot() const { return model->state().plotRect; }
+    PlotRect plot() const { return model->state().plot(); }
 };
 
 TEST(Plot, ConfiguredDefaultRangeLabelsFromBottomToTop) {
@@ -46,7 +46,7 @@ TEST(Plot, ConfiguredDefaultRangeLabelsFromBottomToTop) {
     const char* want[11] = {"-20.000", "-16.000", "-12.000", "-8.000", "-4.000", "0.000",
                             "4.000",   "8.000",   "12.000",  "16.000", "20.000"};
     for (int i = 0; i < 11; ++i) {
-        EXPECT_EQ(f.model->state().yLabels[static_cast<std::size_t>(i)], want[i]);
+        EXPECT_EQ(f.model->lastFrame().yLabels[static_cast<std::size_t>(i)], want[i]);
     }
     EXPECT_TRUE(f.model->UseAutomaticRange());
     EXPECT_FALSE(f.model->UseAutomaticRange()); // the second press does nothing
@@ -61,12 +61,12 @@ TEST(Plot, ColourIndexFourteenDrawsBlack) {
     f.OnlyX();
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
-    const QRect inside(p.F, p.J + 1, p.H - p.F, p.K - p.J - 2);
+    const QRect inside(p.left, p.top + 1, p.right - p.left, p.bottom - p.top - 2);
     EXPECT_GT(CountColor(img, inside, qRgb(0, 0, 0)), 100) << "channel X drawn in black";
     c.index[kColorBackground] = 14;
     f.model->SetColors(c);
     const QImage dark = f.Paint();
-    EXPECT_EQ(dark.pixel(p.F + 3, p.J + 3) & 0xffffff, 0u);
+    EXPECT_EQ(dark.pixel(p.left + 3, p.top + 3) & 0xffffff, 0u);
 }
 
 TEST(Plot, TenThousandPointsDecimateInBucketsOfSixteenThroughTheExtremes) {
@@ -76,11 +76,11 @@ TEST(Plot, TenThousandPointsDecimateInBucketsOfSixteenThroughTheExtremes) {
     }));
     f.OnlyX();
     const QImage img = f.Paint();
-    EXPECT_EQ(Pix(1 / f.model->state().savedStep), 16);
+    EXPECT_EQ(Pix(1 / f.model->state().scale.savedStep), 16);
     const PlotRect p = f.plot();
     const int spikeY = Pix(f.model->tables().Y(5003, 0, 0));
     EXPECT_LT(spikeY, Pix(f.model->tables().Y(0, 0, 0)) - 50);
-    EXPECT_GT(CountColor(img, QRect(p.F, spikeY, p.H - p.F, 1), kRed), 0);
+    EXPECT_GT(CountColor(img, QRect(p.left, spikeY, p.right - p.left, 1), kRed), 0);
 }
 
 TEST(Plot, MarksAreCirclesBelowFivePointsPerPixelAndSinglePixelsAbove) {
@@ -94,9 +94,9 @@ TEST(Plot, MarksAreCirclesBelowFivePointsPerPixelAndSinglePixelsAbove) {
         const QImage img = f.Paint();
         const PlotRect p = f.plot();
         const int y = Pix(f.model->tables().Y(0, 0, 0));
-        const int above = CountColor(img, QRect(p.F + 5, y - 2, p.H - p.F - 10, 1), kRed);
+        const int above = CountColor(img, QRect(p.left + 5, y - 2, p.right - p.left - 10, 1), kRed);
         EXPECT_EQ(above > 0, c.circles) << c.points << " points";
-        EXPECT_GT(CountColor(img, QRect(p.F + 5, y, p.H - p.F - 10, 1), kRed), 500);
+        EXPECT_GT(CountColor(img, QRect(p.left + 5, y, p.right - p.left - 10, 1), kRed), 500);
     }
 }
 
@@ -110,11 +110,11 @@ TEST(Plot, MotionDetectionGapsStayOpen) {
     f.OnlyX();
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
-    const double step = f.model->state().xStep;
+    const double step = f.model->state().scale.xStep;
     EXPECT_DOUBLE_EQ(step, 590.0 / 5);
     const int y = Pix(f.model->tables().Y(0, 0, 0));
     auto red = [&](int q0, int q1) {
-        return CountColor(img, QRect(Pix(p.F + q0 * step) + 4, y, Pix((q1 - q0) * step) - 8, 1),
+        return CountColor(img, QRect(Pix(p.left + q0 * step) + 4, y, Pix((q1 - q0) * step) - 8, 1),
                           kRed);
     };
     EXPECT_GT(red(0, 1), 50);
@@ -146,18 +146,30 @@ TEST(Plot, PieceFromAboveToBelowThePlotIsDrawnAndCut) {
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
     // The piece from point 0 to 1 spans the first half of the plot.
-    EXPECT_GT(CountColor(img, QRect(p.F, p.J + 1, (p.H - p.F) / 2, p.K - p.J - 1), kRed), 20);
+    EXPECT_GT(CountColor(img,
+                         QRect(p.left, p.top + 1, (p.right - p.left) / 2, p.bottom - p.top - 1),
+                         kRed),
+              20);
     // Cut by the margins: nothing red above or below the plot.
-    EXPECT_EQ(CountColor(img, QRect(p.F, p.J - 30, p.H - p.F, 25), kRed), 0);
-    EXPECT_EQ(CountColor(img, QRect(p.F, p.K + 1, p.H - p.F, 30), kRed), 0);
+    EXPECT_EQ(CountColor(img, QRect(p.left, p.top - 30, p.right - p.left, 25), kRed), 0);
+    EXPECT_EQ(CountColor(img, QRect(p.left, p.bottom + 1, p.right - p.left, 30), kRed), 0);
 }
 
-TEST(Plot, SinglePointRecordShowsStartTimeWithoutTicks) {
-    Fixture f(MakeRecord(1, Smooth));
-    const QImage img = f.Paint();
-    const PlotRect p = f.plot();
-    EXPECT_GT(CountColor(img, QRect(p.F - 23, p.K + 5, 45, 24), qRgb(0, 0, 0)), 10);
-    EXPECT_EQ(CountColor(img, QRect(p.F, p.K + 1, p.H - p.F + 1, 5), kBlue), 0);
+// The start time of a one-point record is not a tick label: it stays while the
+// "Vertical Axis" option hides the ticks and their labels.
+TEST(Plot, SinglePointRecordShowsStartTimeWithoutTicksWhateverTheVerticalAxis) {
+    for (const std::uint8_t verticalAxis : {1, 0}) {
+        Fixture f(MakeRecord(1, Smooth));
+        ViewOptions o;
+        o.verticalAxis = verticalAxis;
+        f.model->SetViewOptions(o);
+        const QImage img = f.Paint();
+        const PlotRect p = f.plot();
+        EXPECT_GT(CountColor(img, QRect(p.left - 23, p.bottom + 5, 45, 24), qRgb(0, 0, 0)), 10)
+            << "vertical axis " << int(verticalAxis);
+        EXPECT_EQ(CountColor(img, QRect(p.left, p.bottom + 1, p.right - p.left + 1, 5), kBlue), 0)
+            << "vertical axis " << int(verticalAxis);
+    }
 }
 
 TEST(Plot, VerticalAxisOffDrawsNoTicksButKeepsValueLabels) {
@@ -169,12 +181,12 @@ TEST(Plot, VerticalAxisOffDrawsNoTicksButKeepsValueLabels) {
     const QImage a = on.Paint();
     const QImage b = off.Paint();
     const PlotRect p = on.plot();
-    const QRect ticks(p.F, p.K + 1, p.H - p.F + 1, 5);
+    const QRect ticks(p.left, p.bottom + 1, p.right - p.left + 1, 5);
     EXPECT_GT(CountColor(a, ticks, kBlue), 0);
     EXPECT_EQ(CountColor(b, ticks, kBlue), 0);
-    const QRect timeLabels(p.F - 40, p.K + 5, p.H - p.F + 80, 26);
+    const QRect timeLabels(p.left - 40, p.bottom + 5, p.right - p.left + 80, 26);
     EXPECT_EQ(CountColor(b, timeLabels, qRgb(0, 0, 0)), 0);
-    const QRect valueLabels(20, p.J - 8, 85, p.K - p.J + 16);
+    const QRect valueLabels(20, p.top - 8, 85, p.bottom - p.top + 16);
     EXPECT_EQ(CountColor(a, valueLabels, qRgb(0, 0, 0)), CountColor(b, valueLabels, qRgb(0, 0, 0)));
 }
 
@@ -187,7 +199,9 @@ TEST(Plot, VerticalAxisOffHidesTheFrequencyCaptionToo) {
     f.model->SetViewOptions(o);
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
-    EXPECT_EQ(CountColor(img, QRect(p.F - 20, p.K + 5, p.H - p.F + 40, 28), qRgb(0, 0, 0)), 0);
+    EXPECT_EQ(
+        CountColor(img, QRect(p.left - 20, p.bottom + 5, p.right - p.left + 40, 28), qRgb(0, 0, 0)),
+        0);
 }
 
 TEST(Plot, AllChannelsOffDrawsNoData) {
@@ -197,7 +211,7 @@ TEST(Plot, AllChannelsOffDrawsNoData) {
     f.model->SetViewOptions(o);
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
-    const QRect inside(p.F, p.J, p.H - p.F, p.K - p.J);
+    const QRect inside(p.left, p.top, p.right - p.left, p.bottom - p.top);
     for (int ch = 0; ch < 4; ++ch) {
         EXPECT_EQ(CountColor(img, inside, ColorOf(f.model->colors().index[1 + ch])), 0) << ch;
     }
@@ -212,7 +226,7 @@ TEST(Plot, OnlyOneSwitchesAChannelOn) {
     f.model->SetViewOptions(o);
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
-    EXPECT_EQ(CountColor(img, QRect(p.F, p.J, p.H - p.F, p.K - p.J), kRed), 0);
+    EXPECT_EQ(CountColor(img, QRect(p.left, p.top, p.right - p.left, p.bottom - p.top), kRed), 0);
 }
 
 // The horizontal grid, like a channel, is on only at 1; the vertical axis at
@@ -232,9 +246,9 @@ TEST(Plot, GridOptionValuesOtherThanOne) {
         const QImage img = f.Paint();
         const PlotRect p = f.plot();
         // Row 5 of the grid, clear of the value ticks and the vertical grid.
-        const int y = Pix((p.K - p.J) / 10.0 * 5 + p.J);
-        const QRect row(p.F + 3, y, 20, 1);
-        const QRect ticks(p.F, p.K + 1, p.H - p.F + 1, 5);
+        const int y = Pix((p.bottom - p.top) / 10.0 * 5 + p.top);
+        const QRect row(p.left + 3, y, 20, 1);
+        const QRect ticks(p.left, p.bottom + 1, p.right - p.left + 1, 5);
         EXPECT_EQ(CountColor(img, row, kBlue) > 0, c.rows) << int(c.horizontal);
         EXPECT_EQ(CountColor(img, ticks, kBlue) > 0, c.ticks) << int(c.vertical);
     }
@@ -258,10 +272,12 @@ TEST(Plot, PeakLabelIsLiftedToTwentyAboveTheBottom) {
     const PlotRect p = f.plot();
     const QRgb grey = ColorOf(f.model->colors().index[kColorY]);
     const int x = f.model->PointX(11, false); // relative point of bin 10
-    EXPECT_GT(CountColor(img, QRect(x, p.K - 20, 70, 14), grey), 10);
-    EXPECT_EQ(CountColor(img, QRect(p.F, p.J, p.H - p.F, p.K - 21 - p.J), grey), 0);
+    EXPECT_GT(CountColor(img, QRect(x, p.bottom - 20, 70, 14), grey), 10);
+    EXPECT_EQ(CountColor(img, QRect(p.left, p.top, p.right - p.left, p.bottom - 21 - p.top), grey),
+              0);
     // The frequency caption sits under the axis.
-    EXPECT_GT(CountColor(img, QRect(p.F + (p.H - p.F) / 2 - 33, p.K + 19, 80, 14), qRgb(0, 0, 0)),
+    EXPECT_GT(CountColor(img, QRect(p.left + (p.right - p.left) / 2 - 33, p.bottom + 19, 80, 14),
+                         qRgb(0, 0, 0)),
               10);
 }
 
@@ -274,7 +290,9 @@ TEST(Plot, FrequencyGraphNeverDrawsTheVectorSum) {
     f.model->SetColors(c);
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
-    EXPECT_EQ(CountColor(img, QRect(p.F, p.J, p.H - p.F, p.K - p.J), qRgb(255, 0, 255)), 0);
+    EXPECT_EQ(CountColor(img, QRect(p.left, p.top, p.right - p.left, p.bottom - p.top),
+                         qRgb(255, 0, 255)),
+              0);
 }
 
 // Regression: a Motion Detection record whose last position is 1 gives an
@@ -283,11 +301,11 @@ TEST(Plot, FrequencyGraphNeverDrawsTheVectorSum) {
 TEST(Plot, InfiniteAndZeroStepsDoNotOverflowPixels) {
     Fixture md(MakeMotionRecord({0, 1}));
     md.Paint();
-    EXPECT_TRUE(std::isinf(md.model->state().xStep));
+    EXPECT_TRUE(std::isinf(md.model->state().scale.xStep));
     Fixture narrow(MakeRecord(500, Noisy));
     narrow.model->buffer() = QImage(210, 400, QImage::Format_RGB32);
     narrow.model->Paint(narrow.model->buffer(), false);
-    EXPECT_EQ(narrow.model->state().xStep, 0.0);
+    EXPECT_EQ(narrow.model->state().scale.xStep, 0.0);
 }
 
 TEST(Plot, LiveWindowGrowsAtPointHundredAndOneAndRepaints) {
@@ -303,7 +321,7 @@ TEST(Plot, LiveWindowGrowsAtPointHundredAndOneAndRepaints) {
         f.model->OnRecordGrew();
         f.model->AppendLivePoint();
         if (i < 100) {
-            EXPECT_EQ(f.model->state().liveIndex, 0) << i;
+            EXPECT_EQ(f.model->state().live.index, 0) << i;
         }
         if (i >= 3 && i < 100) {
             // A piece that stays inside the plot is drawn without a repaint.
@@ -311,10 +329,10 @@ TEST(Plot, LiveWindowGrowsAtPointHundredAndOneAndRepaints) {
         }
     }
     const auto& st = f.model->state();
-    EXPECT_EQ(st.liveIndex, 1);
-    EXPECT_TRUE(st.liveWindow[1] == 109 || st.liveWindow[1] == 108) << st.liveWindow[1];
+    EXPECT_EQ(st.live.index, 1);
+    EXPECT_TRUE(st.live.sizes[1] == 109 || st.live.sizes[1] == 108) << st.live.sizes[1];
     EXPECT_TRUE(f.host.AnyRerender()) << "the grown window repaints the frame";
-    EXPECT_FALSE(st.windowGrown);
+    EXPECT_FALSE(st.live.grown);
 }
 
 TEST(Plot, ZoomedLiveReadingScrollsOnePointPerSampleUnlessTheVerticalBarMoved) {
@@ -337,10 +355,10 @@ TEST(Plot, ZoomedLiveReadingScrollsOnePointPerSampleUnlessTheVerticalBarMoved) {
     f.Paint();
     const PlotRect p = f.plot();
     // Zoom into the left part: the newest points now lie right of the plot.
-    f.model->MousePress(p.F, p.J + 10);
-    f.model->MouseMove(p.F + 170, p.K - 10);
-    f.model->MouseRelease(p.F + 170, p.K - 10);
-    ASSERT_TRUE(f.model->state().zoomed);
+    f.model->MousePress(p.left, p.top + 10);
+    f.model->MouseMove(p.left + 170, p.bottom - 10);
+    f.model->MouseRelease(p.left + 170, p.bottom - 10);
+    ASSERT_TRUE(f.model->state().zoom.zoomed);
     f.Paint();
     const auto& st = f.model->state();
     struct Step {
@@ -352,9 +370,9 @@ TEST(Plot, ZoomedLiveReadingScrollsOnePointPerSampleUnlessTheVerticalBarMoved) {
             f.model->VScroll(ScrollAction::LineLeft, 0);
         }
         append();
-        EXPECT_EQ(st.scrollShift, s.shift);
-        EXPECT_EQ(st.hScrollPos, st.scrollAnchor - st.scrollShift + 1);
-        EXPECT_FALSE(st.vScrollUsed) << "the mark is consumed by the append";
+        EXPECT_EQ(st.scroll.shift, s.shift);
+        EXPECT_EQ(st.scroll.horizontalPos, st.scroll.anchor - st.scroll.shift + 1);
+        EXPECT_FALSE(st.scroll.verticalUsed) << "the mark is consumed by the append";
         EXPECT_TRUE(f.host.AnyRerender()) << "a zoomed view repaints";
         f.Paint();
     }

@@ -79,8 +79,8 @@ TEST(SteepStroke, PainterStatesItCannotMatchAreLeftToQPainter) {
 
 struct NullHost : IGraphHost {
     void Invalidate(const QRect&, bool) override {}
-    void StartTimer(int, int) override {}
-    void StopTimer(int) override {}
+    void StartTimer(GraphTimer) override {}
+    void StopTimer(GraphTimer) override {}
 };
 
 // Full view, a zoom over the middle half and a line scroll of a noisy record,
@@ -95,14 +95,14 @@ std::vector<QImage> NoisyPaints(const CQMDoc& doc) {
     PaintModel(model, size);
     model.ResetZoom();
     shots.push_back(PaintModel(model, size));
-    const PlotRect r = model.state().plotRect;
-    const int w = r.H - r.F, h = r.K - r.J;
-    model.MousePress(r.F + w / 4, r.J + h / 4);
-    model.MouseMove(r.F + w / 2, r.J + h / 2);
-    model.MouseMove(r.F + 3 * w / 4, r.J + 3 * h / 4);
-    model.MouseRelease(r.F + 3 * w / 4, r.J + 3 * h / 4);
+    const PlotRect r = model.state().plot();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    model.MousePress(r.left + w / 4, r.top + h / 4);
+    model.MouseMove(r.left + w / 2, r.top + h / 2);
+    model.MouseMove(r.left + 3 * w / 4, r.top + 3 * h / 4);
+    model.MouseRelease(r.left + 3 * w / 4, r.top + 3 * h / 4);
     shots.push_back(PaintModel(model, size));
-    model.HScroll(ScrollAction::LineRight, 0, r.F + w / 2);
+    model.HScroll(ScrollAction::LineRight, 0, r.left + w / 2);
     shots.push_back(PaintModel(model, size));
     return shots;
 }

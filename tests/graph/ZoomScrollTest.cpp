@@ -35,27 +35,27 @@ TEST(Zoom, CornersInEitherOrderGiveTheSameZoom) {
     Fixture b(MakeRecord(1000, Smooth));
     a.Drag({300, 250}, {500, 400});
     b.Drag({500, 400}, {300, 250});
-    ASSERT_TRUE(a.st().zoomed);
-    ASSERT_TRUE(b.st().zoomed);
+    ASSERT_TRUE(a.st().zoom.zoomed);
+    ASSERT_TRUE(b.st().zoom.zoomed);
     EXPECT_EQ(a.Paint(), b.Paint());
-    EXPECT_EQ(a.st().zoomTicks, b.st().zoomTicks);
-    EXPECT_DOUBLE_EQ(a.st().xStep, b.st().xStep);
+    EXPECT_EQ(a.st().scale.zoomTicks, b.st().scale.zoomTicks);
+    EXPECT_DOUBLE_EQ(a.st().scale.xStep, b.st().scale.xStep);
 }
 
 TEST(Zoom, ClicksAndNarrowOrFlatDragsChangeNothing) {
     Fixture f(MakeRecord(1000, Smooth));
     f.model->MousePress(300, 300);
     f.model->MouseRelease(300, 300); // no move: a click
-    EXPECT_FALSE(f.st().zoomed);
+    EXPECT_FALSE(f.st().zoom.zoomed);
     f.Drag({300, 250}, {303, 400}); // 3 px wide
-    EXPECT_FALSE(f.st().zoomed);
+    EXPECT_FALSE(f.st().zoom.zoomed);
     // One pixel high: the tenth of it is below 0.001 g on a 40 g range.
     f.doc.display().yLow = -20.0;
     f.doc.display().yHigh = 20.0;
     f.Paint();
     f.Drag({300, 300}, {500, 300});
-    EXPECT_FALSE(f.st().zoomed);
-    EXPECT_FALSE(f.st().applyZoom);
+    EXPECT_FALSE(f.st().zoom.zoomed);
+    EXPECT_FALSE(f.st().zoom.applyZoom);
 }
 
 TEST(Zoom, TicksAreTruncatedToAThousandth) {
@@ -63,14 +63,14 @@ TEST(Zoom, TicksAreTruncatedToAThousandth) {
     f.doc.display().yLow = 1.0;
     f.doc.display().yHigh = 3.5;
     f.Paint();
-    const PlotRect p = f.st().plotRect; // 225..490
+    const PlotRect p = f.st().plot(); // 225..490
     // The lower edge at y = 393 gives 1 + 97 * 2.5 / 265 = 1.91509... g.
     f.Drag({200, 300}, {600, 393});
-    ASSERT_TRUE(f.st().zoomed);
+    ASSERT_TRUE(f.st().zoom.zoomed);
     f.Paint();
-    const double a = (p.K - 393.0) * 2.5 / (p.K - p.J) + 1.0;
-    EXPECT_DOUBLE_EQ(f.st().zoomTicks[0], std::trunc(a * 1000) * 0.001);
-    EXPECT_EQ(f.st().yLabels[0], "1.915");
+    const double a = (p.bottom - 393.0) * 2.5 / (p.bottom - p.top) + 1.0;
+    EXPECT_DOUBLE_EQ(f.st().scale.zoomTicks[0], std::trunc(a * 1000) * 0.001);
+    EXPECT_EQ(f.model->lastFrame().yLabels[0], "1.915");
 }
 
 TEST(Zoom, SecondZoomBuildsOnTheFirstAndZoomOutReturnsToTheWhole) {
@@ -78,23 +78,23 @@ TEST(Zoom, SecondZoomBuildsOnTheFirstAndZoomOutReturnsToTheWhole) {
     const QImage whole = f.Paint();
     f.Drag({200, 240}, {600, 480});
     f.Paint();
-    const double firstStep = f.st().xStep;
-    const auto firstTicks = f.st().zoomTicks;
+    const double firstStep = f.st().scale.xStep;
+    const auto firstTicks = f.st().scale.zoomTicks;
     f.Drag({300, 300}, {500, 400});
     f.Paint();
-    EXPECT_GT(f.st().xStep, firstStep); // more pixels per point
-    EXPECT_GT(f.st().zoomTicks[0], firstTicks[0]);
-    EXPECT_LT(f.st().zoomTicks[10], firstTicks[10]);
+    EXPECT_GT(f.st().scale.xStep, firstStep); // more pixels per point
+    EXPECT_GT(f.st().scale.zoomTicks[0], firstTicks[0]);
+    EXPECT_LT(f.st().scale.zoomTicks[10], firstTicks[10]);
     f.model->ResetZoom();
-    EXPECT_FALSE(f.st().zoomed);
-    EXPECT_FALSE(f.st().hScrollEnabled);
+    EXPECT_FALSE(f.st().zoom.zoomed);
+    EXPECT_FALSE(f.st().scroll.horizontalEnabled);
     EXPECT_EQ(f.Paint(), whole);
 }
 
 TEST(Readout, MidpointChoosesTheLeftPoint) {
     Fixture f(MakeRecord(6, Smooth)); // 590 / 5 = 118 px per point
-    ASSERT_DOUBLE_EQ(f.st().xStep, 118.0);
-    const int F = f.st().plotRect.F;
+    ASSERT_DOUBLE_EQ(f.st().scale.xStep, 118.0);
+    const int F = f.st().plot().left;
     struct Case {
         int x;
         int point;
@@ -107,7 +107,7 @@ TEST(Readout, MidpointChoosesTheLeftPoint) {
 TEST(Readout, TextsOfTimeAndFrequencyGraphs) {
     Fixture f(MakeRecord(6, [](int i) { return Sample{0.5 * i, -1.25, 2.0, 3.75}; }));
     ASSERT_TRUE(f.model->FormatReadout(2));
-    const auto& l = f.st().readoutLines;
+    const auto& l = f.st().readout.lines;
     EXPECT_EQ(l[0].rfind("Data Point No.:3    Time: ", 0), 0u) << l[0];
     EXPECT_EQ(l[1], "X:1.00");
     EXPECT_EQ(l[2], "Y:-1.25");
@@ -122,20 +122,20 @@ TEST(Readout, TextsOfTimeAndFrequencyGraphs) {
     s.doc.Refresh();
     s.model->OnNewRecord();
     ASSERT_TRUE(s.model->FormatReadout(10));
-    EXPECT_EQ(s.st().readoutLines[0].substr(0, 38), "Data Point No.:11      Frequency:10.00");
-    EXPECT_TRUE(s.st().readoutLines[4].empty());
+    EXPECT_EQ(s.st().readout.lines[0].substr(0, 38), "Data Point No.:11      Frequency:10.00");
+    EXPECT_TRUE(s.st().readout.lines[4].empty());
 }
 
 TEST(Scroll, HorizontalActionsMoveByPointsAndPages) {
     Fixture f(MakeRecord(1000, Smooth));
     f.Drag({400, 250}, {500, 450}); // about a sixth of the record
     f.Paint();
-    ASSERT_TRUE(f.st().hScrollEnabled);
-    const int anchor = f.st().scrollAnchor;
+    ASSERT_TRUE(f.st().scroll.horizontalEnabled);
+    const int anchor = f.st().scroll.anchor;
     const int T = 1000;
-    const int d = Pix(590 / f.st().xStep) + 1;
-    auto P = [&] { return f.st().scrollAnchor - f.st().scrollShift + 1; };
-    EXPECT_EQ(f.st().hScrollPos, anchor + 1);
+    const int d = Pix(590 / f.st().scale.xStep) + 1;
+    auto P = [&] { return f.st().scroll.anchor - f.st().scroll.shift + 1; };
+    EXPECT_EQ(f.st().scroll.horizontalPos, anchor + 1);
     struct Step {
         ScrollAction action;
         int thumb;
@@ -157,7 +157,7 @@ TEST(Scroll, HorizontalActionsMoveByPointsAndPages) {
         f.model->HScroll(steps[k].action, steps[k].thumb, 0);
         const int want = steps[k].want(before);
         EXPECT_EQ(P(), want) << "step " << k;
-        EXPECT_EQ(f.st().hScrollPos, P()) << "step " << k;
+        EXPECT_EQ(f.st().scroll.horizontalPos, P()) << "step " << k;
     }
 }
 
@@ -165,8 +165,8 @@ TEST(Scroll, ThumbFollowsThePointerBeyond32767Points) {
     Fixture f(MakeRecord(40000, Smooth));
     f.Drag({300, 250}, {400, 450});
     f.Paint();
-    const auto [F, H, J, K] = f.st().plotRect;
-    auto P = [&] { return f.st().scrollAnchor - f.st().scrollShift + 1; };
+    const auto [F, H, J, K] = f.st().plot();
+    auto P = [&] { return f.st().scroll.anchor - f.st().scroll.shift + 1; };
     struct Case {
         int x;
         int want;
@@ -184,19 +184,19 @@ TEST(Scroll, VerticalActionsShiftTheZoomTicksByWholeSteps) {
     Fixture f(MakeRecord(1000, Smooth));
     f.Drag({300, 250}, {500, 450});
     f.Paint();
-    const auto ticks = f.st().zoomTicks;
+    const auto ticks = f.st().scale.zoomTicks;
     const double step = ticks[1] - ticks[0];
     f.model->VScroll(ScrollAction::LineLeft, 0);
-    EXPECT_TRUE(f.st().vScrollUsed);
+    EXPECT_TRUE(f.st().scroll.verticalUsed);
     f.Paint();
-    EXPECT_NEAR(f.st().zoomTicks[0], ticks[0] + step, 1e-9);
+    EXPECT_NEAR(f.st().scale.zoomTicks[0], ticks[0] + step, 1e-9);
     f.model->VScroll(ScrollAction::LineRight, 0);
     f.model->VScroll(ScrollAction::LineRight, 0);
     f.Paint();
-    EXPECT_NEAR(f.st().zoomTicks[0], ticks[0] - step, 1e-9);
-    const int R = f.st().vRangeSteps, M = f.st().vMiddle;
+    EXPECT_NEAR(f.st().scale.zoomTicks[0], ticks[0] - step, 1e-9);
+    const int R = f.st().scroll.verticalRange, M = f.st().scroll.verticalMiddle;
     f.model->VScroll(ScrollAction::Thumb, 4);
-    EXPECT_EQ(f.st().vScrollOffset[1], R - M - 4 + 1);
+    EXPECT_EQ(f.st().scroll.verticalOffset[1], R - M - 4 + 1);
     EXPECT_EQ(f.model->vScrollPos(), 4);
 }
 
@@ -204,9 +204,9 @@ TEST(Scroll, VerticalLineAndPageActionsStopAtTheEnds) {
     Fixture f(MakeRecord(1000, Smooth));
     f.Drag({300, 300}, {500, 340}); // a flat rectangle: many tick steps in the range
     f.Paint();
-    const int R = f.st().vRangeSteps, M = f.st().vMiddle;
+    const int R = f.st().scroll.verticalRange, M = f.st().scroll.verticalMiddle;
     ASSERT_GT(R, 25) << "the zoom must leave room for page steps";
-    auto Q = [&] { return R - M - f.st().vScrollOffset[1] + 1; };
+    auto Q = [&] { return R - M - f.st().scroll.verticalOffset[1] + 1; };
     struct Step {
         ScrollAction action;
         int thumb;
@@ -235,14 +235,14 @@ TEST(DragWatch, LeavingThePlotRegionCancelsTheDrag) {
     Fixture f(MakeRecord(1000, Smooth));
     f.model->MousePress(300, 300);
     f.model->MouseMove(400, 350);
-    EXPECT_TRUE(f.st().dragging);
+    EXPECT_TRUE(f.st().drag.active);
     f.model->OnDragTimer(QPoint(400, 350), kSize); // still inside
-    EXPECT_TRUE(f.st().dragging);
+    EXPECT_TRUE(f.st().drag.active);
     f.model->OnDragTimer(QPoint(790, 350), kSize); // right edge
-    EXPECT_FALSE(f.st().dragging);
-    EXPECT_TRUE(f.st().clickOnly);
+    EXPECT_FALSE(f.st().drag.active);
+    EXPECT_TRUE(f.st().drag.clickOnly);
     f.model->MouseRelease(400, 350);
-    EXPECT_FALSE(f.st().zoomed);
+    EXPECT_FALSE(f.st().zoom.zoomed);
 }
 
 } // namespace

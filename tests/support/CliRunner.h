@@ -1,6 +1,7 @@
 #pragma once
 // Runs quiverscope-cli as its own program, and writes the documents it reads.
 #include "document/MeasurementRecord.h"
+#include "support/ChildProcess.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -27,10 +28,21 @@ struct CliRun {
 CliRun RunCli(const QStringList& args, int timeoutMs = 60000,
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
+// The path of the command-line tool.
+QString CliPath();
+// Runs any program (the tool, or a wrapper that starts it) under `limits`.
+CliRun
+RunProgram(const QString& program, const QStringList& args, const ChildLimits& limits,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
 // Writes `record` as a document of `shown` samples (all of them when negative);
 // false when the file cannot be written.
 bool WriteDocumentFile(const QString& path, const MeasurementRecord& record,
                        std::int32_t shown = -1);
+
+// Writes a Normal document of `samples` zero samples whose sample block is a
+// hole in the file: gigabytes long, a few KiB on the disk. False on failure.
+bool WriteSparseDocument(const QString& path, std::uint32_t samples);
 
 // A test that hands documents to the tool from its own temporary folder.
 class CliDocumentTest : public ::testing::Test {

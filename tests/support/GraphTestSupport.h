@@ -63,13 +63,13 @@ inline MeasurementRecord MakeMotionRecord(const std::vector<std::int32_t>& posit
 
 struct RecordingHost : IGraphHost {
     std::vector<std::pair<QRect, bool>> invalidations;
-    std::vector<int> started;
-    std::vector<int> stopped;
+    std::vector<GraphTimer> started;
+    std::vector<GraphTimer> stopped;
     void Invalidate(const QRect& rect, bool rerender) override {
         invalidations.emplace_back(rect, rerender);
     }
-    void StartTimer(int id, int) override { started.push_back(id); }
-    void StopTimer(int id) override { stopped.push_back(id); }
+    void StartTimer(GraphTimer t) override { started.push_back(t); }
+    void StopTimer(GraphTimer t) override { stopped.push_back(t); }
     bool AnyRerender() const {
         for (const auto& i : invalidations) {
             if (i.second) {

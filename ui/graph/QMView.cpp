@@ -46,17 +46,18 @@ void CQMView::Init() {
     model_.SetHost(this);
     model_.SetButtonFace(FusionButtonFace());
     DisplayState& d = doc_.display();
-    d.summaryHeight = 155;
-    d.summaryHeightDefault = 155;
+    d.summaryHeight = kSummaryHeight;
+    d.summaryHeightDefault = kSummaryHeight;
     d.firstIndex = 1;
 
-    for (int id = 1; id <= 4; ++id) {
-        timer(id).setSingleShot(false);
+    for (QTimer& t : timers_) {
+        t.setSingleShot(false);
     }
-    connect(&timer(1), &QTimer::timeout, this, &CQMView::OnCursorTimer);
-    connect(&timer(2), &QTimer::timeout, this, &CQMView::OnResizeTimer);
-    connect(&timer(3), &QTimer::timeout, this, &CQMView::OnDragTimer);
-    connect(&timer(4), &QTimer::timeout, this, &CQMView::OnFirstResetTimer);
+    connect(&timer(GraphTimer::CursorWatch), &QTimer::timeout, this, &CQMView::OnCursorTimer);
+    connect(&timer(GraphTimer::ResizeRepaint), &QTimer::timeout, this, &CQMView::OnResizeTimer);
+    connect(&timer(GraphTimer::DragWatch), &QTimer::timeout, this, &CQMView::OnDragTimer);
+    connect(&timer(GraphTimer::FirstZoomReset), &QTimer::timeout, this,
+            &CQMView::OnFirstResetTimer);
 
     hBar_ = new QScrollBar(Qt::Horizontal, this);
     vBar_ = new QScrollBar(Qt::Vertical, this);
@@ -112,12 +113,12 @@ void CQMView::Invalidate(const QRect& rect, bool rerender) {
     update(rect);
 }
 
-void CQMView::StartTimer(int id, int ms) {
-    timer(id).start(ms);
+void CQMView::StartTimer(GraphTimer t) {
+    timer(t).start(TimerIntervalMs(t));
 }
 
-void CQMView::StopTimer(int id) {
-    timer(id).stop();
+void CQMView::StopTimer(GraphTimer t) {
+    timer(t).stop();
 }
 
 // ---------------------------------------------------------------- commands
@@ -129,16 +130,17 @@ void CQMView::ResetZoom() {
 
 void CQMView::ResetZoomDeferred() {
     GraphState& st = model_.state();
-    const bool alreadyReset = !st.zoomed && st.fullView && st.scrollShift == 0 &&
-                              st.scrollAnchor == 0 && st.vScrollOffset[0] == 0 && st.vMiddle == 0 &&
-                              !st.hScrollEnabled && !st.vScrollEnabled && !st.dragging &&
-                              !st.cursorShown;
+    const bool alreadyReset =
+        !st.zoom.zoomed && st.zoom.fullView && st.scroll.shift == 0 && st.scroll.anchor == 0 &&
+        st.scroll.verticalOffset[0] == 0 && st.scroll.verticalMiddle == 0 &&
+        !st.scroll.horizontalEnabled && !st.scroll.verticalEnabled && !st.drag.active &&
+        !st.readout.cursorShown;
     if (!alreadyReset || needsRender_ || model_.buffer().size() != size() ||
         !(CarriedPaintState::Of(st) == renderedFrom_)) {
         ResetZoom();
         return;
     }
-    st.readoutEnabled = true;
+    st.readout.enabled = true;
     update();
 }
 
@@ -158,10 +160,7 @@ void CQMView::ShowTimeDomain() {
     DisplayState& d = doc_.display();
     d.frequencyView = false;
     doc_.Refresh();
-    d.summaryHeightDefault = 155;
-    if (d.summaryVisible) {
-        d.summaryHeight = 155;
-    }
+    d.RestoreSummaryHeight();
     model_.OnNewRecord();
     ResetZoom();
     PlaceSummaryBar();
@@ -210,24 +209,24 @@ void CQMView::StartLiveWindow() {
 
 void CQMView::SetReadingActive(bool active) {
     if (active) {
-        if (!model_.state().liveReading) {
+        if (!model_.state().live.reading) {
             model_.StartLiveWindow();
         }
     } else {
-        model_.state().liveReading = false;
+        model_.state().live.reading = false;
     }
     InvalidateGraph();
 }
 
 void CQMView::AppendLivePoint() {
-    if (!model_.state().liveReading) {
+    if (!model_.state().live.reading) {
         model_.StartLiveWindow();
     }
     QImage& buffer = model_.buffer();
     // The live reading widens the vertical range as values arrive; the image
     // is then drawn again on the new range (unless a zoom drag is going on).
     const DisplayState& d = doc_.display();
-    if ((d.yLow != renderedLow_ || d.yHigh != renderedHigh_) && !model_.state().dragMoved) {
+    if ((d.yLow != renderedLow_ || d.yHigh != renderedHigh_) && !model_.state().drag.moved) {
         needsRender_ = true;
     }
     if (buffer.size() != size() || needsRender_) {
@@ -248,7 +247,7 @@ void CQMView::OnLiveSample(int) {
 
 void CQMView::OnRecordReplaced() {
     if (!doc_.record().isRealTime) {
-        model_.state().liveReading = false;
+        model_.state().live.reading = false;
     }
     model_.OnNewRecord();
     needsRender_ = true;
@@ -264,7 +263,7 @@ GraphLayout CQMView::LayoutFor(QSize clientSize, int summaryHeight) {
 void CQMView::Render(QImage& target, bool forPrinter) {
     DisplayState& d = doc_.display();
     if (d.displayMode == DisplayMode::Graph && rememberedMode_ != DisplayMode::Graph) {
-        timer(4).start(100);
+        StartTimer(GraphTimer::FirstZoomReset);
         rememberedMode_ = DisplayMode::Graph;
     }
     renderedFrom_ = CarriedPaintState::Of(model_.state());
@@ -319,14 +318,14 @@ void CQMView::SyncChildren() {
     {
         const QSignalBlocker bh(hBar_);
         const QSignalBlocker bv(vBar_);
-        hBar_->setRange(0, std::max(0, st.hScrollMax));
+        hBar_->setRange(0, std::max(0, st.scroll.horizontalMax));
         hBar_->setPageStep(1);
-        hBar_->setValue(st.hScrollPos);
-        hBar_->setEnabled(st.hScrollEnabled);
-        vBar_->setRange(0, std::max(0, st.vRangeSteps));
+        hBar_->setValue(st.scroll.horizontalPos);
+        hBar_->setEnabled(st.scroll.horizontalEnabled);
+        vBar_->setRange(0, std::max(0, st.scroll.verticalRange));
         vBar_->setPageStep(1);
         vBar_->setValue(model_.vScrollPos());
-        vBar_->setEnabled(st.vScrollEnabled);
+        vBar_->setEnabled(st.scroll.verticalEnabled);
     }
 }
 
@@ -343,15 +342,15 @@ void CQMView::PlaceSummaryBar() {
 // them, so they show on every background and vanish when drawn again.
 void CQMView::DrawOverlays(QPainter& p) {
     const GraphState& st = model_.state();
-    const PlotRect& pr = st.plotRect;
+    const PlotRect& pr = st.plot();
     p.setCompositionMode(QPainter::RasterOp_NotDestination);
-    if (st.cursorShown) {
-        for (int y = pr.J; y <= pr.K; y += 2) {
-            p.fillRect(QRect(st.cursorX, y, 1, 1), Qt::white);
+    if (st.readout.cursorShown) {
+        for (int y = pr.top; y <= pr.bottom; y += 2) {
+            p.fillRect(QRect(st.readout.cursorX, y, 1, 1), Qt::white);
         }
     }
-    if (st.dragging && !st.clickOnly) {
-        const QRect band = QRect(st.dragStart, st.dragLast).normalized();
+    if (st.drag.active && !st.drag.clickOnly) {
+        const QRect band = QRect(st.drag.start, st.drag.last).normalized();
         p.fillRect(QRect(band.left(), band.top(), band.width(), 1), Qt::white);
         if (band.height() > 1) {
             p.fillRect(QRect(band.left(), band.bottom(), band.width(), 1), Qt::white);
@@ -409,13 +408,6 @@ QImage CQMView::RenderImage(QSize clientSize, bool forPrinter) {
     return img;
 }
 
-QImage CQMView::RenderGraphImage() {
-    if (doc_.display().displayMode == DisplayMode::StartScreen || doc_.display().shownCount == 0) {
-        return QImage();
-    }
-    return RenderImage(size(), true);
-}
-
 // ---------------------------------------------------------------- events
 
 void CQMView::resizeEvent(QResizeEvent*) {
@@ -429,14 +421,14 @@ void CQMView::resizeEvent(QResizeEvent*) {
         startBar_->setGeometry(z.bar);
     }
     needsRender_ = true;
-    timer(2).start(50);
+    StartTimer(GraphTimer::ResizeRepaint);
 }
 
 void CQMView::OnResizeTimer() {
-    const PlotRect& p = model_.state().plotRect;
+    const PlotRect& p = model_.state().plot();
     needsRender_ = true;
-    update(QRect(QPoint(p.F, p.J), QPoint(p.H, p.K)));
-    timer(2).stop();
+    update(QRect(QPoint(p.left, p.top), QPoint(p.right, p.bottom)));
+    StopTimer(GraphTimer::ResizeRepaint);
 }
 
 // The watches use the pointer position of the last mouse event: during a drag
@@ -454,7 +446,7 @@ void CQMView::leaveEvent(QEvent*) {
 }
 
 void CQMView::OnFirstResetTimer() {
-    timer(4).stop();
+    StopTimer(GraphTimer::FirstZoomReset);
     ResetZoomDeferred();
 }
 
@@ -531,7 +523,7 @@ void CQMView::OnHorizontalAction(int action) {
     }
     model_.HScroll(*a, hBar_->sliderPosition(), mapFromGlobal(QCursor::pos()).x());
     // The view decides the position; the bar shows it.
-    hBar_->setSliderPosition(model_.state().hScrollPos);
+    hBar_->setSliderPosition(model_.state().scroll.horizontalPos);
 }
 
 void CQMView::OnVerticalAction(int action) {

@@ -2,12 +2,12 @@
 // The graph view: paints the whole client area (start screen, or the summary
 // strip's place, the frame, the plot, labels, readout band and caption) into
 // one image per paint, and carries the scroll bars, the graph toolbar and the
-// start-screen command bar as child widgets. The drawing and the zoom, scroll
-// and readout arithmetic live in CGraphModel (graph/GraphModel.h).
+// start-screen command bar as child widgets. The state and the zoom, scroll and
+// readout arithmetic live in CGraphModel (graph/GraphModel.h), the drawing in
+// CGraphPainter (graph/GraphPainter.h), both without widgets.
 #include "base/Settings.h"
 #include "graph/GraphLayout.h"
 #include "graph/GraphModel.h"
-#include "reports/GraphPagePainter.h"
 
 #include <QImage>
 #include <QTimer>
@@ -26,7 +26,7 @@ class CImageToolBar;
 class CStartBar;
 class CSummaryDlg;
 
-class CQMView : public QWidget, public IGraphPagePainter, private IGraphHost {
+class CQMView : public QWidget, private IGraphHost {
     Q_OBJECT
 public:
     // Reads and writes the colours, view options and configured vertical range
@@ -66,7 +66,8 @@ public:
 
     // The whole client drawing as a paint produces it at `clientSize`. For a
     // printer the band above the frame is white and no child control is drawn;
-    // otherwise the scroll bars, toolbar and bars are drawn where they sit.
+    // otherwise the scroll bars, toolbar and bars are drawn where they sit. The
+    // printed report's graph page is RenderImage(size(), true).
     QImage RenderImage(QSize clientSize, bool forPrinter);
 
     // Layout of the last paint (or of the given size).
@@ -81,12 +82,8 @@ public:
     CStartBar* startBar() const { return startBar_; }
     // The summary bar, created at the first paint that shows a measurement.
     CSummaryDlg* summaryBar() const { return summaryBar_; }
-    // For the printed report: RenderImage at the client size for a printer.
-    QImage RenderGraphImage() override;
-
-    // The view's timers 1 to 4 (cursor watch, resize repaint, drag watch,
-    // first zoom reset); tests drive them through the handlers below.
-    QTimer& timer(int id) { return timers_[static_cast<std::size_t>(id - 1)]; }
+    // The view's timers; tests drive them through the handlers below.
+    QTimer& timer(GraphTimer t) { return timers_[static_cast<std::size_t>(t)]; }
     void OnCursorTimer();
     void OnResizeTimer();
     void OnDragTimer();
@@ -125,8 +122,8 @@ private:
     void OnVerticalAction(int action);
     void PlaceSummaryBar();
     void Invalidate(const QRect& rect, bool rerender) override;
-    void StartTimer(int id, int ms) override;
-    void StopTimer(int id) override;
+    void StartTimer(GraphTimer t) override;
+    void StopTimer(GraphTimer t) override;
     void DrawOverlays(QPainter& p);
 
     CQMDoc& doc_;
@@ -136,16 +133,17 @@ private:
     // the previous plot, the step): the image on show equals a new paint only
     // while these are as they were when it was drawn.
     struct CarriedPaintState {
-        std::array<int, 4> lastMark{};
-        std::array<int, 4> lastPixelMark{};
-        bool moreThanOnePoint = false;
-        PlotRect prevPlotRect;
+        LastMarks marks;
+        PlotRect previousPlot;
         double savedStep = 0.0;
         double xStep = 0.0;
-        friend bool operator==(const CarriedPaintState&, const CarriedPaintState&) = default;
+        friend bool operator==(const CarriedPaintState& a, const CarriedPaintState& b) {
+            return a.marks.circle == b.marks.circle && a.marks.pixel == b.marks.pixel &&
+                   a.previousPlot == b.previousPlot && a.savedStep == b.savedStep &&
+                   a.xStep == b.xStep;
+        }
         static CarriedPaintState Of(const GraphState& st) {
-            return {st.lastMark,     st.lastPixelMark, st.moreThanOnePoint,
-                    st.prevPlotRect, st.savedStep,     st.xStep};
+            return {st.marks, st.previousPlot, st.scale.savedStep, st.scale.xStep};
         }
     };
     CarriedPaintState renderedFrom_;
@@ -163,7 +161,7 @@ private:
     SummaryFields pushedFields_; // what the summary bar shows
     bool summaryPushed_ = false;
     bool childrenShown_ = false;
-    std::array<QTimer, 4> timers_;
+    std::array<QTimer, kGraphTimerCount> timers_;
 };
 
 } // namespace quiver

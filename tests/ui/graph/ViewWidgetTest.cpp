@@ -1,6 +1,7 @@
 // The graph view as a widget, driven offscreen with Qt Test events.
 #include "support/GraphTestSupport.h"
 
+#include "reports/GraphPagePainter.h"
 #include "ui/common/ImageToolBar.h"
 #include "ui/graph/QMView.h"
 #include "ui/graph/StartBar.h"
@@ -59,9 +60,10 @@ TEST(ViewWidget, FirstMeasurementReplacesTheStartScreen) {
     EXPECT_TRUE(f.view.graphToolBar()->isVisible());
     EXPECT_TRUE(f.view.horizontalBar()->isVisible());
     EXPECT_FALSE(f.view.horizontalBar()->isEnabled());
-    EXPECT_TRUE(f.view.timer(4).isActive()) << "the first zoom reset is deferred";
+    EXPECT_TRUE(f.view.timer(GraphTimer::FirstZoomReset).isActive())
+        << "the first zoom reset is deferred";
     f.view.OnFirstResetTimer();
-    EXPECT_FALSE(f.view.timer(4).isActive());
+    EXPECT_FALSE(f.view.timer(GraphTimer::FirstZoomReset).isActive());
     ASSERT_NE(f.view.summaryBar(), nullptr);
     EXPECT_EQ(f.view.summaryBar()->geometry(), QRect(0, 0, 800, 155));
 }
@@ -72,24 +74,24 @@ TEST(ViewWidget, DragZoomsAndZoomOutButtonReturns) {
     QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
     QTest::mouseMove(&f.view, QPoint(400, 300));
     QTest::mouseMove(&f.view, QPoint(500, 400));
-    EXPECT_FALSE(f.st().clickOnly) << "the rubber band is drawn";
+    EXPECT_FALSE(f.st().drag.clickOnly) << "the rubber band is drawn";
     QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(500, 400));
-    ASSERT_TRUE(f.st().zoomed);
+    ASSERT_TRUE(f.st().zoom.zoomed);
     (void)f.view.grab();
     EXPECT_TRUE(f.view.horizontalBar()->isEnabled());
     EXPECT_TRUE(f.view.verticalBar()->isEnabled());
     // Line right through the bar itself.
-    const int shift = f.st().scrollShift;
+    const int shift = f.st().scroll.shift;
     f.view.horizontalBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(f.st().scrollShift, shift - 1);
-    EXPECT_EQ(f.view.horizontalBar()->value(), f.st().hScrollPos);
+    EXPECT_EQ(f.st().scroll.shift, shift - 1);
+    EXPECT_EQ(f.view.horizontalBar()->value(), f.st().scroll.horizontalPos);
     // "ZoomOut" is the first button of the graph toolbar.
     CImageToolBar* bar = f.view.graphToolBar();
     auto* zoomOut = qobject_cast<QToolButton*>(bar->widgetForAction(bar->imageActions()[0]));
     ASSERT_NE(zoomOut, nullptr);
     EXPECT_EQ(zoomOut->toolTip(), "ZoomOut");
     QTest::mouseClick(zoomOut, Qt::LeftButton);
-    EXPECT_FALSE(f.st().zoomed);
+    EXPECT_FALSE(f.st().zoom.zoomed);
     EXPECT_FALSE(f.view.horizontalBar()->isEnabled());
 }
 
@@ -97,47 +99,47 @@ TEST(ViewWidget, DragWatchCancelsADragThatLeavesThePlotRegion) {
     ViewFixture f;
     f.Load(MakeRecord(2000, Smooth));
     QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
-    EXPECT_TRUE(f.view.timer(3).isActive());
+    EXPECT_TRUE(f.view.timer(GraphTimer::DragWatch).isActive());
     QTest::mouseMove(&f.view, QPoint(500, 400));
     f.view.OnDragTimer(); // inside: the drag goes on
-    EXPECT_TRUE(f.st().dragging);
+    EXPECT_TRUE(f.st().drag.active);
     QTest::mouseMove(&f.view, QPoint(795, 400));
     f.view.OnDragTimer();
-    EXPECT_FALSE(f.st().dragging);
-    EXPECT_FALSE(f.view.timer(3).isActive());
+    EXPECT_FALSE(f.st().drag.active);
+    EXPECT_FALSE(f.view.timer(GraphTimer::DragWatch).isActive());
     QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(795, 400));
-    EXPECT_FALSE(f.st().zoomed);
+    EXPECT_FALSE(f.st().zoom.zoomed);
 }
 
 TEST(ViewWidget, CursorLineInvertsPixelsAndTheReadoutFollows) {
     ViewFixture f;
     f.Load(MakeRecord(6, Smooth));
     const QImage before = f.Shot();
-    const PlotRect p = f.st().plotRect;
-    const int x = p.F + 59; // the midpoint of the first two points
-    QTest::mouseMove(&f.view, QPoint(x, (p.J + p.K) / 2));
-    ASSERT_TRUE(f.st().cursorShown);
-    EXPECT_EQ(f.st().readoutPoint, 0);
-    EXPECT_EQ(f.st().readoutLines[0].rfind("Data Point No.:1    Time: ", 0), 0u);
+    const PlotRect p = f.st().plot();
+    const int x = p.left + 59; // the midpoint of the first two points
+    QTest::mouseMove(&f.view, QPoint(x, (p.top + p.bottom) / 2));
+    ASSERT_TRUE(f.st().readout.cursorShown);
+    EXPECT_EQ(f.st().readout.point, 0);
+    EXPECT_EQ(f.st().readout.lines[0].rfind("Data Point No.:1    Time: ", 0), 0u);
     const QImage with = f.Shot();
     int inverted = 0;
-    for (int y = p.J; y <= p.K; ++y) {
+    for (int y = p.top; y <= p.bottom; ++y) {
         if ((with.pixel(x, y) & 0xffffff) == (~before.pixel(x, y) & 0xffffff)) {
             ++inverted;
         }
     }
-    EXPECT_GE(inverted, (p.K - p.J) / 2 - 1) << "a dotted line of inverted pixels";
-    const QRect band(p.F - 80, p.K + 75, 400, 23);
+    EXPECT_GE(inverted, (p.bottom - p.top) / 2 - 1) << "a dotted line of inverted pixels";
+    const QRect band(p.left - 80, p.bottom + 75, 400, 23);
     EXPECT_EQ(CountColor(before, band, qRgb(0, 200, 200)), 0);
     EXPECT_GT(CountColor(with, band, qRgb(0, 200, 200)), 20) << "the readout's first line";
     // The cursor watch removes the line once the pointer has left the band.
-    EXPECT_TRUE(f.view.timer(1).isActive());
+    EXPECT_TRUE(f.view.timer(GraphTimer::CursorWatch).isActive());
     f.view.OnCursorTimer();
-    EXPECT_TRUE(f.st().cursorShown) << "still over the plot";
-    QTest::mouseMove(&f.view, QPoint(x, p.K + 10));
+    EXPECT_TRUE(f.st().readout.cursorShown) << "still over the plot";
+    QTest::mouseMove(&f.view, QPoint(x, p.bottom + 10));
     f.view.OnCursorTimer();
-    EXPECT_FALSE(f.st().cursorShown);
-    EXPECT_FALSE(f.view.timer(1).isActive());
+    EXPECT_FALSE(f.st().readout.cursorShown);
+    EXPECT_FALSE(f.view.timer(GraphTimer::CursorWatch).isActive());
 }
 
 TEST(ViewWidget, DoubleClickMaximisesAndRestores) {
@@ -163,7 +165,7 @@ TEST(ViewWidget, GraphTypeCommandsSwitchTheSummaryStrip) {
     EXPECT_EQ(f.doc.display().summaryHeight, 0);
     EXPECT_EQ(f.doc.display().summaryHeightDefault, 0);
     (void)f.view.grab();
-    EXPECT_EQ(f.st().plotRect.J, 70);
+    EXPECT_EQ(f.st().plot().top, 70);
     f.view.SetSummaryVisible(false);
     f.view.ShowTimeDomain();
     EXPECT_FALSE(f.doc.display().frequencyView);
@@ -177,12 +179,15 @@ TEST(ViewWidget, PrinterImageIsWhiteAboveTheFrameAndHasNoControls) {
     ViewFixture f;
     f.Load(MakeRecord(300, Smooth));
     const QImage img = f.view.RenderImage(QSize(800, 600), true);
-    const PlotRect p = f.st().plotRect;
-    EXPECT_EQ(CountColor(img, QRect(0, 0, 800, p.J - 20), qRgb(255, 255, 255)), 800 * (p.J - 20));
+    const PlotRect p = f.st().plot();
+    EXPECT_EQ(CountColor(img, QRect(0, 0, 800, p.top - 20), qRgb(255, 255, 255)),
+              800 * (p.top - 20));
     // No scroll bar drawn: its place keeps the frame colour.
     const QRect hs = f.st().layout.hScroll;
     EXPECT_EQ(CountColor(img, hs, f.view.model().buttonFace()), hs.width() * hs.height());
-    EXPECT_TRUE(f.view.RenderGraphImage().size() == f.view.size());
+    // The printed report's graph page, adapted the way its callers do.
+    GraphPageFunction page([&view = f.view] { return view.RenderImage(view.size(), true); });
+    EXPECT_TRUE(page.RenderGraphImage().size() == f.view.size());
 }
 
 TEST(ViewWidget, LiveSamplesDrawTheNewestPieceWithoutARepaint) {
@@ -198,13 +203,13 @@ TEST(ViewWidget, LiveSamplesDrawTheNewestPieceWithoutARepaint) {
         f.doc.display().shownCount = f.doc.display().lastIndex = i + 1;
         emit f.doc.liveSampleAppended(i);
     }
-    EXPECT_TRUE(f.st().liveReading);
-    EXPECT_EQ(f.st().liveWindow[0], 100);
+    EXPECT_TRUE(f.st().live.reading);
+    EXPECT_EQ(f.st().live.sizes[0], 100);
     const QImage live = f.Shot();
-    const PlotRect p = f.st().plotRect;
+    const PlotRect p = f.st().plot();
     // The newest point, 39 steps of 590 / 99 from the left edge.
-    const int x = p.F + static_cast<int>(39 * 590.0 / 99);
-    EXPECT_GT(CountColor(live, QRect(x - 3, p.J, 7, p.K - p.J), qRgb(255, 0, 0)), 0);
+    const int x = p.left + static_cast<int>(39 * 590.0 / 99);
+    EXPECT_GT(CountColor(live, QRect(x - 3, p.top, 7, p.bottom - p.top), qRgb(255, 0, 0)), 0);
 
     // A sample that widens the range (the live reading moves yHigh): the next
     // picture is drawn again on the new range.
@@ -213,7 +218,7 @@ TEST(ViewWidget, LiveSamplesDrawTheNewestPieceWithoutARepaint) {
     f.doc.display().yHigh = 10.1;
     emit f.doc.liveSampleAppended(40);
     (void)f.Shot();
-    EXPECT_EQ(f.st().yLabels[10], "10.100");
+    EXPECT_EQ(f.view.model().lastFrame().yLabels[10], "10.100");
 }
 
 } // namespace

@@ -1,0 +1,257 @@
+#include "base/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quiver {
+
+namespace {
+
+// The temporary file as a device: every write goes to the system at once, in
+// full or not at all, and the first failure is kept; later writes then fail
+// at once, so that a writer stops early.
+class FileDescriptorDevice final : public QIODevice {
+public:
+    explicit FileDescriptorDevice(int fd) : fd_(fd) {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    int error() const { return error_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (error_ != 0) {
+            return -1;
+        }
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(fd_, data + done, static_cast<std::size_t>(length - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                // A regular file never takes 0 bytes of a write without an error.
+                error_ = n < 0 ? errno : EIO;
+                setErrorString(SystemErrorText(error_));
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int fd_;
+    int error_ = 0;
+};
+
+QByteArray Encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// `path` with its chain of symbolic links followed; `path` itself when the
+// chain does not end (a loop).
+QString ResolveLinks(const QString& path) {
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128; ++depth) {
+        if (!info.isSymLink()) {
+            return info.absoluteFilePath();
+        }
+        info.setFile(info.symLinkTarget());
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+void SyncFolder(const QString& folder) {
+    const int fd = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QByteArray HiddenNameBeside(const QString& path) {
+    const QFileInfo info(path);
+    // A long name is shortened (at a character's start) to leave room for the
+    // additions within the 255 bytes a name may have.
+    QByteArray base = Encoded(info.fileName());
+    if (base.size() > 200) {
+        qsizetype cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        base.truncate(cut);
+    }
+    return Encoded(info.absolutePath()) + "/." + base + "." +
+           QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16)
+               .rightJustified(6, '0') +
+           "~";
+}
+
+QString SystemErrorText(int error) {
+    return qt_error_string(error);
+}
+
+CAtomicFile::CAtomicFile(const QString& path)
+    : shownPath_(QFileInfo(path).absoluteFilePath()), targetPath_(ResolveLinks(path)) {}
+
+CAtomicFile::~CAtomicFile() {
+    RemoveTemporary();
+}
+
+QString CAtomicFile::errorText() const {
+    if (reason_.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("Cannot write %1: %2.").arg(shownPath_, reason_);
+}
+
+bool CAtomicFile::Fail(int error) {
+    systemError_ = error;
+    return FailWithReason(SystemErrorText(error));
+}
+
+bool CAtomicFile::FailWithReason(const QString& reason) {
+    if (reason_.isEmpty()) {
+        reason_ = reason;
+    }
+    RemoveTemporary();
+    return false;
+}
+
+void CAtomicFile::RemoveTemporary() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.isEmpty()) {
+        ::unlink(Encoded(tempPath_).constData());
+        tempPath_.clear();
+    }
+    written_ = false;
+}
+
+void CAtomicFile::Cancel() {
+    RemoveTemporary();
+}
+
+bool CAtomicFile::Write(const QByteArray& bytes) {
+    return Write([&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+}
+
+bool CAtomicFile::Write(const FileWriter& writer) {
+    RemoveTemporary();
+    const QByteArray target = Encoded(targetPath_);
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode)) {
+            return Fail(EISDIR);
+        }
+        // A device or a FIFO is not replaced by a regular file.
+        if (!S_ISREG(existing.st_mode)) {
+            return FailWithReason(QStringLiteral("it is not a regular file"));
+        }
+        if (::access(target.constData(), W_OK) != 0) {
+            return Fail(errno);
+        }
+    }
+
+    // A hidden name beside the target, so that the rename stays in one file
+    // system; created exclusively, with the permissions a new file gets.
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        const QByteArray name = HiddenNameBeside(targetPath_);
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            tempPath_ = QFile::decodeName(name);
+        } else if (errno != EEXIST || attempt == 100) {
+            return Fail(errno);
+        }
+    }
+    if (exists) {
+        // The umask may have taken bits the old file had.
+        ::fchmod(fd_, mode);
+    }
+
+    bool produced = false;
+    int writeError = 0;
+    {
+        FileDescriptorDevice device(fd_);
+        try {
+            produced = writer(device);
+        } catch (const std::bad_alloc&) {
+            writeError = ENOMEM;
+        }
+        if (writeError == 0) {
+            writeError = device.error();
+        }
+    }
+    if (writeError != 0) {
+        return Fail(writeError);
+    }
+    if (!produced) {
+        return FailWithReason(QStringLiteral("its content could not be produced"));
+    }
+    // EINVAL: the file system has no way to flush; the data is then as safe as
+    // it can be.
+    if (::fsync(fd_) != 0 && errno != EINVAL) {
+        return Fail(errno);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        return Fail(errno);
+    }
+    written_ = true;
+    return true;
+}
+
+bool CAtomicFile::Commit() {
+    if (!written_) {
+        return FailWithReason(QStringLiteral("nothing was written"));
+    }
+    if (::rename(Encoded(tempPath_).constData(), Encoded(targetPath_).constData()) != 0) {
+        return Fail(errno);
+    }
+    tempPath_.clear();
+    written_ = false;
+    SyncFolder(QFileInfo(targetPath_).absolutePath());
+    return true;
+}
+
+bool WriteFileAtomically(const QString& path, const FileWriter& writer, QString* error) {
+    CAtomicFile file(path);
+    if (file.Write(writer) && file.Commit()) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = file.errorText();
+    }
+    return false;
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    CAtomicFile file(path);
+    if (file.Write(bytes) && file.Commit()) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = file.errorText();
+    }
+    return false;
+}
+
+} // namespace quiver

@@ -1,0 +1,469 @@
+// The drawing of the graph: frame, grid, labels, the time- and frequency-domain
+// plots with decimation and marks, the readout band, the start screen.
+#include "graph/GraphPainter.h"
+
+#include "base/Colors.h"
+#include "graph/GraphImages.h"
+#include "graph/Pixel.h"
+#include "graph/SteepStroke.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quiver {
+
+namespace {
+
+// Lines are clipped to a generous box first, so that the rasteriser never sees
+// coordinates beyond its fixed-point range (deep zooms reach the int limits).
+constexpr double kClip = 4194304.0;
+
+bool ClipLine(double& x0, double& y0, double& x1, double& y1) {
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 + kClip, kClip - x0, y0 + kClip, kClip - y0};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0) {
+                return false;
+            }
+        } else {
+            const double r = q[k] / p[k];
+            if (p[k] < 0.0) {
+                t0 = std::max(t0, r);
+            } else {
+                t1 = std::min(t1, r);
+            }
+        }
+    }
+    if (t0 > t1) {
+        return false;
+    }
+    const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+    const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+    x0 = nx0;
+    y0 = ny0;
+    x1 = nx1;
+    y1 = ny1;
+    return true;
+}
+
+void Line(QPainter& p, int x0, int y0, int x1, int y1) {
+    const bool inside =
+        std::abs(static_cast<double>(x0)) < kClip && std::abs(static_cast<double>(x1)) < kClip &&
+        std::abs(static_cast<double>(y0)) < kClip && std::abs(static_cast<double>(y1)) < kClip;
+    if (inside) {
+        p.drawLine(x0, y0, x1, y1);
+        return;
+    }
+    double a = x0, b = y0, c = x1, d = y1;
+    if (ClipLine(a, b, c, d)) {
+        p.drawLine(Pix(a), Pix(b), Pix(c), Pix(d));
+    }
+}
+
+void SetPixel(QImage& img, std::int64_t x, std::int64_t y, QRgb c) {
+    if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) {
+        reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)))[x] = c;
+    }
+}
+
+// Dotted 1-px lines: every other pixel, starting with the first.
+void DottedLine(QImage& img, int x0, int y0, int x1, int y1, QRgb c) {
+    if (y0 == y1) {
+        for (std::int64_t x = std::min(x0, x1); x <= std::max(x0, x1); x += 2) {
+            SetPixel(img, x, y0, c);
+        }
+    } else if (x0 == x1) {
+        for (std::int64_t y = std::min(y0, y1); y <= std::max(y0, y1); y += 2) {
+            SetPixel(img, x0, y, c);
+        }
+    }
+}
+
+QFont LabelFont() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    f.setWeight(QFont::Medium);
+    // Crisp glyphs in the exact text colour, as on the classic desktop.
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+QFont ReadoutFont() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(17);
+    f.setWeight(QFont::Thin);
+    f.setStyleStrategy(QFont::NoAntialias);
+    const int avg = QFontMetrics(f).averageCharWidth();
+    if (avg > 0 && avg != 7) {
+        f.setStretch(std::clamp(700 / avg, 50, 200));
+    }
+    return f;
+}
+
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QRgb ColorOfChannel(const ColorSettings& colors, int ch) {
+    return ColorOf(colors.index[static_cast<std::size_t>(kColorX + ch)]);
+}
+
+} // namespace
+
+CGraphPainter::CGraphPainter(const GraphFrame& frame, const ColorSettings& colors,
+                             const ViewOptions& options)
+    : frame_(frame), colors_(colors), options_(options), marks_(frame.marks) {}
+
+bool CGraphPainter::ChannelOn(int ch) const {
+    switch (ch) {
+    case 0:
+        return options_.showX == 1;
+    case 1:
+        return options_.showY == 1;
+    case 2:
+        return options_.showZ == 1;
+    default:
+        return options_.showVectorSum == 1 && !frame_.frequency;
+    }
+}
+
+QRgb CGraphPainter::ChannelColor(int ch) const {
+    return ColorOfChannel(colors_, ch);
+}
+
+// ---------------------------------------------------------------- data
+
+void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) {
+    const PointMapping& m = frame_.map;
+    const int s = m.slot;
+    const auto [F, H, J, K] = m.plot;
+    const QRgb color = ChannelColor(ch);
+    const std::int64_t ia = PointIndex(a);
+    const std::int64_t ib = PointIndex(b);
+    const int y0 = Pix(frame_.tables->Y(ia, ch, s));
+    const int y1 = Pix(frame_.tables->Y(ib, ch, s));
+    int x0 = 0, x1 = 0;
+    if (m.motion) {
+        x0 = m.MotionX(m.Position(ia));
+        x1 = m.MotionX(m.Position(ib));
+    } else {
+        x0 = m.PointX(a, bucket);
+        x1 = m.PointX(b, bucket);
+    }
+    const bool vertical =
+        ((J < y0 || J < y1) && (y0 < K || y1 < K)) || (y0 == J && y1 == J) || (y0 == K && y1 == K);
+    const bool horizontal = (x0 >= F || x1 >= F) && (x0 <= H || x1 <= H);
+    if (!vertical || !horizontal) {
+        return;
+    }
+    if (!penValid_ || penColor_ != color) {
+        p.setPen(QPen(QColor(color), 1));
+        p.setBrush(QColor(color));
+        penColor_ = color;
+        penValid_ = true;
+    }
+    if (!m.motion || bucket || m.Position(ib) - m.Position(ia) == 1) {
+        if (target_ == nullptr || !FillSteepStroke(p, *target_, x0, y0, x1, y1, color)) {
+            Line(p, x0, y0, x1, y1);
+        }
+    }
+    if (marksOn_) {
+        const auto c = static_cast<std::size_t>(ch);
+        if (!bucket) {
+            if (marks_.circle[c] != x0 || m.xStep >= 1.0) {
+                auto mark = [&](int x, int y) {
+                    if (std::abs(static_cast<double>(x)) < kClip &&
+                        std::abs(static_cast<double>(y)) < kClip) {
+                        p.drawEllipse(QRect(x - 2, y - 2, 4, 4));
+                    }
+                };
+                mark(x0, y0);
+                mark(x1, y1);
+                marks_.circle[c] = x0;
+            }
+        } else if (marks_.pixel[c] != x0) {
+            if (target_ != nullptr) {
+                SetPixel(*target_, x0, y0, color);
+                SetPixel(*target_, x1, y1, color);
+            }
+            marks_.pixel[c] = x0;
+        }
+    }
+    if (ch == frame_.peakChannel) {
+        const QString q = Latin1(frame_.peakLabel);
+        auto draw = [&](int x, int y) {
+            const QFontMetrics fm(p.font());
+            const QRgb bg = ColorOf(colors_.index[kColorBackground]);
+            p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(bg));
+            p.setPen(QColor(color));
+            p.drawText(x, y + fm.ascent(), q);
+            penValid_ = false;
+        };
+        if (ib == frame_.peakIndex) {
+            draw(x1, std::min(y1, K - 20));
+        }
+        if (ia == frame_.peakIndex) {
+            draw(x0, std::min(y0, K - 20));
+        }
+    }
+}
+
+void CGraphPainter::DrawData(QPainter& p) {
+    penValid_ = false;
+    const int fi = frame_.firstIndex;
+    const int li = frame_.lastIndex;
+    const int fv = frame_.visible.first;
+    const int lv = frame_.visible.last;
+    const int perPixel = Pix(1 / frame_.savedStep);
+    if (frame_.map.motion || perPixel < 5) {
+        for (std::int64_t i = fv; i <= static_cast<std::int64_t>(lv) - 1; ++i) {
+            if (0 < i && i < li - fi + 1) {
+                for (int ch = 0; ch < Channels(); ++ch) {
+                    if (ChannelOn(ch)) {
+                        DrawSegment(p, static_cast<int>(i), ch, false, static_cast<int>(i) + 1);
+                    }
+                }
+            }
+        }
+        return;
+    }
+    // Decimation: per bucket of `per` points, the pieces through the
+    // bucket's minimum and maximum.
+    const int per = perPixel;
+    const int start = std::max(fv, 1);
+    const int end = std::min(li - fi, lv);
+    const int count = end >= start ? (end - start + 1) / per : 0;
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (!ChannelOn(ch)) {
+            continue;
+        }
+        int prev = start;
+        for (int k = 0; k < count; ++k) {
+            const int e = (k + 1) * per + start - 1;
+            std::int64_t iMin = -1, iMax = -1;
+            frame_.tables->Extremes(ch, PointIndex(prev + 1), PointIndex(e - 1), iMin, iMax);
+            const int rMin = iMin < 0 ? prev : static_cast<int>(iMin - fi + 2);
+            const int rMax = iMax < 0 ? prev : static_cast<int>(iMax - fi + 2);
+            DrawSegment(p, prev, ch, true, rMin);
+            DrawSegment(p, rMin, ch, true, rMax);
+            DrawSegment(p, rMax, ch, true, e);
+            prev = e;
+        }
+        // Relative point 0 lies before the range: the remainder starts at 1.
+        for (int i = std::max(count * per + start - 1, 1); i <= end - 1; ++i) {
+            DrawSegment(p, i, ch, false, i + 1);
+        }
+    }
+}
+
+// The vertical grid (before the data), or the tick lines and labels under the
+// axis (after the margins are repaired).
+void CGraphPainter::DrawTicks(QPainter& p, bool grid) {
+    const auto [F, H, J, K] = frame_.map.plot;
+    const AxisTicks& t = frame_.ticks;
+    const QRgb gridColor = ColorOf(colors_.index[kColorGrid]);
+    const QFontMetrics fm(p.font());
+    auto text = [&](int x, int y, const std::string& s) {
+        const QString q = Latin1(s);
+        p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(lastFill_));
+        p.setPen(Qt::black);
+        p.drawText(x, y + fm.ascent(), q);
+    };
+    if (!grid && !frame_.frequency && t.singlePoint) {
+        text(F - 23, K + 5, t.startTime);
+        text(F - 23, K + 17, t.startDate);
+        return;
+    }
+    for (const AxisTick& tick : t.ticks) {
+        const int x = tick.x;
+        if (grid) {
+            DottedLine(*target_, x, J, x, K, gridColor);
+            continue;
+        }
+        DottedLine(*target_, x, K, x, K + 5, gridColor);
+        if (frame_.frequency) {
+            text(x - (5 * static_cast<int>(tick.upper.size())) / 2, K + 5, tick.upper);
+            text(F + (H - F) / 2 - 33, K + 19, "Frequency(HZ)");
+            continue;
+        }
+        if (!tick.labelled) {
+            continue;
+        }
+        text(x - (5 * static_cast<int>(tick.upper.size())) / 2, K + 5, tick.upper);
+        text(x - (5 * static_cast<int>(tick.lower.size())) / 2, K + 17, tick.lower);
+    }
+}
+
+void CGraphPainter::DrawStartScreen(QPainter& p) {
+    const int w = frame_.size.width();
+    const int h = frame_.size.height();
+    p.fillRect(QRect(0, 0, w, h), Qt::black);
+    const StartScreenLayout s = ComputeStartScreen(0, 0, w, h);
+    p.drawImage(s.picture, StartPictureImage());
+    p.drawImage(s.emblem, EmblemImage());
+}
+
+// ---------------------------------------------------------------- paint
+
+PaintResult CGraphPainter::Paint(QImage& img) {
+    // Every paint draws the marks, whatever the option said.
+    marksOn_ = true;
+    target_ = &img;
+    PaintResult result;
+    result.markPointsOn = true;
+    const int w = frame_.size.width();
+    const int h = frame_.size.height();
+    QPainter p(&img);
+    if (frame_.kind == FrameKind::StartScreen) {
+        DrawStartScreen(p);
+        result.marks = marks_;
+        return result;
+    }
+    if (frame_.kind == FrameKind::Empty) {
+        result.marks = marks_;
+        return result;
+    }
+    const GraphLayout& g = frame_.layout;
+    const auto [F, H, J, K] = g.plot;
+    const QRgb buttonFace = frame_.buttonFace;
+    auto fill = [&](const QRect& r, QRgb c) {
+        p.fillRect(r, QColor(c));
+        lastFill_ = c;
+    };
+    fill(g.graphArea, qRgb(0, 0, 0));
+    fill(g.frame, buttonFace);
+    fill(g.plotBackground, ColorOf(colors_.index[kColorBackground]));
+    const QRgb gridColor = ColorOf(colors_.index[kColorGrid]);
+    if (options_.horizontalAxis == 1) {
+        for (int i = 0; i <= 10; ++i) {
+            const int y = Pix((K - J) / 10.0 * i + J);
+            DottedLine(img, F - 5, y, H + 5, y, gridColor);
+        }
+    }
+    p.setFont(LabelFont());
+    if (options_.verticalAxis != 0) {
+        DrawTicks(p, true);
+    }
+    DrawData(p);
+    // Margins: over-paint whatever was drawn past the plot.
+    const int fl = g.frameLeft, fr = g.frameRight, fwid = g.frameRight - g.frameLeft;
+    if (J < K) {
+        fill(QRect(fl, K + 1, fwid, K + 55 - K - 1), buttonFace);
+        fill(QRect(fl, J - 10, fwid, 10), buttonFace);
+    }
+    fill(QRect(fl + 20, J - 10, F - fl - 25, K - J + 19), buttonFace);
+    fill(QRect(H + 5, J - 10, fr - H - 5, K - J + 19), buttonFace);
+    // Labels and ticks.
+    const QFontMetrics fm(p.font());
+    p.setPen(Qt::black);
+    for (int i = 0; i <= 10; ++i) {
+        const std::string& s = frame_.yLabels[static_cast<std::size_t>(i)];
+        const QString q = Latin1(s);
+        const int x = 20 + 90 - 5 * static_cast<int>(s.size());
+        const int y = K - ((K - J) * i) / 10 - 8;
+        p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(lastFill_));
+        p.setPen(Qt::black);
+        p.drawText(x, y + fm.ascent(), q);
+    }
+    // Drawn whatever the "Vertical Axis" option: its tick walk ends before the
+    // plot while the option is off, and a one-point record still shows its
+    // start time under the axis.
+    DrawTicks(p, false);
+    if (F < H) {
+        p.setPen(QPen(QColor(gridColor), 1));
+        for (int i = 0; i <= 10; ++i) {
+            const int y = Pix((K - J) / 10.0 * i + J);
+            p.drawLine(F - 10, y, F, y);
+        }
+    }
+    fill(QRect(fl, J - 20, fwid, 15), buttonFace);
+    fill(QRect(0, 0, w, J - 8), qRgb(0, 0, 0));
+    fill(QRect(0, 0, w, g.summaryHeight), buttonFace);
+    fill(QRect(QPoint(0, K + 55), QPoint(w - 1, h - 1)), qRgb(0, 0, 0));
+    fill(QRect(QPoint(0, g.summaryHeight), QPoint(fl - 1, h - 1)), qRgb(0, 0, 0));
+    fill(QRect(QPoint(fr, g.summaryHeight), QPoint(w - 1, h - 1)), qRgb(0, 0, 0));
+    if (frame_.forPrinter) {
+        fill(QRect(0, 0, w, J - 20), qRgb(255, 255, 255));
+    }
+    p.end();
+    DrawReadout(img, frame_.readout, colors_);
+    p.begin(&img);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(Qt::NoBrush);
+    const int S = g.summaryHeight;
+    p.drawLine(10, S + 10, w - 10, S + 10);
+    p.drawLine(w - 10, S + 10, w - 10, h - 10);
+    p.drawLine(w - 10, h - 10, 10, h - 10);
+    p.drawLine(10, h - 10, 10, S + 10);
+    p.drawImage(g.caption, CaptionImage(frame_.frequency, buttonFace));
+    p.end();
+    result.marks = marks_;
+    return result;
+}
+
+LivePieceResult CGraphPainter::DrawLivePiece(QImage& img, int a) {
+    marksOn_ = options_.markPoints == 1;
+    target_ = &img;
+    const PointMapping& m = frame_.map;
+    const auto [F, H, J, K] = m.plot;
+    QPainter p(&img);
+    penValid_ = false;
+    int left = H, right = F, top = K, bottom = J;
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!ChannelOn(ch)) {
+            continue;
+        }
+        DrawSegment(p, a, ch, false, a + 1);
+        const int x0 = m.PointX(a, false), x1 = m.PointX(a + 1, false);
+        const int y0 = Pix(frame_.tables->Y(PointIndex(a), ch, 0));
+        const int y1 = Pix(frame_.tables->Y(PointIndex(a + 1), ch, 0));
+        left = std::min({left, x0, x1});
+        right = std::max({right, x0, x1});
+        top = std::min({top, y0, y1});
+        bottom = std::max({bottom, y0, y1});
+    }
+    p.end();
+    LivePieceResult result;
+    result.marks = marks_;
+    if (left <= right) {
+        result.touched = QRect(QPoint(left - 3, top - 3), QPoint(right + 3, bottom + 3));
+    }
+    return result;
+}
+
+void CGraphPainter::DrawReadout(QImage& img, const ReadoutBand& band, const ColorSettings& colors) {
+    const auto [F, H, J, K] = band.plot;
+    QPainter p(&img);
+    p.setFont(ReadoutFont());
+    const QFontMetrics fm(p.font());
+    auto text = [&](int x, int y, const std::string& s, QRgb color, QRgb bg) {
+        if (s.empty()) {
+            return;
+        }
+        const QString q = Latin1(s);
+        p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(bg));
+        p.setPen(QColor(color));
+        p.drawText(x, y + fm.ascent(), q);
+    };
+    p.fillRect(QRect(F, K + 75, H - F, 23), Qt::black);
+    text(F - 80, K + 75, band.lines[0], qRgb(0, 200, 200), qRgb(0, 0, 0));
+    const int o = band.valueOffset;
+    const QRgb bg = ColorOf(colors.index[kColorBackground]);
+    p.fillRect(QRect(F + o + 250, K + 75, o + 275, 23), QColor(bg));
+    const int xs[4] = {F + o + 250, F + o + 330, F + o + 410, F + o + 490};
+    for (int ch = 0; ch < (band.frequency ? 3 : 4); ++ch) {
+        text(xs[ch], K + 75, band.lines[static_cast<std::size_t>(ch + 1)],
+             ColorOfChannel(colors, ch), bg);
+    }
+}
+
+} // namespace quiver

@@ -1,0 +1,72 @@
+#pragma once
+// Draws the graph from a prepared frame (graph/GraphFrame.h): the start screen,
+// or the frame, grid, labels, the time- and frequency-domain plots with
+// decimation and marks, the readout band and the caption. It reads the colours
+// and the view options it is given and changes nothing but the image; what the
+// drawing updates is handed back.
+#include "base/Settings.h"
+#include "graph/GraphFrame.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <optional>
+
+class QPainter;
+
+namespace quiver {
+
+// What a paint changed besides the image.
+struct PaintResult {
+    LastMarks marks;
+    // Every paint draws the marks and switches the "Mark Points" option on.
+    bool markPointsOn = false;
+};
+
+// What drawing the newest live piece changed besides the image.
+struct LivePieceResult {
+    LastMarks marks;
+    // Around the pieces of the shown channels, 3 pixels wide; nothing when no
+    // channel is shown.
+    std::optional<QRect> touched;
+};
+
+class CGraphPainter {
+public:
+    CGraphPainter(const GraphFrame& frame, const ColorSettings& colors, const ViewOptions& options);
+
+    // The whole client area, the frame's size, into `img`.
+    PaintResult Paint(QImage& img);
+    // The newest piece of each shown channel of a live reading, from relative
+    // point `a` to a + 1 (the record's points count - 2 and - 1), straight
+    // into `img`; marks follow the "Mark Points" option.
+    LivePieceResult DrawLivePiece(QImage& img, int a);
+
+    // The readout band into `img`.
+    static void DrawReadout(QImage& img, const ReadoutBand& band, const ColorSettings& colors);
+
+private:
+    bool ChannelOn(int ch) const;
+    QRgb ChannelColor(int ch) const;
+    int Channels() const { return frame_.frequency ? 3 : 4; }
+    std::int64_t PointIndex(int relative) const { return frame_.firstIndex + relative - 2; }
+    void DrawData(QPainter& p);
+    void DrawSegment(QPainter& p, int a, int ch, bool bucket, int b);
+    void DrawTicks(QPainter& p, bool grid);
+    void DrawStartScreen(QPainter& p);
+
+    const GraphFrame& frame_;
+    const ColorSettings& colors_;
+    const ViewOptions& options_;
+    bool marksOn_ = false;
+    LastMarks marks_;
+    QImage* target_ = nullptr;
+    // The colour of the last solid fill: the cell background of label text.
+    QRgb lastFill_ = 0;
+    // The pen of the last piece drawn, so that a run of pieces of one channel
+    // sets it once.
+    QRgb penColor_ = 0;
+    bool penValid_ = false;
+};
+
+} // namespace quiver
