@@ -110,7 +110,8 @@ void BM_WindowStartToFinalPicture(benchmark::State& state) {
         Settings settings;
         CQMView view(doc, settings);
         bool resetDone = false;
-        QObject::connect(&view.timer(GraphTimer::FirstZoomReset), &QTimer::timeout, [&resetDone] { resetDone = true; });
+        QObject::connect(&view.timer(GraphTimer::FirstZoomReset), &QTimer::timeout,
+                         [&resetDone] { resetDone = true; });
         view.resize(kSize);
         view.show();
         while (!resetDone) {
