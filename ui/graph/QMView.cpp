@@ -130,11 +130,11 @@ void CQMView::ResetZoom() {
 
 void CQMView::ResetZoomDeferred() {
     GraphState& st = model_.state();
-    const bool alreadyReset =
-        !st.zoom.zoomed && st.zoom.fullView && st.scroll.shift == 0 && st.scroll.anchor == 0 &&
-        st.scroll.verticalOffset[0] == 0 && st.scroll.verticalMiddle == 0 &&
-        !st.scroll.horizontalEnabled && !st.scroll.verticalEnabled && !st.drag.active &&
-        !st.readout.cursorShown;
+    const bool alreadyReset = !st.zoom.zoomed && st.zoom.fullView && st.scroll.shift == 0 &&
+                              st.scroll.anchor == 0 && st.scroll.verticalOffset[0] == 0 &&
+                              st.scroll.verticalMiddle == 0 && !st.scroll.horizontalEnabled &&
+                              !st.scroll.verticalEnabled && !st.drag.active &&
+                              !st.readout.cursorShown;
     if (!alreadyReset || needsRender_ || model_.buffer().size() != size() ||
         !(CarriedPaintState::Of(st) == renderedFrom_)) {
         ResetZoom();
