@@ -202,12 +202,17 @@ void AcquisitionWindows::OnSpectralTimer() {
             Restore(frame_.dataList());
             frame_.flags().unsavedAcquisition = true;
             spectralTimer_.start(kSpectralCycleMs);
+            // The first capture replaced another record; the later ones keep
+            // the readout of the same point.
+            frame_.view().SetSpectralReadingActive(true);
         } else {
             frame_.flags().readingActive = false;
+            frame_.view().SetSpectralReadingActive(false);
         }
     } else {
         spectralLink_->CloseLink();
         spectralTimer_.stop();
+        frame_.view().SetSpectralReadingActive(false);
     }
     frame_.RefreshCommandStates();
 }
@@ -225,6 +230,7 @@ void AcquisitionWindows::OnFrameClosing() {
     spectralTimer_.stop();
     progressTimer_.stop();
     spectralLink_->CloseLink();
+    frame_.view().SetSpectralReadingActive(false);
     loading_.Destroy();
 }
 

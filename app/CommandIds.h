@@ -27,6 +27,9 @@ inline constexpr int kPreviousMeasurement = 32882;
 // Window menu.
 inline constexpr int kToggleTreePane = 32884;
 inline constexpr int kToggleSummary = 32885;
+// Ours, below a separator: the Analysis window and the readings setting.
+inline constexpr int kAnalysisWindow = 33001;
+inline constexpr int kKeepReadings = 33002;
 
 // Help menu.
 inline constexpr int kAbout = 57664;

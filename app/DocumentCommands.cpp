@@ -3,6 +3,7 @@
 #include "app/DocumentFiles.h"
 #include "app/FrameContext.h"
 #include "base/Clock.h"
+#include "base/Settings.h"
 #include "document/DocumentFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
@@ -34,6 +35,14 @@ public:
 };
 
 } // namespace
+
+QByteArray DocumentCommands::DocumentBytes() const {
+    const CQMDoc& doc = frame_.doc();
+    // The setting of our own leaves the readings out: the classic form.
+    return WriteDocument(doc.record(), doc.display().shownCount,
+                         frame_.settings().keepReadings ? DocumentForm::WithReadings
+                                                        : DocumentForm::Classic);
+}
 
 DocumentCommands::DocumentCommands(FrameContext& frame) : frame_(frame) {
     zoomResetTimer_.setInterval(kZoomResetDelayMs);
@@ -101,8 +110,8 @@ bool DocumentCommands::Save() {
             // The report is streamed into its file, never held whole.
             saved = SaveFilePair(
                 DocumentPathFor(*chosen),
-                [&doc](QIODevice& out) {
-                    const QByteArray bytes = WriteDocument(doc.record(), doc.display().shownCount);
+                [this](QIODevice& out) {
+                    const QByteArray bytes = DocumentBytes();
                     return out.write(bytes) == bytes.size();
                 },
                 ReportPathFor(*chosen),
@@ -186,14 +195,12 @@ void DocumentCommands::SaveDocumentDirect() {
     if (!chosen) {
         return;
     }
-    const CQMDoc& doc = frame_.doc();
     QString error;
     bool saved = false;
     {
         const WaitCursor wait;
         try {
-            saved = SaveFileAtomically(
-                *chosen, WriteDocument(doc.record(), doc.display().shownCount), &error);
+            saved = SaveFileAtomically(*chosen, DocumentBytes(), &error);
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Cannot write %1: there is not enough memory.")
                         .arg(QFileInfo(*chosen).absoluteFilePath());

@@ -53,6 +53,9 @@ public:
 private:
     // Loads `path` without prompts; failures are shown. True when a record was loaded.
     bool LoadFile(const QString& path);
+    // The document as Save and Ctrl+S write it: with the readings unless the
+    // "Keep full-resolution readings in documents" setting is off.
+    QByteArray DocumentBytes() const;
     std::optional<QString> AskFile(FileDialogRequest request);
 
     FrameContext& frame_;

@@ -9,6 +9,7 @@
 #include "base/Prompts.h"
 #include "base/SettingsFile.h"
 #include "document/QMDoc.h"
+#include "ui/analysis/AnalysisWindow.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
 #include "ui/frame/AppImages.h"
@@ -73,6 +74,9 @@ CMainFrame::~CMainFrame() {
     printer_.reset();
     documents_.reset();
     help_.reset();
+    // The Analysis window follows the document: it goes before it does.
+    delete analysis_;
+    analysis_ = nullptr;
     // The views hold the document: they go before it does.
     delete takeCentralWidget();
 }
@@ -147,9 +151,16 @@ void CMainFrame::CreateActions() {
     AddAction(cmd::kFrequencyDomain, QStringLiteral("Frequency-domain Graph"), {},
               QStringLiteral("Frequency-domain Graph"));
 
-    for (int id : {cmd::kToggleTreePane, cmd::kToggleSummary}) {
+    AddAction(cmd::kAnalysisWindow, QStringLiteral("&Analysis..."),
+              QStringLiteral("Vibration analysis of the measurement shown."), {});
+    AddAction(cmd::kKeepReadings, QStringLiteral("&Keep Full-Resolution Readings in Documents"),
+              QStringLiteral("Save the logger's readings in steps of 4 mg beside the samples."),
+              {});
+
+    for (int id : {cmd::kToggleTreePane, cmd::kToggleSummary, cmd::kKeepReadings}) {
         actions_[id]->setCheckable(true);
     }
+    actions_[cmd::kKeepReadings]->setChecked(settings_.keepReadings);
 
     // Accelerators without a menu entry, on the window itself.
     const struct {
@@ -202,6 +213,9 @@ void CMainFrame::CreateMenus() {
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(actions_[cmd::kToggleTreePane]);
     window->addAction(actions_[cmd::kToggleSummary]);
+    window->addSeparator();
+    window->addAction(actions_[cmd::kAnalysisWindow]);
+    window->addAction(actions_[cmd::kKeepReadings]);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actions_[cmd::kHelpTopics]);
@@ -219,6 +233,8 @@ void CMainFrame::CreateToolBar() {
     toolBar_->setObjectName(QStringLiteral("mainToolBar"));
     toolBar_->setWindowTitle(QStringLiteral("Standard"));
     toolBar_->setIconSize(QSize(kMainToolbarButtonWidth, 28));
+    // The main toolbar alone can be moved by its handle; the graph toolbar stays put.
+    toolBar_->setMovable(true);
     addToolBar(Qt::TopToolBarArea, toolBar_);
     // Button order; 0 marks a separator.
     const int order[] = {cmd::kSave,
@@ -252,8 +268,11 @@ void CMainFrame::CreateToolBar() {
         }
     }
     // A failed image list leaves the buttons as they are; the program goes on.
-    const QImage normal = MainToolbarImage(false);
-    bar->SetTrueColorImages(kMainToolbarButtonWidth, normal, MainToolbarImage(true), normal);
+    // No image of its own for a disabled button: it is drawn greyed, as on
+    // any desktop, so that a command that cannot run does not look as if it
+    // could.
+    bar->SetTrueColorImages(kMainToolbarButtonWidth, MainToolbarImage(false),
+                            MainToolbarImage(true), QImage());
 }
 
 void CMainFrame::CreatePanes() {
@@ -427,6 +446,9 @@ void CMainFrame::Dispatch(int id) {
     case cmd::kSpectralReading:
         documents_->SavePromptA();
         acquisition_->StartSpectral();
+        if (analysis_ != nullptr && flags_.readingActive) {
+            analysis_->BeginBurstSession();
+        }
         break;
     case cmd::kPreviousMeasurement:
         documents_->LoadPreviousMeasurement();
@@ -454,6 +476,13 @@ void CMainFrame::Dispatch(int id) {
         break;
     case cmd::kFreeFallEvents:
         lists_->ShowFreeFallEvents();
+        break;
+    case cmd::kAnalysisWindow:
+        ShowAnalysisWindow();
+        break;
+    case cmd::kKeepReadings:
+        // The action toggled itself before it was dispatched.
+        settings_.keepReadings = actions_[cmd::kKeepReadings]->isChecked();
         break;
     case cmd::kFileNew:
         // The framework's new-document step: the record stays as it is.
@@ -528,6 +557,21 @@ void CMainFrame::ToggleTreePane() {
 
 void CMainFrame::ToggleSummary() {
     view_->SetSummaryVisible(!doc_->display().summaryVisible);
+}
+
+CAnalysisWindow& CMainFrame::analysisWindow() {
+    if (analysis_ == nullptr) {
+        analysis_ = new CAnalysisWindow(*doc_, settings_, prompts_, this);
+        analysis_->SetBurstReadingQuery([this] { return flags_.readingActive; });
+    }
+    return *analysis_;
+}
+
+void CMainFrame::ShowAnalysisWindow() {
+    CAnalysisWindow& window = analysisWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void CMainFrame::NextPane() {

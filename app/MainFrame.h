@@ -25,6 +25,7 @@ class QToolBar;
 namespace quiver {
 
 class AcquisitionWindows;
+class CAnalysisWindow;
 class CInstrumentView;
 class DocumentCommands;
 class HelpCommands;
@@ -62,6 +63,10 @@ public:
     HelpCommands& help() { return *help_; }
     QSplitter& splitter() { return *splitter_; }
     QToolBar& mainToolBar() { return *toolBar_; }
+    // The Analysis window, made the first time it is asked for.
+    CAnalysisWindow& analysisWindow();
+    // Whether the Analysis window was made.
+    bool hasAnalysisWindow() const { return analysis_ != nullptr; }
 
     // The action of command `id` (nullptr for an unknown id).
     QAction* action(int id) const;
@@ -98,6 +103,7 @@ private:
     void ToggleTreePane();
     void ToggleSummary();
     void NextPane();
+    void ShowAnalysisWindow();
     void WriteSettings();
     void ScheduleRefresh();
 
@@ -118,6 +124,7 @@ private:
     std::unique_ptr<ListWindows> lists_;
     std::unique_ptr<ReportPrinter> printer_;
     std::unique_ptr<HelpCommands> help_;
+    CAnalysisWindow* analysis_ = nullptr; // a child window of the frame
     bool closeApproved_ = false;
     bool refreshQueued_ = false;
 };

@@ -26,6 +26,15 @@ struct ViewOptions {
     std::uint8_t showVectorSum = 1;  // VIEW7 "Vector Sum Value"
 };
 
+// A window's place on the screen: its frame's top left corner and its size.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool Valid() const { return width > 0 && height > 0; }
+};
+
 struct Settings {
     // Bytes 6 to 20 of the stored setup record (LOGGERINFOR1 to LOGGERINFOR15);
     // setupBytes[n - 1] is key n, i.e. record byte n + 5.
@@ -36,6 +45,12 @@ struct Settings {
     ViewOptions view;
     double axisLow = -20.0; // Y TEMPLOW
     double axisHigh = 20.0; // Y TEMPHI
+    // Ours: "Keep full-resolution readings in documents" ([FullResolution]
+    // KeepReadings); off, Save writes the classic form.
+    bool keepReadings = true;
+    // Ours: where the Analysis window was last ([AnalysisWindow] Place, "x,y,w,h");
+    // not Valid until it was first shown.
+    WindowPlace analysisWindow;
 };
 
 } // namespace quiver

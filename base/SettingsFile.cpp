@@ -118,6 +118,34 @@ std::string LoggerKey(int n) {
     return "LOGGERINFOR" + FormatInt(n);
 }
 
+// The section and key of our own setting; no classic file has them.
+constexpr const char* kFullResolutionSection = "FullResolution";
+constexpr const char* kKeepReadingsKey = "KeepReadings";
+constexpr const char* kAnalysisWindowSection = "AnalysisWindow";
+constexpr const char* kPlaceKey = "Place";
+
+// "x,y,w,h"; an invalid place for any other text.
+WindowPlace ParsePlace(const std::string& text) {
+    WindowPlace p;
+    int values[4] = {0, 0, 0, 0};
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t end = i < 3 ? text.find(',', at) : text.size();
+        if (end == std::string::npos) {
+            return {};
+        }
+        const std::string field = text.substr(at, end - at);
+        const char* first = field.data();
+        const auto [ptr, ec] = std::from_chars(first, first + field.size(), values[i]);
+        if (ec != std::errc() || ptr != first + field.size() || field.empty()) {
+            return {};
+        }
+        at = end + 1;
+    }
+    p = {values[0], values[1], values[2], values[3]};
+    return p.Valid() ? p : WindowPlace{};
+}
+
 const char* const kColorKeys[6] = {"BGColor", "XColor", "YColor", "ZColor", "VColor", "GRIDColor"};
 
 } // namespace
@@ -287,6 +315,8 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     const std::int64_t rt = f.Int("RTSAMPInfo", "RTSAMP", defaults.rtSampIndex);
     s.rtSampIndex = static_cast<int>(std::clamp<std::int64_t>(rt, INT32_MIN, INT32_MAX));
     s.rtSampPoints = f.Text("RTSAMPInfo", "RTSAMPPONT", defaults.rtSampPoints);
+    s.keepReadings = f.Int(kFullResolutionSection, kKeepReadingsKey, defaults.keepReadings) != 0;
+    s.analysisWindow = ParsePlace(f.Text(kAnalysisWindowSection, kPlaceKey, ""));
 }
 
 void ReadViewSettings(const ProfileFile& f, Settings& s) {
@@ -324,6 +354,16 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     f.SetValue("Y AXISInfo", "Y TEMPHI", FormatFixed(AxisValue(s.axisHigh, defaults.axisHigh), 2));
     f.SetValue("RTSAMPInfo", "RTSAMP", FormatInt(s.rtSampIndex));
     f.SetValue("RTSAMPInfo", "RTSAMPPONT", s.rtSampPoints);
+    // Written once it differs from the default (or is already there), so a file
+    // that never changed it keeps exactly the classic keys.
+    if (!s.keepReadings || f.Value(kFullResolutionSection, kKeepReadingsKey)) {
+        f.SetValue(kFullResolutionSection, kKeepReadingsKey, s.keepReadings ? "1" : "0");
+    }
+    if (const WindowPlace& p = s.analysisWindow; p.Valid()) {
+        f.SetValue(kAnalysisWindowSection, kPlaceKey,
+                   FormatInt(p.x) + ',' + FormatInt(p.y) + ',' + FormatInt(p.width) + ',' +
+                       FormatInt(p.height));
+    }
 }
 
 Settings LoadSettings(const QString& path) {

@@ -1,4 +1,4 @@
-// quiverscope-cli download OUT.Quiver: reads the logger's memory and saves it as
+// quiverscope-cli download OUT.Quiver [--classic]: reads the logger's memory and saves it as
 // a document.
 #include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"
@@ -34,7 +34,8 @@ void DrawBar(int position, int maximum) {
 int RunDownload(const QStringList& args) {
     CliArgs parsed;
     int status = kExitOk;
-    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status)) {
+    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status,
+                         {QString::fromLatin1(kClassicFlag)})) {
         return status;
     }
     LoggerSession session;
@@ -65,7 +66,7 @@ int RunDownload(const QStringList& args) {
         }
         WriteStdout(events);
     }
-    status = SaveAcquisition(doc, parsed.positional[0]);
+    status = SaveAcquisition(doc, parsed.positional[0], parsed);
     if (status == kExitOk) {
         const std::string line =
             FormatInt(static_cast<std::int64_t>(record.samples.size())) + " samples, " +
@@ -78,7 +79,10 @@ int RunDownload(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND("download", "OUT.Quiver " QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Downloads the logger's memory and saves it as a document.", &RunDownload);
+QUIVER_CLI_COMMAND("download",
+                   "OUT.Quiver " QUIVER_DOCUMENT_OPTIONS_USAGE " " QUIVER_LOGGER_OPTIONS_USAGE,
+                   "Downloads the logger's memory and saves it as a document; --classic leaves "
+                   "out the full-resolution readings.",
+                   &RunDownload);
 
 } // namespace quiver

@@ -1,5 +1,5 @@
-// quiverscope-cli live OUT.Quiver --points P [--rate-index 0..5]: a real-time
-// reading of P samples, saved as a document. Ctrl+C stops it like Stop Reading:
+// quiverscope-cli live OUT.Quiver --points P [--rate-index 0..5] [--classic]: a
+// real-time reading of P samples, saved as a document. Ctrl+C stops it like Stop Reading:
 // the samples so far are saved.
 #include "base/NumberFormat.h"
 #include "base/SettingsFile.h"
@@ -52,7 +52,8 @@ int RunLive(const QStringList& args) {
     CliArgs parsed;
     int status = kExitOk;
     if (!ParseLoggerArgs(kName, args, {QStringLiteral("--points"), QStringLiteral("--rate-index")},
-                         1, "expected one OUT.Quiver file", parsed, status)) {
+                         1, "expected one OUT.Quiver file", parsed, status,
+                         {QString::fromLatin1(kClassicFlag)})) {
         return status;
     }
     std::int64_t points = 0;
@@ -107,15 +108,18 @@ int RunLive(const QStringList& args) {
     if (live == LiveStatus::Failed) {
         return session.LoggerFailed();
     }
-    return SaveAcquisition(doc, parsed.positional[0]);
+    return SaveAcquisition(doc, parsed.positional[0], parsed);
 }
 
 } // namespace
 
-QUIVER_CLI_COMMAND("live", "OUT.Quiver --points P [--rate-index 0..5] " QUIVER_LOGGER_OPTIONS_USAGE,
+QUIVER_CLI_COMMAND("live",
+                   "OUT.Quiver --points P [--rate-index 0..5] " QUIVER_DOCUMENT_OPTIONS_USAGE
+                   " " QUIVER_LOGGER_OPTIONS_USAGE,
                    "Reads P live samples (1 to 100000) at the run dialog's rate (0 500ms, 1 1s, "
                    "2 2s, 3 5s, 4 10s, 5 60s; default the remembered one) and saves them as a "
-                   "document; Ctrl+C stops and saves the samples so far.",
+                   "document; Ctrl+C stops and saves the samples so far. --classic leaves out the "
+                   "full-resolution readings.",
                    &RunLive);
 
 } // namespace quiver

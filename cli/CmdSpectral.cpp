@@ -1,4 +1,4 @@
-// quiverscope-cli spectral OUT.Quiver: one 256-sample capture at 256 Hz, saved as
+// quiverscope-cli spectral OUT.Quiver [--classic]: one 256-sample capture at 256 Hz, saved as
 // a document.
 #include "cli/LoggerCli.h"
 #include "document/QMDoc.h"
@@ -18,7 +18,8 @@ constexpr auto kCaptureWait = std::chrono::milliseconds(2000);
 int RunSpectral(const QStringList& args) {
     CliArgs parsed;
     int status = kExitOk;
-    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status)) {
+    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status,
+                         {QString::fromLatin1(kClassicFlag)})) {
         return status;
     }
     LoggerSession session;
@@ -39,13 +40,15 @@ int RunSpectral(const QStringList& args) {
     if (!captured) {
         return session.LoggerFailed();
     }
-    return SaveAcquisition(doc, parsed.positional[0]);
+    return SaveAcquisition(doc, parsed.positional[0], parsed);
 }
 
 } // namespace
 
-QUIVER_CLI_COMMAND("spectral", "OUT.Quiver " QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document.",
+QUIVER_CLI_COMMAND("spectral",
+                   "OUT.Quiver " QUIVER_DOCUMENT_OPTIONS_USAGE " " QUIVER_LOGGER_OPTIONS_USAGE,
+                   "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document; "
+                   "--classic leaves out the full-resolution readings.",
                    &RunSpectral);
 
 } // namespace quiver

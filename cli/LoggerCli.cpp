@@ -18,9 +18,11 @@ QStringList LoggerValueOptions() {
 }
 
 bool ParseLoggerArgs(const char* command, const QStringList& args, const QStringList& valueOptions,
-                     int positionals, const char* expected, CliArgs& parsed, int& status) {
+                     int positionals, const char* expected, CliArgs& parsed, int& status,
+                     const QStringList& flags) {
     QString error;
-    if (!ParseCliArgs(args, LoggerFlags(), LoggerValueOptions() + valueOptions, parsed, error)) {
+    if (!ParseCliArgs(args, LoggerFlags() + flags, LoggerValueOptions() + valueOptions, parsed,
+                      error)) {
         status = UsageError(command, error);
         return false;
     }
@@ -89,8 +91,11 @@ int LoggerSession::LoggerFailed() {
     return kExitLoggerFailed;
 }
 
-int SaveAcquisition(const CQMDoc& doc, const QString& path) {
-    const QByteArray bytes = WriteDocument(doc.record(), doc.display().shownCount);
+int SaveAcquisition(const CQMDoc& doc, const QString& path, const CliArgs& args) {
+    const DocumentForm form = args.Has(QString::fromLatin1(kClassicFlag))
+                                  ? DocumentForm::Classic
+                                  : DocumentForm::WithReadings;
+    const QByteArray bytes = WriteDocument(doc.record(), doc.display().shownCount, form);
     QString error;
     if (bytes.isEmpty()) {
         PrintError(

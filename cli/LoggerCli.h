@@ -25,11 +25,18 @@ QStringList LoggerValueOptions();
 // The usage text of those options.
 #define QUIVER_LOGGER_OPTIONS_USAGE "[--simulate [--sim-state FILE] [--sim-fault SPEC]]"
 
-// Parses a logger command's arguments: the backend options and `valueOptions`,
-// and exactly `positionals` positional arguments (described by `expected` when
-// they are missing). False with the usage error's exit status in `status`.
+// The flag of the commands that save a document: write the classic form,
+// without the full-resolution readings.
+inline constexpr char kClassicFlag[] = "--classic";
+#define QUIVER_DOCUMENT_OPTIONS_USAGE "[--classic]"
+
+// Parses a logger command's arguments: the backend options, `valueOptions` and
+// `flags`, and exactly `positionals` positional arguments (described by
+// `expected` when they are missing). False with the usage error's exit status
+// in `status`.
 bool ParseLoggerArgs(const char* command, const QStringList& args, const QStringList& valueOptions,
-                     int positionals, const char* expected, CliArgs& parsed, int& status);
+                     int positionals, const char* expected, CliArgs& parsed, int& status,
+                     const QStringList& flags = {});
 
 class LoggerSession {
 public:
@@ -59,8 +66,9 @@ private:
     bool simulated_ = false;
 };
 
-// Writes the document of `doc` to `path` through a temporary file; prints the
-// error and gives kExitInput on failure, kExitOk on success.
-int SaveAcquisition(const CQMDoc& doc, const QString& path);
+// Writes the document of `doc` to `path` through a temporary file, in the
+// classic form when `args` has --classic; prints the error and gives
+// kExitInput on failure, kExitOk on success.
+int SaveAcquisition(const CQMDoc& doc, const QString& path, const CliArgs& args);
 
 } // namespace quiver

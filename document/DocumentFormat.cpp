@@ -2,9 +2,11 @@
 
 #include "base/AtomicFile.h"
 #include "base/ByteIO.h"
+#include "base/Crc32.h"
 #include "base/Prompts.h"
 #include "base/RegularFile.h"
 #include "document/QMDoc.h"
+#include "document/Readings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,16 @@ constexpr std::size_t kSampleBytes = 32;
 constexpr std::size_t kPositionBytes = 4;
 // Samples decoded per step when the block cannot be copied in one piece.
 constexpr std::size_t kChunkSamples = 4096;
+// The readings block after the free-fall texts: the mark, a u16 version, a u32
+// count, count x (x, y, z) int16 holding mg / 4, and a u32 CRC-32 of every byte
+// from the mark to the last reading.
+constexpr char kReadingsMark[4] = {'Q', 'R', 'D', 'G'};
+constexpr std::uint16_t kReadingsVersion = 1;
+constexpr std::size_t kReadingsHead = 10;
+constexpr std::size_t kReadingBytes = 6;
+// A stored reading in steps of 4 mg: -16384 to 16380 mg.
+constexpr int kMinReadingSteps = -4096;
+constexpr int kMaxReadingSteps = 4095;
 
 // On little-endian hosts a Sample's memory is its four doubles in file order.
 constexpr bool kBulkSamples = std::endian::native == std::endian::little &&
@@ -260,6 +272,72 @@ void ReserveInLargePages(std::vector<Sample>& samples, std::size_t count) {
 #endif
 }
 
+// The readings block, when one follows the free-fall texts. It is kept only when
+// it is complete, its count is the record's, its CRC holds and every reading
+// converts to its stored sample; anything else leaves `record.readings` empty,
+// so the record reads as it would without the block.
+void ReadReadings(Source& src, MeasurementRecord& record) {
+    const std::size_t n = record.samples.size();
+    if (n == 0 || src.Remaining() < kReadingsHead + n * kReadingBytes + 4) {
+        return;
+    }
+    std::uint8_t head[kReadingsHead];
+    if (!src.Read(head, sizeof head) || std::memcmp(head, kReadingsMark, 4) != 0) {
+        return;
+    }
+    ByteReader h(head + 4, sizeof head - 4);
+    std::uint16_t version = 0;
+    std::uint32_t count = 0;
+    if (!h.U16(version) || !h.U32(count) || version != kReadingsVersion || count != n) {
+        return;
+    }
+    // The g value of every reading of one axis, by its steps of 4 mg.
+    static const std::vector<double> axisG = [] {
+        std::vector<double> g(kMaxReadingSteps - kMinReadingSteps + 1);
+        for (int steps = kMinReadingSteps; steps <= kMaxReadingSteps; ++steps) {
+            g[static_cast<std::size_t>(steps - kMinReadingSteps)] = MgToG(4.0 * steps);
+        }
+        return g;
+    }();
+    std::uint32_t crc = Crc32(head, sizeof head);
+    std::vector<Reading> readings(n);
+    std::vector<std::uint8_t> chunk(kChunkSamples * kReadingBytes);
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t count = std::min<std::size_t>(kChunkSamples, n - done);
+        if (!src.Read(chunk.data(), count * kReadingBytes)) {
+            return;
+        }
+        crc = Crc32(chunk.data(), count * kReadingBytes, crc);
+        const std::uint8_t* p = chunk.data();
+        for (std::size_t i = 0; i < count; ++i, p += kReadingBytes) {
+            int steps[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                steps[axis] = static_cast<std::int16_t>(p[2 * axis] | (p[2 * axis + 1] << 8));
+                if (steps[axis] < kMinReadingSteps || steps[axis] > kMaxReadingSteps) {
+                    return;
+                }
+            }
+            Reading& r = readings[done + i];
+            r = {static_cast<std::int16_t>(steps[0] * 4), static_cast<std::int16_t>(steps[1] * 4),
+                 static_cast<std::int16_t>(steps[2] * 4)};
+            // SampleOfReading, with the axes' conversions looked up.
+            const Sample& stored = record.samples[done + i];
+            if (stored.x != axisG[steps[0] - kMinReadingSteps] ||
+                stored.y != axisG[steps[1] - kMinReadingSteps] ||
+                stored.z != axisG[steps[2] - kMinReadingSteps] ||
+                stored.vectorSum != VectorSumG(r.x, r.y, r.z)) {
+                return;
+            }
+        }
+        done += count;
+    }
+    std::uint32_t stored = 0;
+    if (!src.U32(stored) || stored != crc) {
+        return;
+    }
+    record.readings = std::move(readings);
+}
+
 DocumentReadStatus Parse(Source& src, MeasurementRecord& out) {
     if (src.Remaining() == 0) {
         return DocumentReadStatus::Empty;
@@ -318,6 +396,7 @@ DocumentReadStatus Parse(Source& src, MeasurementRecord& out) {
             return status;
         }
     }
+    ReadReadings(src, fresh);
     out = std::move(fresh);
     return DocumentReadStatus::Ok;
 }
@@ -335,6 +414,20 @@ void AppendString(ByteWriter& w, std::string_view text) {
         w.U32(static_cast<std::uint32_t>(n));
     }
     w.Bytes(text.data(), n);
+}
+
+void AppendReadings(ByteWriter& w, const Reading* readings, std::size_t n) {
+    const std::size_t start = w.Data().size();
+    w.Bytes(kReadingsMark, sizeof kReadingsMark);
+    w.U16(kReadingsVersion);
+    w.U32(static_cast<std::uint32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Reading& r = readings[i];
+        for (const std::int16_t mg : {r.x, r.y, r.z}) {
+            w.U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(mg / 4)));
+        }
+    }
+    w.U32(Crc32(w.Data().data() + start, w.Data().size() - start));
 }
 
 QString NativePath(const QString& path) {
@@ -357,7 +450,8 @@ DocumentReadStatus ReadDocument(QIODevice& device, std::int64_t size, Measuremen
     return status;
 }
 
-QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCount) {
+QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCount,
+                         DocumentForm form) {
     if (shownCount == 0) {
         return {};
     }
@@ -369,12 +463,15 @@ QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCoun
         n = std::min(n, record.samplePositions.size());
     }
     const std::size_t f = std::min<std::size_t>(header.freeFallCount, record.freeFallEvents.size());
+    const bool readings =
+        form == DocumentForm::WithReadings && n > 0 && record.readings.size() >= n;
     header.sampleCount = static_cast<std::uint32_t>(n);
     header.freeFallCount = static_cast<std::uint16_t>(f);
 
     ByteWriter w;
     const std::size_t stride = kSampleBytes + (positions ? kPositionBytes : 0);
-    w.Reserve(1 + kTagLength + kHeaderBytes + n * stride + 1 + f * 18);
+    w.Reserve(1 + kTagLength + kHeaderBytes + n * stride + 1 + f * 18 +
+              (readings ? kReadingsHead + n * kReadingBytes + 4 : 0));
     AppendString(w, std::string_view(kDocumentTag, kTagLength));
     const auto bytes = header.ToBytes();
     w.Bytes(bytes.data(), kHeaderBytes);
@@ -395,6 +492,9 @@ QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCoun
     w.U8(record.isRealTime);
     for (std::size_t k = 0; k < f; ++k) {
         AppendString(w, record.freeFallEvents[k]);
+    }
+    if (readings) {
+        AppendReadings(w, record.readings.data(), n);
     }
     return w.ToByteArray();
 }

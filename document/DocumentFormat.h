@@ -1,7 +1,8 @@
 #pragma once
 // The .Quiver document file: a text tag, header bytes 0 to 20, the samples (with
 // a position each in Motion Detection records), the real-time flag and the
-// free-fall texts, all little-endian without padding. Also the file-level
+// free-fall texts, all little-endian without padding; then, for records that
+// carry them, the logger's full-resolution readings in a checked block. Also the file-level
 // helpers shared by Open and Save, the previous-measurement store and the CLI.
 #include "document/MeasurementRecord.h"
 
@@ -36,6 +37,8 @@ inline constexpr std::uint32_t kMaxDocumentSamples = 16'777'216;
 
 // Decodes a whole document into `out`. The record is built aside and moved into
 // `out` only when every item was read; on any other status `out` is untouched.
+// A readings block that is incomplete, damaged or disagrees with the samples is
+// ignored without a word (the record then has no readings).
 // Header byte 21, which the file does not hold, keeps the value `out` had.
 DocumentReadStatus ReadDocument(const QByteArray& bytes, MeasurementRecord& out);
 // The same from a device positioned at the start of the document, holding
@@ -43,9 +46,21 @@ DocumentReadStatus ReadDocument(const QByteArray& bytes, MeasurementRecord& out)
 // record's storage.
 DocumentReadStatus ReadDocument(QIODevice& device, std::int64_t size, MeasurementRecord& out);
 
+// Whether a document keeps the record's full-resolution readings.
+enum class DocumentForm {
+    // The readings block follows the free-fall texts when the record has a
+    // reading for every sample written; a reader that stops after the texts
+    // reads the same record.
+    WithReadings,
+    // Nothing follows the free-fall texts.
+    Classic,
+};
+
 // The file bytes of `record`; nothing at all when `shownCount` is 0. The counts
-// written are those of the data present, so the file always reads back.
-QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCount);
+// written are those of the data present, so the file always reads back. A
+// record without readings is written in the classic form whatever `form` says.
+QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCount,
+                         DocumentForm form = DocumentForm::WithReadings);
 
 // Loads the document at `path` as the Open command does: Ok replaces the
 // record through doc.ReplaceRecord; a foreign tag shows "Invalid Format!"

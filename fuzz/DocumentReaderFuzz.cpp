@@ -1,7 +1,9 @@
 // libFuzzer target for the document reader: any bytes must be refused or read
-// without a crash, a read document must write back to bytes that read the same,
-// and the summary and report of what was read must build.
+// without a crash, a read document must write back to bytes that read the same
+// (its full-resolution readings included, which must match its samples), and
+// the summary and report of what was read must build.
 #include "document/DocumentFormat.h"
+#include "document/Readings.h"
 #include "document/Summary.h"
 #include "reports/TextReport.h"
 
@@ -31,8 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    if (fromDevice.samples.size() != fromMemory.samples.size()) {
+    if (fromDevice.samples.size() != fromMemory.samples.size() ||
+        fromDevice.readings != fromMemory.readings) {
         std::abort();
+    }
+    // Readings are kept only whole and only when each converts to its sample.
+    if (!fromMemory.readings.empty()) {
+        if (fromMemory.readings.size() != fromMemory.samples.size()) {
+            std::abort();
+        }
+        for (std::size_t i = 0; i < fromMemory.readings.size(); ++i) {
+            if (!(SampleOfReading(fromMemory.readings[i]) == fromMemory.samples[i])) {
+                std::abort();
+            }
+        }
     }
 
     const QByteArray written = WriteDocument(fromMemory, 1);
@@ -41,7 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !(again.header == fromMemory.header) ||
         again.samplePositions != fromMemory.samplePositions ||
         again.freeFallEvents.size() != fromMemory.freeFallEvents.size() ||
-        WriteDocument(again, 1) != written) {
+        again.readings != fromMemory.readings || WriteDocument(again, 1) != written) {
+        std::abort();
+    }
+    // The classic form of the same record is the prefix of the written bytes.
+    const QByteArray classic = WriteDocument(fromMemory, 1, DocumentForm::Classic);
+    if (!written.startsWith(classic) || (fromMemory.readings.empty() && classic != written)) {
         std::abort();
     }
 

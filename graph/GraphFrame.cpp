@@ -37,10 +37,11 @@ std::string CGraphModel::PositionLabel(std::int64_t position) const {
     }
     const double t = position * display_.sampleInterval;
     const double sd = std::trunc(t);
-    const std::int64_t s =
-        std::isfinite(sd) ? static_cast<std::int64_t>(std::clamp(sd, -9.0e15, 9.0e15)) : 0;
-    const double msd = std::trunc(t * 1000 - static_cast<double>(s) * 1000);
-    const std::int64_t ms = std::isfinite(msd) ? static_cast<std::int64_t>(msd) : 0;
+    const std::int64_t s = std::isfinite(sd) ? SaturatedInt64(std::clamp(sd, -9.0e15, 9.0e15)) : 0;
+    // The milliseconds from the whole seconds before the clamp: at most 999
+    // whatever the position and interval (0 where a double has no fraction).
+    const double msd = std::trunc(t * 1000 - sd * 1000);
+    const std::int64_t ms = std::isfinite(msd) ? SaturatedInt64(msd) : 0;
     const std::time_t when = start + static_cast<std::time_t>(s);
     out = " " + FormatLocalTime(when, "%d/%m/%y") + " " + FormatLocalTime(when, "%H:%M:%S");
     if (ms != 0) {
@@ -98,6 +99,7 @@ void CGraphModel::PrepareTicks(AxisTicks& t, const PointMapping& m) const {
     const double step = st_.scale.xStep;
     const int n = TickSpacing(step, H - F);
     t.ticks.clear();
+    t.spacing = n * step;
     t.singlePoint = !freq && ((!motion && display_.shownCount == 1) ||
                               (motion && Position(display_.lastIndex - 1) == 0));
     t.startTime.clear();
@@ -153,7 +155,8 @@ void CGraphModel::PrepareTicks(AxisTicks& t, const PointMapping& m) const {
 }
 
 ReadoutBand CGraphModel::Readout() const {
-    return ReadoutBand{plot(), st_.readout.lines, st_.readout.valueOffset, display_.frequencyView};
+    return ReadoutBand{plot(), st_.readout.lines, st_.readout.valueOffset, display_.frequencyView,
+                       st_.layout.right};
 }
 
 void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
@@ -193,7 +196,11 @@ void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
     // The image replaces the cursor line; the readout follows the pointer
     // again, and the next paint rescales a zoom from this plot.
     st_.readout.cursorShown = false;
-    st_.previousPlot = plot();
+    if (plot().right - plot().left > 0) {
+        // A plot of no width is skipped: the zoom is rescaled from the last
+        // plot that had one.
+        st_.previousPlot = plot();
+    }
     st_.readout.enabled = true;
 }
 

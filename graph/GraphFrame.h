@@ -66,6 +66,7 @@ struct AxisTick {
 
 struct AxisTicks {
     std::vector<AxisTick> ticks; // also where the vertical grid lines go
+    double spacing = 0.0;        // pixels from one tick to the next
     // A record of one point (or of positions all 0) shows its start time under
     // the left end of the axis instead of tick labels.
     bool singlePoint = false;
@@ -78,6 +79,7 @@ struct ReadoutBand {
     std::array<std::string, 5> lines;
     int valueOffset = 100;
     bool frequency = false; // no vector-sum text
+    int clientRight = 0;    // r of the client rectangle
 };
 
 enum class FrameKind {

@@ -220,6 +220,19 @@ int CGraphModel::ReadoutPoint(int x) const {
     return std::min(p, display_.lastIndex - 1);
 }
 
+void CGraphModel::ClearReadout() {
+    st_.readout.lines = {};
+}
+
+void CGraphModel::RefreshReadout() {
+    if (st_.readout.lines[0].empty()) {
+        return;
+    }
+    if (!FormatReadout(st_.readout.point)) {
+        ClearReadout();
+    }
+}
+
 bool CGraphModel::FormatReadout(int p) {
     if (p < 0 || p >= display_.shownCount) {
         return false;

@@ -157,6 +157,18 @@ int CGraphModel::TickSpacing(double xStep, int width) {
 
 // ---------------------------------------------------------------- zoom and scroll
 
+namespace {
+
+// Scroll arithmetic in 64 bits, stored back saturated: the anchor, the page size
+// and the vertical range come from pixel conversions that may sit at the int
+// limits, and crafted positions reach them.
+int ClampInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void CGraphModel::ComputeZoomCorners(double& A, double& D) const {
     const auto [F, H, J, K] = plot();
     const double t0 = st_.scale.baseTicks[0];
@@ -190,20 +202,28 @@ void CGraphModel::ZoomAndScroll() {
     }
     for (int k = 0; k <= 10; ++k) {
         scale.zoomTicks[static_cast<std::size_t>(k)] =
-            zoom.tickLow + (k + scroll.verticalOffset[1]) * (zoom.tickNext - zoom.tickLow);
+            zoom.tickLow +
+            (k + static_cast<double>(scroll.verticalOffset[1])) * (zoom.tickNext - zoom.tickLow);
     }
     if (zoom.applyZoom) {
         tables_->ZoomX(fi - 1, li - 1, F, H, zoom.rect.x1, zoom.rect.x2);
+        // Used once: a later press moves the rectangle's first corner, and
+        // the next paint must not derive the zoom again from it.
+        zoom.applyZoom = false;
     }
     tables_->ZoomY(fi - 1, li - 1, J, K, scale.zoomTicks[0], scale.zoomTicks[10]);
-    if (rectChanged) {
+    const int oldWidth = st_.previousPlot.right - st_.previousPlot.left;
+    if (rectChanged && oldWidth > 0 && H - F > 0) {
+        // The stored x and the step of the per-point pieces and the ticks
+        // follow the new plot width together.
         tables_->RescaleX(fi - 1, li - 1, st_.previousPlot, plot());
+        scale.xStep *= static_cast<double>(H - F) / oldWidth;
     }
     if (!zoom.scrollReady && display_.shownCount >= 2) {
         const double x0 = tables_->X(fi - 1, 1);
         const double d = motion ? scale.xStep : tables_->X(fi, 1) - x0;
         scroll.anchor = Pix((F - (x0 + scroll.shift * d)) / d + scroll.shift);
-        scroll.horizontalPos = scroll.anchor - scroll.shift + 1;
+        scroll.horizontalPos = ClampInt(std::int64_t{scroll.anchor} - scroll.shift + 1);
         const auto& t = scale.Ticks(zoom.zoomed);
         const double tick = t[1] - t[0];
         scroll.verticalMiddle = Pix((t[5] - display_.yLow) / tick);
@@ -224,7 +244,7 @@ void CGraphModel::VisiblePoints() {
     const auto [F, H, J, K] = plot();
     VisibleRange& visible = st_.visible;
     if (!Motion()) {
-        visible.first = st_.scroll.anchor - st_.scroll.shift + 1;
+        visible.first = ClampInt(std::int64_t{st_.scroll.anchor} - st_.scroll.shift + 1);
         visible.last = Pix(visible.first + (H - F) / st_.scale.xStep + 2);
         return;
     }
@@ -280,17 +300,6 @@ void CGraphModel::InvalidateGraph() {
 void CGraphModel::InvalidateFrame() {
     InvalidateGraph();
 }
-
-namespace {
-
-// Scroll arithmetic in 64 bits, stored back saturated: the page size and the
-// vertical range come from pixel conversions that may sit at the int limits.
-int ClampInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-}
-
-} // namespace
 
 void CGraphModel::HScroll(ScrollAction action, int thumbPos, int pointerX) {
     const auto [F, H, J, K] = plot();
@@ -368,12 +377,12 @@ void CGraphModel::AppendLivePoint() {
             const int s = Slot();
             const double x0 = tables_->X(fi - 1, s);
             const double d = tables_->X(fi, s) - x0;
-            const double xl = (scroll.shift + li - fi - 1) * d + x0;
+            const double xl = (static_cast<double>(scroll.shift) + li - fi - 1) * d + x0;
             if (!(xl < H)) {
                 if (!scroll.verticalUsed) {
-                    scroll.shift -= 1;
+                    scroll.shift = ClampInt(std::int64_t{scroll.shift} - 1);
                 }
-                scroll.horizontalPos = scroll.anchor - scroll.shift + 1;
+                scroll.horizontalPos = ClampInt(std::int64_t{scroll.anchor} - scroll.shift + 1);
             }
             scroll.verticalUsed = false;
         }

@@ -135,6 +135,11 @@ public:
     int ReadoutPoint(int x) const;
     // Fills the readout lines for point p; false outside the record.
     bool FormatReadout(int p);
+    // The readout band empty: a new record or another graph type.
+    void ClearReadout();
+    // The readout of the same point from the record now shown (a spectral
+    // cycle's new capture); cleared when that point is no longer there.
+    void RefreshReadout();
 
     // Tick spacing in points for a step and plot width.
     static int TickSpacing(double xStep, int width);

@@ -88,15 +88,6 @@ void DottedLine(QImage& img, int x0, int y0, int x1, int y1, QRgb c) {
     }
 }
 
-QFont LabelFont() {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(12);
-    f.setWeight(QFont::Medium);
-    // Crisp glyphs in the exact text colour, as on the classic desktop.
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
-
 QFont ReadoutFont() {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(17);
@@ -217,6 +208,31 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
     }
 }
 
+void CGraphPainter::DrawSinglePoint(QPainter& p) {
+    const PointMapping& m = frame_.map;
+    const auto [F, H, J, K] = m.plot;
+    const std::int64_t index = PointIndex(1);
+    const int x = m.motion ? m.MotionX(m.Position(index)) : m.PointX(1, false);
+    if (x < F || x > H) {
+        return;
+    }
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (!ChannelOn(ch)) {
+            continue;
+        }
+        const int y = Pix(frame_.tables->Y(index, ch, m.slot));
+        if (y < J || y > K) {
+            continue;
+        }
+        const QColor color(ChannelColor(ch));
+        p.setPen(QPen(color, 1));
+        p.setBrush(color);
+        p.drawEllipse(QRect(x - 2, y - 2, 4, 4));
+        marks_.circle[static_cast<std::size_t>(ch)] = x;
+    }
+    penValid_ = false;
+}
+
 void CGraphPainter::DrawData(QPainter& p) {
     penValid_ = false;
     const int fi = frame_.firstIndex;
@@ -224,6 +240,11 @@ void CGraphPainter::DrawData(QPainter& p) {
     const int fv = frame_.visible.first;
     const int lv = frame_.visible.last;
     const int perPixel = Pix(1 / frame_.savedStep);
+    if (li == fi) {
+        // One point makes no piece: its mark alone shows it.
+        DrawSinglePoint(p);
+        return;
+    }
     if (frame_.map.motion || perPixel < 5) {
         for (std::int64_t i = fv; i <= static_cast<std::int64_t>(lv) - 1; ++i) {
             if (0 < i && i < li - fi + 1) {
@@ -265,8 +286,29 @@ void CGraphPainter::DrawData(QPainter& p) {
     }
 }
 
+QFont LabelFont() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    f.setWeight(QFont::Medium);
+    // Crisp glyphs in the exact text colour, as on the classic desktop.
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+int TickLabelEvery(double spacing, int widestLabel) {
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) {
+        return 1;
+    }
+    const double need = widestLabel + 6.0;
+    if (spacing >= need) {
+        return 1;
+    }
+    return std::max(1, Pix(std::ceil(need / spacing)));
+}
+
 // The vertical grid (before the data), or the tick lines and labels under the
-// axis (after the margins are repaired).
+// axis (after the margins are repaired). Crowded time labels are thinned to
+// every m-th tick; every tick line is drawn.
 void CGraphPainter::DrawTicks(QPainter& p, bool grid) {
     const auto [F, H, J, K] = frame_.map.plot;
     const AxisTicks& t = frame_.ticks;
@@ -283,8 +325,41 @@ void CGraphPainter::DrawTicks(QPainter& p, bool grid) {
         text(F - 23, K + 17, t.startDate);
         return;
     }
+    int every = 1;
+    if (!grid && !frame_.frequency) {
+        // Thinned only where two neighbouring labels, drawn where they go,
+        // overlap: uncrowded axes keep every label.
+        int widest = 0;
+        bool overlap = false;
+        const AxisTick* previous = nullptr;
+        auto left = [](const AxisTick& tick, const std::string& s) {
+            return tick.x - (5 * static_cast<int>(s.size())) / 2;
+        };
+        for (const AxisTick& tick : t.ticks) {
+            if (!tick.labelled) {
+                continue;
+            }
+            const int upper = fm.horizontalAdvance(Latin1(tick.upper));
+            const int lower = fm.horizontalAdvance(Latin1(tick.lower));
+            widest = std::max({widest, upper, lower});
+            if (previous != nullptr) {
+                const int previousUpper = fm.horizontalAdvance(Latin1(previous->upper));
+                const int previousLower = fm.horizontalAdvance(Latin1(previous->lower));
+                overlap =
+                    overlap ||
+                    left(tick, tick.upper) < left(*previous, previous->upper) + previousUpper ||
+                    left(tick, tick.lower) < left(*previous, previous->lower) + previousLower;
+            }
+            previous = &tick;
+        }
+        if (overlap) {
+            every = TickLabelEvery(t.spacing, widest);
+        }
+    }
+    std::size_t k = 0;
     for (const AxisTick& tick : t.ticks) {
         const int x = tick.x;
+        const bool labelThis = k++ % static_cast<std::size_t>(every) == 0;
         if (grid) {
             DottedLine(*target_, x, J, x, K, gridColor);
             continue;
@@ -295,7 +370,7 @@ void CGraphPainter::DrawTicks(QPainter& p, bool grid) {
             text(F + (H - F) / 2 - 33, K + 19, "Frequency(HZ)");
             continue;
         }
-        if (!tick.labelled) {
+        if (!tick.labelled || !labelThis) {
             continue;
         }
         text(x - (5 * static_cast<int>(tick.upper.size())) / 2, K + 5, tick.upper);
@@ -458,9 +533,30 @@ void CGraphPainter::DrawReadout(QImage& img, const ReadoutBand& band, const Colo
     text(F - 80, K + 75, band.lines[0], qRgb(0, 200, 200), qRgb(0, 0, 0));
     const int o = band.valueOffset;
     const QRgb bg = ColorOf(colors.index[kColorBackground]);
-    p.fillRect(QRect(F + o + 250, K + 75, o + 275, 23), QColor(bg));
-    const int xs[4] = {F + o + 250, F + o + 330, F + o + 410, F + o + 490};
-    for (int ch = 0; ch < (band.frequency ? 3 : 4); ++ch) {
+    QRect values(F + o + 250, K + 75, o + 275, 23);
+    int xs[4] = {F + o + 250, F + o + 330, F + o + 410, F + o + 490};
+    const int channels = band.frequency ? 3 : 4;
+    auto width = [&](int ch) {
+        return fm.horizontalAdvance(Latin1(band.lines[static_cast<std::size_t>(ch + 1)]));
+    };
+    const int end = band.clientRight - 20;
+    if (channels == 4 && xs[3] + width(3) > end) {
+        // The band has no second line: the values are packed 10 px apart,
+        // ending at r - 20 and starting after the first line's text.
+        int total = 30;
+        for (int ch = 0; ch < 4; ++ch) {
+            total += width(ch);
+        }
+        const int firstEnd = F - 80 + fm.horizontalAdvance(Latin1(band.lines[0]));
+        int x = std::max(end - total, firstEnd + 10);
+        for (int ch = 0; ch < 4; ++ch) {
+            xs[ch] = x;
+            x += width(ch) + 10;
+        }
+        values = values.united(QRect(QPoint(xs[0], K + 75), QPoint(end, K + 97)));
+    }
+    p.fillRect(values, QColor(bg));
+    for (int ch = 0; ch < channels; ++ch) {
         text(xs[ch], K + 75, band.lines[static_cast<std::size_t>(ch + 1)],
              ColorOfChannel(colors, ch), bg);
     }

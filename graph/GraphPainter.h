@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "graph/GraphFrame.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 
@@ -31,6 +32,14 @@ struct LivePieceResult {
     std::optional<QRect> touched;
 };
 
+// The font of the axis labels.
+QFont LabelFont();
+
+// Every how many ticks a time label is drawn on a crowded axis: the smallest
+// m with m x `spacing` (pixels between ticks) at least the widest label plus
+// 6 pixels; 1 where that holds already or the spacing is not a positive number.
+int TickLabelEvery(double spacing, int widestLabel);
+
 class CGraphPainter {
 public:
     CGraphPainter(const GraphFrame& frame, const ColorSettings& colors, const ViewOptions& options);
@@ -51,6 +60,7 @@ private:
     int Channels() const { return frame_.frequency ? 3 : 4; }
     std::int64_t PointIndex(int relative) const { return frame_.firstIndex + relative - 2; }
     void DrawData(QPainter& p);
+    void DrawSinglePoint(QPainter& p);
     void DrawSegment(QPainter& p, int a, int ch, bool bucket, int b);
     void DrawTicks(QPainter& p, bool grid);
     void DrawStartScreen(QPainter& p);

@@ -2,6 +2,7 @@
 
 #include "base/TimeFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quiver {
@@ -78,21 +79,8 @@ ReadingMg DecodeLiveRecord(const std::uint8_t* r) {
             DecodeSampleWordMg(r[2], r[3])};
 }
 
-double MgToG(double mg) {
-    // mg / 1000 * 100 in doubles lands just below the whole hundredth for some readings
-    // (580 mg would give 57.99999... and so 0.57 g); dividing by 10 once is exact for
-    // whole milli-g, so the truncation keeps every reading's true hundredths.
-    const double hundredths = std::trunc(mg / 10.0);
-    // trunc(-0.8) is -0.0, which would print as "-0.00"; adding 0.0 makes it +0.0.
-    return hundredths / 100.0 + 0.0;
-}
-
 Sample ToSample(const ReadingMg& mg) {
-    const double x = mg.x;
-    const double y = mg.y;
-    const double z = mg.z;
-    const double sum = std::sqrt(x * x + y * y + z * z);
-    return {MgToG(x), MgToG(y), MgToG(z), MgToG(sum)};
+    return SampleOfReading(mg.x, mg.y, mg.z);
 }
 
 std::int32_t DecodePosition(const std::uint8_t* r) {
@@ -102,6 +90,11 @@ std::int32_t DecodePosition(const std::uint8_t* r) {
 }
 
 std::string EventText(const std::uint8_t* e) {
+    // An all-zero record holds no event (its day and month 0 would roll back
+    // to 30/11/99).
+    if (std::all_of(e, e + 6, [](std::uint8_t b) { return b == 0; })) {
+        return {};
+    }
     const auto t = MakeLocalTime(e[0] + 2000, e[1], e[2], e[3], e[4], e[5]);
     if (!t) {
         return {};

@@ -4,6 +4,7 @@
 // over bytes; the link (LoggerLink.h) does the transfers.
 #include "document/MeasurementHeader.h"
 #include "document/MeasurementRecord.h"
+#include "document/Readings.h"
 
 #include <array>
 #include <cstddef>
@@ -68,16 +69,15 @@ struct ReadingMg {
 ReadingMg DecodeMemoryRecord(const std::uint8_t* record);
 ReadingMg DecodeLiveRecord(const std::uint8_t* record);
 
-// mg to g cut toward zero to whole hundredths; never gives -0.0.
-double MgToG(double mg);
-// The stored sample: each axis and the vector sum (from the mg values) in g.
+// The stored sample: each axis and the vector sum (from the mg values) in g
+// (MgToG and SampleOfReading, document/Readings.h).
 Sample ToSample(const ReadingMg& mg);
 
 // The 27-bit position of a 9-byte Motion Detection record.
 std::int32_t DecodePosition(const std::uint8_t* record9);
 
-// "%d/%m/%y %H:%M:%S" of a 6-byte event record, in local time; empty when the
-// calendar cannot represent it.
+// "%d/%m/%y %H:%M:%S" of a 6-byte event record, in local time; empty for an
+// all-zero record and when the calendar cannot represent it.
 std::string EventText(const std::uint8_t* event6);
 
 // The blocks of one download phase of `bytes` bytes.

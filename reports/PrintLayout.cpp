@@ -72,8 +72,9 @@ void LayoutGraphPage(const ReportSource& source, PageDescription& page) {
     const int titleX = W / 2 - (3 * W) / 35;
     if (source.state->summaryHeight == 0) {
         // No summary strip above the plot: the title goes over the graph's frame
-        // in white and the header block is left out.
-        AddText(page, titleX, 120, H / 40, kTitle, true);
+        // and the header block is left out. In black: the printer's picture of
+        // the view is white there, so a white title would not be seen.
+        AddText(page, titleX, 120, H / 40, kTitle);
         return;
     }
     AddText(page, titleX, 0, H / 40, kTitle);

@@ -9,6 +9,7 @@ packages=(
     libusb-1.0-0-dev
     fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    libkissfft-dev python3-scipy python3-numpy
     clang clang-format libclang-rt-14-dev
     poppler-utils xvfb xauth xdotool imagemagick
     umockdev libumockdev-dev desktop-file-utils

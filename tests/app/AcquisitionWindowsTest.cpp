@@ -12,6 +12,7 @@
 #include "document/QMDoc.h"
 #include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
+#include "support/RecordFixtures.h"
 #include "ui/acquisition/DownloadDlg.h"
 #include "ui/acquisition/LoadingWindow.h"
 #include "ui/acquisition/LoggerSetupDlg.h"
@@ -219,6 +220,63 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     CQMDoc stored;
     ASSERT_TRUE(LoadStored(stored));
     EXPECT_EQ(stored.record().samples.size(), 256u);
+}
+
+// The readout band under the plot describes the record shown. A new record
+// (Open or a download, the start of a live reading, a spectral reading's first
+// capture) and a switch of the graph type empty it; live samples keep it, and
+// each later spectral capture recomputes it for the same point.
+TEST_F(AcquisitionTest, ReadoutFollowsTheRecordShown) {
+    CQMView& view = frame.view();
+    auto readout = [&] { return view.model().state().readout.lines[0]; };
+    auto pointNearTheLeft = [&] {
+        (void)view.grab();
+        const PlotRect p = view.layout().plot;
+        QTest::mouseMove(&view, QPoint(p.left + 4, (p.top + p.bottom) / 2));
+        QTest::mouseMove(&view, QPoint(p.left + 3, (p.top + p.bottom) / 2));
+        return readout();
+    };
+    auto downloaded = [](int n) {
+        std::vector<Sample> samples;
+        for (int i = 0; i < n; ++i) {
+            samples.push_back({(i % 5) / 10.0, 0.25, 1.0, 1.1});
+        }
+        return test::MakeRecord((1 << 2) | 1, {2026, 3, 5, 10, 11, 10}, std::move(samples));
+    };
+    frame.doc().ReplaceRecord(downloaded(500));
+    ASSERT_FALSE(pointNearTheLeft().empty());
+    frame.doc().ReplaceRecord(downloaded(300));
+    EXPECT_EQ(readout(), "") << "Open or a download";
+
+    ASSERT_FALSE(pointNearTheLeft().empty());
+    ScriptRun("3");
+    frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(frame.flags().readingActive);
+    EXPECT_EQ(readout(), "") << "the start of a live reading";
+    const std::string live = pointNearTheLeft();
+    ASSERT_FALSE(live.empty());
+    acq().OnLiveTimer();
+    EXPECT_EQ(readout(), live) << "a live sample";
+    acq().OnLiveTimer();
+    ASSERT_FALSE(frame.flags().readingActive);
+
+    prompts.defaultYes = false; // no save before the spectral reading
+    ASSERT_FALSE(pointNearTheLeft().empty());
+    frame.RunCommand(cmd::kSpectralReading);
+    acq().OnSpectralTimer();
+    ASSERT_GT(display().shownCount, 0);
+    EXPECT_EQ(readout(), "") << "the first spectral capture";
+    const std::string first = pointNearTheLeft();
+    ASSERT_FALSE(first.empty());
+    acq().OnSpectralTimer();
+    EXPECT_EQ(readout().substr(0, first.find(':', 16)), first.substr(0, first.find(':', 16)))
+        << "a later capture, the same point";
+    frame.RunCommand(cmd::kStopReading);
+    acq().OnSpectralTimer();
+
+    ASSERT_FALSE(pointNearTheLeft().empty());
+    frame.RunCommand(display().frequencyView ? cmd::kTimeDomain : cmd::kFrequencyDomain);
+    EXPECT_EQ(readout(), "") << "a graph-type switch";
 }
 
 TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture) {

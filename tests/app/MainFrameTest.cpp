@@ -10,26 +10,39 @@
 #include "document/DocumentFormat.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
+#include "document/Readings.h"
 #include "logger/BackendFactory.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/acquisition/RunDlg.h"
+#include "ui/analysis/AnalysisWindow.h"
+#include "ui/common/DialogLook.h"
+#include "ui/common/ImageToolBar.h"
 #include "ui/frame/HelpWindow.h"
 #include "ui/frame/InstrumentView.h"
 #include "ui/graph/QMView.h"
+#include "ui/setup/AxisSetupDlg.h"
+#include "ui/setup/ColorSetupDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +146,56 @@ TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
     EXPECT_FALSE(frame->action(cmd::kOpen)->isEnabled());
 }
 
+// What the user sees of the dialogs and the toolbar: the run dialog's Cancel
+// image says CANCEL while the setup dialogs keep Cancel; the group captions of
+// the colour and axis dialogs are bold; the main toolbar (only it) has a
+// handle to move it by; a disabled toolbar button is drawn greyed.
+TEST_F(MainFrameTest, DialogCaptionsGroupFontsAndToolbarLook) {
+    frame->show();
+    CRunDlg run(*usb, prompts, clock);
+    CColorSetupDlg color(frame->settings().colors);
+    CAxisSetupDlg axis(frame->doc().display(), frame->settings(), false, prompts);
+    struct ImageCase {
+        QWidget* dialog;
+        const char* button;
+        ButtonImage image;
+        const char* caption;
+    } images[] = {
+        {&run, "CANCEL", ButtonImage::RunCancel, "CANCEL"},
+        {&color, "Cancel", ButtonImage::Cancel, "Cancel"},
+        {&axis, "Cancel", ButtonImage::Cancel, "Cancel"},
+    };
+    for (const ImageCase& c : images) {
+        auto* button = c.dialog->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(ButtonImageCaption(c.image), QString::fromLatin1(c.caption));
+        EXPECT_EQ(button->icon().pixmap(QSize(99, 28)).toImage(),
+                  MaskedPixmap(ButtonImageOf(c.image)).toImage())
+            << c.dialog->windowTitle().toStdString();
+    }
+    for (QWidget* dialog : {static_cast<QWidget*>(&color), static_cast<QWidget*>(&axis)}) {
+        for (const QGroupBox* group : dialog->findChildren<QGroupBox*>()) {
+            EXPECT_EQ(group->font().weight(), QFont::Bold) << group->title().toStdString();
+        }
+    }
+
+    QToolBar& main = frame->mainToolBar();
+    EXPECT_TRUE(main.isMovable());
+    EXPECT_FALSE(frame->view().graphToolBar()->isMovable());
+    const int handle = main.style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, &main);
+    ASSERT_GT(handle, 0);
+    QWidget* save = main.widgetForAction(frame->action(cmd::kSave));
+    ASSERT_NE(save, nullptr);
+    EXPECT_GE(save->x(), handle) << "the buttons start after the handle";
+
+    // Save is disabled at start: its button is drawn unlike the enabled one.
+    ASSERT_FALSE(frame->action(cmd::kSave)->isEnabled());
+    const QImage disabled = save->grab().toImage();
+    ShowAcquisition(10);
+    ASSERT_TRUE(frame->action(cmd::kSave)->isEnabled());
+    EXPECT_NE(save->grab().toImage(), disabled);
+}
+
 TEST_F(MainFrameTest, SaveWritesTheDocumentBesideItsReport) {
     ShowAcquisition(10);
     prompts.fileAnswers = {Path(QStringLiteral("run1.txt"))};
@@ -160,6 +223,54 @@ TEST_F(MainFrameTest, SaveWritesTheDocumentBesideItsReport) {
     frame->RunCommand(cmd::kOpen);
     ASSERT_EQ(prompts.log.size(), 2u);
     EXPECT_EQ(prompts.log[1].request.directory, QFileInfo(dir.path()).absoluteFilePath());
+}
+
+TEST_F(MainFrameTest, KeepReadingsSettingChoosesTheFormSavedAndTheStoreKeepsThem) {
+    // A live record with the logger's readings, as the link leaves it.
+    MeasurementRecord record = LiveRecord(4);
+    record.samples.clear();
+    for (int i = 0; i < 4; ++i) {
+        const Reading r{static_cast<std::int16_t>(8 * i), -4, 1004};
+        record.readings.push_back(r);
+        record.samples.push_back(SampleOfReading(r));
+    }
+    auto saved = [&](const QString& name) {
+        MeasurementRecord back;
+        EXPECT_EQ(ReadDocument(ReadAll(Path(name)), back), DocumentReadStatus::Ok);
+        return back;
+    };
+    frame->doc().ReplaceRecord(record);
+    frame->RefreshCommandStates();
+    QAction* keep = frame->action(cmd::kKeepReadings);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_TRUE(keep->isChecked()) << "on by default";
+
+    prompts.fileAnswers = {Path(QStringLiteral("full.Quiver"))};
+    frame->RunCommand(cmd::kSave);
+    EXPECT_EQ(saved(QStringLiteral("full.Quiver")).readings, record.readings);
+
+    keep->trigger(); // the Window menu's item, unchecked
+    EXPECT_FALSE(frame->settings().keepReadings);
+    prompts.fileAnswers = {Path(QStringLiteral("classic.Quiver")),
+                           Path(QStringLiteral("direct.Quiver"))};
+    frame->RunCommand(cmd::kSave);
+    frame->RunCommand(cmd::kFileSaveDirect);
+    EXPECT_TRUE(saved(QStringLiteral("classic.Quiver")).readings.empty());
+    EXPECT_TRUE(saved(QStringLiteral("direct.Quiver")).readings.empty());
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("classic.Quiver"))),
+              WriteDocument(record, 4, DocumentForm::Classic));
+
+    // The previous-measurement store keeps them whatever the setting.
+    frame->flags().readingActive = true;
+    frame->RunCommand(cmd::kStopReading);
+    MeasurementRecord stored;
+    ASSERT_EQ(ReadDocument(ReadAll(PreviousMeasurementPath()), stored), DocumentReadStatus::Ok);
+    EXPECT_EQ(stored.readings, record.readings);
+
+    // The setting reaches the settings file at close.
+    frame->RequestClose();
+    EXPECT_TRUE(ReadAll(SettingsPath()).contains("[FullResolution]\r\nKeepReadings=0") ||
+                ReadAll(SettingsPath()).contains("[FullResolution]\nKeepReadings=0"));
 }
 
 TEST(DocumentFilesTest, SaveNamesReplaceTheExtensionOfTheFileNameOnly) {
@@ -501,6 +612,41 @@ TEST_F(MainFrameTest, WindowTogglesHideAndRestoreTheirPanes) {
     frame->RunCommand(cmd::kToggleSummary);
     EXPECT_TRUE(frame->doc().display().summaryVisible);
     EXPECT_EQ(frame->doc().display().summaryHeight, frame->doc().display().summaryHeightDefault);
+}
+
+TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocument) {
+    QMenu* window = nullptr;
+    for (QAction* a : frame->menuBar()->actions()) {
+        if (a->text() == QStringLiteral("&Window")) {
+            window = a->menu();
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    QStringList items;
+    for (QAction* a : window->actions()) {
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    EXPECT_EQ(items, QStringList({QStringLiteral("&Instrument"), QStringLiteral("&Data Summary"),
+                                  QStringLiteral("-"), QStringLiteral("&Analysis..."),
+                                  QStringLiteral("&Keep Full-Resolution Readings in Documents")}));
+    EXPECT_TRUE(frame->action(cmd::kAnalysisWindow)->isEnabled());
+
+    frame->show();
+    ShowAcquisition(12);
+    frame->RunCommand(cmd::kAnalysisWindow);
+    ASSERT_TRUE(frame->hasAnalysisWindow());
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    EXPECT_TRUE(analysis.isVisible());
+    EXPECT_FALSE(analysis.isModal());
+    frame->RunCommand(cmd::kAnalysisWindow);
+    EXPECT_EQ(&frame->analysisWindow(), &analysis) << "one window, raised again";
+    QElapsedTimer timer;
+    timer.start();
+    while ((analysis.refreshing() || !analysis.runner().outcome()) && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_NE(analysis.runner().outcome(), nullptr);
+    EXPECT_EQ(analysis.runner().outcome()->result.samples, 12u);
 }
 
 // Regression: maximising the graph by a double click turned the Instrument

@@ -111,6 +111,49 @@ TEST(SettingsFile, ExistingFileKeepsItsLinesReplacesValuesInPlaceAndAppendsNewKe
         << "an existing file keeps its CR LF line ends";
 }
 
+TEST(SettingsFile, KeepReadingsIsWrittenOnlyOnceItLeavesItsDefault) {
+    // On by default and absent from the file, so a classic file stays as it was.
+    ProfileFile f;
+    Settings s;
+    ReadFrameSettings(f, s);
+    EXPECT_TRUE(s.keepReadings);
+    WriteSettings(f, s);
+    EXPECT_EQ(f.Text(), kDefaultFile);
+
+    s.keepReadings = false;
+    WriteSettings(f, s);
+    EXPECT_EQ(f.Text(), std::string(kDefaultFile) + "\n[FullResolution]\nKeepReadings=0\n");
+    Settings back;
+    ReadFrameSettings(f, back);
+    EXPECT_FALSE(back.keepReadings);
+    // Switched on again, the key stays and says so.
+    s.keepReadings = true;
+    WriteSettings(f, s);
+    ReadFrameSettings(f, back);
+    EXPECT_TRUE(back.keepReadings);
+    EXPECT_EQ(f.Value("FullResolution", "KeepReadings"), "1");
+}
+
+TEST(SettingsFile, TheAnalysisWindowsPlaceIsKeptOnceItHasOne) {
+    ProfileFile f;
+    Settings s;
+    WriteSettings(f, s);
+    EXPECT_EQ(f.Text(), kDefaultFile) << "no place yet: no key";
+    s.analysisWindow = {-20, 40, 900, 700};
+    WriteSettings(f, s);
+    EXPECT_EQ(f.Value("AnalysisWindow", "Place"), "-20,40,900,700");
+    Settings back;
+    ReadFrameSettings(f, back);
+    EXPECT_EQ(back.analysisWindow.x, -20);
+    EXPECT_EQ(back.analysisWindow.height, 700);
+    // A damaged value leaves the window where the system puts it.
+    for (const char* bad : {"1,2,3", "1,2,3,x", "1,2,0,5", "1,2,3,4,5", ""}) {
+        f.SetValue("AnalysisWindow", "Place", bad);
+        ReadFrameSettings(f, back);
+        EXPECT_FALSE(back.analysisWindow.Valid()) << bad;
+    }
+}
+
 TEST(SettingsFile, NumbersIgnoreACommaLocale) {
     const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
     bool comma = false;

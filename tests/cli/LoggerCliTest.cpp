@@ -133,5 +133,24 @@ TEST_F(LoggerCliTest, LiveAndSpectralSaveTheirAcquisition) {
     EXPECT_EQ(record.header.rateCode, 0);
 }
 
+TEST_F(LoggerCliTest, TheCommandsThatSaveADocumentTakeClassic) {
+    // Each writes a document that a reader stopping after the free-fall texts
+    // reads whole: the classic form.
+    const QStringList commands[] = {
+        {"download", dir.filePath("d.Quiver"), "--classic"},
+        {"live", dir.filePath("l.Quiver"), "--points", "3", "--classic"},
+        {"spectral", dir.filePath("s.Quiver"), "--classic"},
+    };
+    for (const QStringList& args : commands) {
+        const CliRun r = Cli(Sim(args));
+        ASSERT_EQ(r.status, 0) << args.join(' ').toStdString() << r.err.toStdString();
+        const MeasurementRecord record = Load(args[1]);
+        EXPECT_TRUE(record.readings.empty());
+        EXPECT_EQ(ReadAll(args[1]), WriteDocument(record, 1)) << "nothing after the texts";
+    }
+    const CliRun setup = Cli(Sim({"setup", "--classic"}));
+    EXPECT_EQ(setup.status, 1) << "setup writes no document";
+}
+
 } // namespace
 } // namespace quiver::test

@@ -3,7 +3,10 @@
 
 #include "base/Colors.h"
 #include "document/Summary.h"
+#include "graph/GraphPainter.h"
 #include "graph/Pixel.h"
+
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +173,100 @@ TEST(Plot, SinglePointRecordShowsStartTimeWithoutTicksWhateverTheVerticalAxis) {
         EXPECT_EQ(CountColor(img, QRect(p.left, p.bottom + 1, p.right - p.left + 1, 5), kBlue), 0)
             << "vertical axis " << int(verticalAxis);
     }
+}
+
+// A one-point record (a one-sample document, a Motion Detection record of one
+// point) has no piece to draw: each shown channel draws the point's mark, a
+// small filled circle at the point's x, and nothing else of its colour.
+TEST(Plot, SinglePointRecordDrawsTheMarkOfEachChannel) {
+    const auto sample = [](int) { return Sample{-1.0, 0.5, 1.5, 2.5}; };
+    MeasurementRecord motion = MakeRecord(1, sample);
+    motion.header.recordFlags = 1;
+    motion.samplePositions = {0};
+    struct Case {
+        const char* what;
+        MeasurementRecord record;
+    } cases[] = {{"one sample", MakeRecord(1, sample)}, {"motion", std::move(motion)}};
+    for (Case& c : cases) {
+        Fixture f(std::move(c.record));
+        const QImage img = f.Paint();
+        const PlotRect p = f.plot();
+        const QRect plotArea(p.left - 3, p.top, p.right - p.left + 7, p.bottom - p.top + 1);
+        const int x = f.model->lastFrame().map.motion ? f.model->lastFrame().map.MotionX(0)
+                                                      : f.model->PointX(1, false);
+        for (int ch = 0; ch < 4; ++ch) {
+            const QRgb color =
+                ColorOf(f.settings.colors.index[static_cast<std::size_t>(kColorX + ch)]);
+            const int all = CountColor(img, plotArea, color);
+            EXPECT_GE(all, 8) << c.what << " channel " << ch;
+            EXPECT_EQ(CountColor(img, QRect(x - 2, p.top, 5, p.bottom - p.top + 1), color), all)
+                << c.what << " channel " << ch;
+        }
+    }
+}
+
+TEST(Plot, TickLabelEveryIsTheSmallestCountThatLeavesSixPixels) {
+    struct Case {
+        double spacing;
+        int widest;
+        int want;
+    } cases[] = {
+        {73.75, 84, 2}, {45.0, 84, 2}, {44.9, 84, 3}, {90.0, 84, 1},
+        {10.0, 84, 9},  {0.0, 84, 1},  {-5.0, 84, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TickLabelEvery(c.spacing, c.widest), c.want) << c.spacing << " " << c.widest;
+    }
+}
+
+// Millisecond labels at 800 pixels would overlap ("750r09:30:07"): every m-th
+// tick keeps its time and date, the others keep only their tick line, and no
+// two drawn labels touch. Read back from the picture: the runs of black columns
+// in each label row are whole labels, one per labelled tick.
+TEST(Plot, CrowdedTimeLabelsAreThinnedToEveryMthTick) {
+    MeasurementRecord r = MakeRecord(1000, Smooth);
+    r.header.rateCode = 250 << 2; // 250 ms
+    Fixture f(std::move(r));
+    const QImage img = f.Paint();
+    const PlotRect p = f.plot();
+    const AxisTicks& t = f.model->lastFrame().ticks;
+    const QFontMetrics fm(LabelFont());
+    int widest = 0;
+    for (const AxisTick& tick : t.ticks) {
+        widest = std::max({widest, fm.horizontalAdvance(QString::fromStdString(tick.upper)),
+                           fm.horizontalAdvance(QString::fromStdString(tick.lower))});
+    }
+    const int every = TickLabelEvery(t.spacing, widest);
+    ASSERT_GT(every, 1) << "the record must crowd its labels";
+    const int drawn = (static_cast<int>(t.ticks.size()) + every - 1) / every;
+    for (const int top : {p.bottom + 5, p.bottom + 17}) {
+        std::vector<std::pair<int, int>> runs; // black columns, gaps under 6 joined
+        // From the left end of the first label to the frame's right edge.
+        for (int x = p.left - widest / 2 - 10; x < f.model->layout().frameRight; ++x) {
+            bool black = false;
+            for (int y = top; y < top + 12 && !black; ++y) {
+                black = img.pixel(x, y) == qRgb(0, 0, 0);
+            }
+            if (!black) {
+                continue;
+            }
+            if (!runs.empty() && x - runs.back().second <= 6) {
+                runs.back().second = x;
+            } else {
+                runs.emplace_back(x, x);
+            }
+        }
+        EXPECT_EQ(static_cast<int>(runs.size()), drawn) << "row " << top;
+        for (const auto& [from, to] : runs) {
+            EXPECT_LE(to - from + 1, widest) << "row " << top << " at " << from;
+        }
+    }
+    // Every tick line is still drawn.
+    int lines = 0;
+    for (int x = p.left; x <= p.right; ++x) {
+        lines += CountColor(img, QRect(x, p.bottom + 1, 1, 4), kBlue) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(lines, static_cast<int>(t.ticks.size()));
 }
 
 TEST(Plot, VerticalAxisOffDrawsNoTicksButKeepsValueLabels) {

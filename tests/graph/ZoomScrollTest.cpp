@@ -231,6 +231,45 @@ TEST(Scroll, VerticalLineAndPageActionsStopAtTheEnds) {
     }
 }
 
+// A crafted Motion Detection record: the longest interval (16,383 hours) and
+// positions at the 32-bit extremes. Zooms, every scroll action to both ends
+// and the paints after them stay defined (the sanitizer build checks the
+// conversions and the integer arithmetic), the readout too, and no time label
+// shows a wrapped negative millisecond count.
+TEST(Scroll, MotionDetectionAtThe32BitExtremesStaysDefined) {
+    MeasurementRecord r =
+        MakeMotionRecord({INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX - 1, INT32_MAX});
+    r.header.rateCode = (16383 << 2) | 3;
+    Fixture f(std::move(r));
+    auto labelsSound = [&](const char* when) {
+        for (const AxisTick& t : f.model->lastFrame().ticks.ticks) {
+            EXPECT_EQ(t.upper.find(" -"), std::string::npos) << when << ": " << t.upper;
+        }
+    };
+    labelsSound("whole record");
+    const ScrollAction actions[] = {ScrollAction::LineRight, ScrollAction::LineLeft,
+                                    ScrollAction::PageRight, ScrollAction::PageLeft};
+    for (const auto& [a, b] : {std::pair{QPoint(240, 250), QPoint(250, 450)},
+                               std::pair{QPoint(780, 250), QPoint(790, 450)},
+                               std::pair{QPoint(300, 240), QPoint(700, 480)}}) {
+        f.Drag(a, b);
+        f.Paint();
+        labelsSound("zoomed");
+        for (const int thumb : {0, INT32_MAX, INT32_MIN}) {
+            for (const ScrollAction action : actions) {
+                f.model->HScroll(action, 0, 0);
+                f.model->VScroll(action, 0);
+                f.Paint();
+            }
+            f.model->HScroll(ScrollAction::Thumb, thumb, 0);
+            f.model->VScroll(ScrollAction::Thumb, thumb);
+            f.Paint();
+            labelsSound("scrolled");
+            f.model->MouseMove(450, 350); // the readout of the point under the cursor
+        }
+    }
+}
+
 TEST(DragWatch, LeavingThePlotRegionCancelsTheDrag) {
     Fixture f(MakeRecord(1000, Smooth));
     f.model->MousePress(300, 300);

@@ -102,6 +102,8 @@ TEST(ProtocolTest, EventTextIsDayMonthTwoDigitYearAndTime) {
     EXPECT_EQ(EventText(event), "31/03/11 23:59:58");
     const std::uint8_t early[] = {0, 1, 2, 3, 4, 5};
     EXPECT_EQ(EventText(early), "02/01/00 03:04:05");
+    const std::uint8_t empty[6] = {};
+    EXPECT_EQ(EventText(empty), "") << "an all-zero record is no event";
 }
 
 TEST(ProtocolTest, DownloadLayoutOfHeader) {

@@ -254,14 +254,15 @@ TEST(PrintGraphPage, WithSummaryStripHasTitleAndHeaderBlock) {
     EXPECT_FALSE(TextAt(page, "24/12/26  page1")) << "the graph page has no footer";
 }
 
-TEST(PrintGraphPage, WithoutSummaryStripHasOnlyAWhiteTitleAt120) {
+// The printer's picture is white above the frame: the title is black there.
+TEST(PrintGraphPage, WithoutSummaryStripHasOnlyABlackTitleAt120) {
     Fixture f(256);
     f.ShowSpectrum();
     const PageDescription page =
         LayoutReportPage(Source(PrintKind::Graph, f.state, nullptr), 1, kA4);
     ASSERT_EQ(page.texts.size(), 1u);
     EXPECT_EQ(page.texts[0].text, "Test Report");
-    EXPECT_TRUE(page.texts[0].white);
+    EXPECT_FALSE(page.texts[0].white);
     EXPECT_EQ(page.texts[0].y, 120);
     EXPECT_TRUE(page.lines.empty());
 }

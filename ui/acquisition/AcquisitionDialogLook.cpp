@@ -20,7 +20,7 @@ ButtonLook LookOf(AcquisitionButton which) {
     case AcquisitionButton::RunOk:
         return {ButtonImage::Run, "RUN"};
     case AcquisitionButton::RunCancel:
-        return {ButtonImage::Cancel, "CANCEL"};
+        return {ButtonImage::RunCancel, "CANCEL"};
     case AcquisitionButton::DownloadOk:
         return {ButtonImage::Download, "Download"};
     case AcquisitionButton::DownloadCancel:

@@ -29,6 +29,8 @@ ButtonStyle StyleOf(ButtonImage which) {
         return {"Cancel", QColor(200, 110, 100), QColor(140, 48, 40)};
     case ButtonImage::Run:
         return {"RUN", QColor(96, 176, 96), QColor(40, 112, 48)};
+    case ButtonImage::RunCancel:
+        return {"CANCEL", QColor(200, 110, 100), QColor(140, 48, 40)};
     case ButtonImage::Download:
         return {"Download", QColor(96, 150, 210), QColor(32, 80, 150)};
     case ButtonImage::DownloadCancel:

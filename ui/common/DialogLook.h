@@ -28,8 +28,9 @@ void ApplyDialogLook(QWidget& dialog, const QColor& color);
 // The button images of the dialogs.
 enum class ButtonImage {
     Ok,             // colour, view and axis setup: OK
-    Cancel,         // colour, view and axis setup: Cancel; run dialog: CANCEL
+    Cancel,         // colour, view and axis setup: Cancel
     Run,            // run dialog: RUN
+    RunCancel,      // run dialog: CANCEL
     Download,       // download dialog: Download
     DownloadCancel, // download dialog: Cancel
     Default,        // logger setup: Default

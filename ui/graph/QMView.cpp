@@ -162,6 +162,7 @@ void CQMView::ShowTimeDomain() {
     doc_.Refresh();
     d.RestoreSummaryHeight();
     model_.OnNewRecord();
+    model_.ClearReadout();
     ResetZoom();
     PlaceSummaryBar();
     needsRender_ = true;
@@ -175,6 +176,7 @@ void CQMView::ShowFrequencyDomain() {
     d.summaryHeightDefault = 0;
     d.summaryHeight = 0;
     model_.OnNewRecord();
+    model_.ClearReadout();
     ResetZoom();
     PlaceSummaryBar();
     needsRender_ = true;
@@ -250,6 +252,12 @@ void CQMView::OnRecordReplaced() {
         model_.state().live.reading = false;
     }
     model_.OnNewRecord();
+    // The readout of the previous record would describe data no longer shown.
+    if (spectralReading_) {
+        model_.RefreshReadout();
+    } else {
+        model_.ClearReadout();
+    }
     needsRender_ = true;
     update();
 }
@@ -318,14 +326,18 @@ void CQMView::SyncChildren() {
     {
         const QSignalBlocker bh(hBar_);
         const QSignalBlocker bv(vBar_);
-        hBar_->setRange(0, std::max(0, st.scroll.horizontalMax));
+        // A disabled bar shows no thumb: range 0-0 at position 0, as before
+        // the first zoom.
+        const bool h = st.scroll.horizontalEnabled;
+        hBar_->setRange(0, h ? std::max(0, st.scroll.horizontalMax) : 0);
         hBar_->setPageStep(1);
-        hBar_->setValue(st.scroll.horizontalPos);
-        hBar_->setEnabled(st.scroll.horizontalEnabled);
-        vBar_->setRange(0, std::max(0, st.scroll.verticalRange));
+        hBar_->setValue(h ? st.scroll.horizontalPos : 0);
+        hBar_->setEnabled(h);
+        const bool v = st.scroll.verticalEnabled;
+        vBar_->setRange(0, v ? std::max(0, st.scroll.verticalRange) : 0);
         vBar_->setPageStep(1);
-        vBar_->setValue(model_.vScrollPos());
-        vBar_->setEnabled(st.scroll.verticalEnabled);
+        vBar_->setValue(v ? model_.vScrollPos() : 0);
+        vBar_->setEnabled(v);
     }
 }
 

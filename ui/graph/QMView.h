@@ -60,6 +60,9 @@ public:
     // and marks the reading as running; SetReadingActive(false) ends it.
     void StartLiveWindow();
     void SetReadingActive(bool active);
+    // A spectral reading runs: each new capture keeps the readout of the point
+    // under the cursor, recomputed, instead of clearing it.
+    void SetSpectralReadingActive(bool active) { spectralReading_ = active; }
     // The newest sample has been stored and shownCount raised (also reached
     // through CQMDoc::liveSampleAppended).
     void AppendLivePoint();
@@ -151,6 +154,7 @@ private:
     double renderedHigh_ = 0.0;
     DisplayMode rememberedMode_ = DisplayMode::StartScreen;
     bool maximized_ = false;
+    bool spectralReading_ = false;
     QPoint lastPointer_{-1, -1}; // of the last mouse event
 
     QScrollBar* hBar_ = nullptr;

@@ -12,11 +12,10 @@ void ApplySetupDialogLook(QWidget& dialog) {
 }
 
 QFont SetupGroupFont() {
-    // "Arial bold" is no family name: the face falls back to Arial at the
-    // weight asked for.
+    // "Arial bold" is no family name: Arial in its bold face.
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(14);
-    font.setWeight(QFont::Medium);
+    font.setWeight(QFont::Bold);
     return font;
 }
 

@@ -28,9 +28,10 @@ TEST(NumericEditTest, TypedCharactersAreFilteredPasteIsNot) {
 }
 
 TEST(DialogLookTest, ButtonImagesHaveTheirSizeAndATransparentCorner) {
-    for (ButtonImage which : {ButtonImage::Ok, ButtonImage::Cancel, ButtonImage::Run,
-                              ButtonImage::Download, ButtonImage::DownloadCancel,
-                              ButtonImage::Default, ButtonImage::Setup, ButtonImage::SetupCancel}) {
+    for (ButtonImage which :
+         {ButtonImage::Ok, ButtonImage::Cancel, ButtonImage::Run, ButtonImage::RunCancel,
+          ButtonImage::Download, ButtonImage::DownloadCancel, ButtonImage::Default,
+          ButtonImage::Setup, ButtonImage::SetupCancel}) {
         const QImage image = ButtonImageOf(which);
         ASSERT_EQ(image.size(), QSize(99, 28));
         const QImage masked = MaskedPixmap(image).toImage().convertToFormat(QImage::Format_ARGB32);

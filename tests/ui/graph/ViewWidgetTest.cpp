@@ -1,12 +1,16 @@
 // The graph view as a widget, driven offscreen with Qt Test events.
 #include "support/GraphTestSupport.h"
 
+#include "base/Colors.h"
+
 #include "reports/GraphPagePainter.h"
 #include "ui/common/ImageToolBar.h"
 #include "ui/graph/QMView.h"
 #include "ui/graph/StartBar.h"
 #include "ui/graph/SummaryDlg.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -71,6 +75,7 @@ TEST(ViewWidget, FirstMeasurementReplacesTheStartScreen) {
 TEST(ViewWidget, DragZoomsAndZoomOutButtonReturns) {
     ViewFixture f;
     f.Load(MakeRecord(2000, Smooth));
+    const QImage barBeforeZoom = f.view.horizontalBar()->grab().toImage();
     QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
     QTest::mouseMove(&f.view, QPoint(400, 300));
     QTest::mouseMove(&f.view, QPoint(500, 400));
@@ -92,7 +97,73 @@ TEST(ViewWidget, DragZoomsAndZoomOutButtonReturns) {
     EXPECT_EQ(zoomOut->toolTip(), "ZoomOut");
     QTest::mouseClick(zoomOut, Qt::LeftButton);
     EXPECT_FALSE(f.st().zoom.zoomed);
-    EXPECT_FALSE(f.view.horizontalBar()->isEnabled());
+    (void)f.view.grab();
+    // Disabled again, the bars keep no thumb of the zoom: they look as before it.
+    for (QScrollBar* b : {f.view.horizontalBar(), f.view.verticalBar()}) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->maximum(), 0);
+        EXPECT_EQ(b->value(), 0);
+    }
+    EXPECT_EQ(f.view.horizontalBar()->grab().toImage(), barBeforeZoom);
+}
+
+// A click after a zoom changes nothing: the next repaint (here one click on
+// the scroll arrow) shows the zoomed picture moved by one step, not a zoom
+// derived anew from the click's press point.
+TEST(ViewWidget, ClickAfterAZoomKeepsTheZoom) {
+    auto zoomThenArrow = [](bool clickFirst) {
+        ViewFixture f;
+        f.Load(MakeRecord(2000, Noisy));
+        QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
+        QTest::mouseMove(&f.view, QPoint(400, 300));
+        QTest::mouseMove(&f.view, QPoint(500, 400));
+        QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(500, 400));
+        (void)f.view.grab();
+        if (clickFirst) {
+            QTest::mouseClick(&f.view, Qt::LeftButton, {}, QPoint(650, 200));
+        }
+        QScrollBar* bar = f.view.horizontalBar();
+        const int before = bar->value();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+        EXPECT_EQ(bar->value(), before + 1) << "the right arrow steps once";
+        return f.Shot();
+    };
+    const QImage clicked = zoomThenArrow(true);
+    const QImage plain = zoomThenArrow(false);
+    EXPECT_EQ(clicked, plain);
+}
+
+// Widening the window while zoomed: the curves still reach the plot's right
+// edge, and the readout at that edge names the point drawn there.
+TEST(ViewWidget, ResizeWhileZoomedKeepsTheCurvesToTheRightEdge) {
+    ViewFixture f;
+    f.Load(MakeRecord(2000, Smooth));
+    QTest::mousePress(&f.view, Qt::LeftButton, {}, QPoint(300, 250));
+    QTest::mouseMove(&f.view, QPoint(400, 300));
+    QTest::mouseMove(&f.view, QPoint(500, 400));
+    QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(500, 400));
+    (void)f.view.grab();
+    for (const QSize size : {QSize(1100, 600), QSize(900, 700)}) {
+        f.view.resize(size);
+        f.view.OnResizeTimer();
+        const QImage img = f.Shot();
+        const PlotRect p = f.view.layout().plot;
+        const QRgb x = ColorOf(f.settings.colors.index[kColorX]);
+        int right = -1;
+        for (int px = p.left; px <= p.right; ++px) {
+            for (int py = p.top; py <= p.bottom; ++py) {
+                if (img.pixel(px, py) == x) {
+                    right = px;
+                    break;
+                }
+            }
+        }
+        EXPECT_GE(right, p.right - 2) << size.width() << " x " << size.height();
+        const int last = f.st().visible.last;
+        const int atEdge = f.view.model().ReadoutPoint(p.right);
+        EXPECT_NEAR(atEdge, f.doc.display().firstIndex + last - 2, 2)
+            << size.width() << " x " << size.height();
+    }
 }
 
 TEST(ViewWidget, DragWatchCancelsADragThatLeavesThePlotRegion) {
@@ -140,6 +211,55 @@ TEST(ViewWidget, CursorLineInvertsPixelsAndTheReadoutFollows) {
     f.view.OnCursorTimer();
     EXPECT_FALSE(f.st().readout.cursorShown);
     EXPECT_FALSE(f.view.timer(GraphTimer::CursorWatch).isActive());
+}
+
+// The four value texts of the readout at the view's width: in their places
+// where they fit (1400); packed 10 px apart, ending 20 px before the right
+// edge and starting after the first line, where the vector sum would be cut
+// off (800).
+TEST(ViewWidget, ReadoutValuesFitTheBand) {
+    for (const int width : {800, 1400}) {
+        ViewFixture f(QSize(width, 600));
+        f.Load(MakeRecord(6, [](int) { return Sample{-12.25, 10.5, -11.75, 19.5}; }));
+        const PlotRect p = f.st().plot();
+        // Sent as an event: the offscreen screen is 800 pixels wide, and a
+        // pointer moved beyond it would stop at its edge.
+        const QPointF at(p.left + 59, (p.top + p.bottom) / 2);
+        QMouseEvent move(QEvent::MouseMove, at, f.view.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&f.view, &move);
+        ASSERT_EQ(f.st().readout.lines[4], "Vector Sum:19.50");
+        const QImage img = f.Shot();
+        const QRect band(0, p.bottom + 75, width, 23);
+        auto columns = [&](QRgb color) {
+            int first = -1, last = -1;
+            for (int x = band.left(); x <= band.right(); ++x) {
+                for (int y = band.top(); y <= band.bottom(); ++y) {
+                    if (img.pixel(x, y) == color) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                        break;
+                    }
+                }
+            }
+            return std::pair{first, last};
+        };
+        const int firstLineEnd = columns(qRgb(0, 200, 200)).second;
+        int previousEnd = firstLineEnd;
+        for (int ch = 0; ch < 4; ++ch) {
+            const auto [from, to] =
+                columns(ColorOf(f.settings.colors.index[static_cast<std::size_t>(kColorX + ch)]));
+            ASSERT_GE(from, 0) << width << " channel " << ch;
+            EXPECT_GT(from, previousEnd) << width << " channel " << ch;
+            previousEnd = to;
+        }
+        EXPECT_LE(previousEnd, width - 20) << width << ": the vector sum is wholly shown";
+        if (width == 1400) {
+            EXPECT_NEAR(columns(ColorOf(f.settings.colors.index[kColorX])).first,
+                        p.left + 100 + 250, 2)
+                << "where it fits, in its place";
+        }
+    }
 }
 
 TEST(ViewWidget, DoubleClickMaximisesAndRestores) {

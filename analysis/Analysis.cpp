@@ -1,0 +1,229 @@
+#include "analysis/Analysis.h"
+
+#include "analysis/Welch.h"
+
+#include <atomic>
+#include <cmath>
+#include <future>
+
+namespace quiver {
+
+namespace {
+
+bool HasGaps(const MeasurementRecord& record) {
+    const MeasurementHeader& h = record.header;
+    return !record.isRealTime && !h.IsSpectralCapture() && h.IsMotionDetection() &&
+           record.samplePositions.size() == record.samples.size();
+}
+
+struct SpectralSetup {
+    std::size_t segment = 0;
+    std::size_t overlapPoints = 0;
+    double overlap = 0.0;
+};
+
+AnalysisStatus ChooseSegments(const MeasurementRecord& record, std::size_t analysed,
+                              const AnalysisOptions& options, SpectralSetup& out) {
+    if (!(options.overlap >= 0.0 && options.overlap < 1.0)) {
+        return AnalysisStatus::BadOverlap;
+    }
+    if (options.segment > kMaxAnalysisSegment) {
+        return AnalysisStatus::BadSegment;
+    }
+    if (record.header.IsSpectralCapture()) {
+        // Captures are two seconds apart: each one is a segment of its own.
+        out.segment = std::min(kCaptureSamples, analysed);
+        out.overlap = 0.0;
+        out.overlapPoints = 0;
+        return AnalysisStatus::Ok;
+    }
+    out.segment = options.segment == 0 ? std::min(kDefaultSegment, analysed) : options.segment;
+    if (out.segment > analysed) {
+        return AnalysisStatus::BadSegment;
+    }
+    out.overlap = options.overlap;
+    out.overlapPoints =
+        static_cast<std::size_t>(std::floor(options.overlap * static_cast<double>(out.segment)));
+    return AnalysisStatus::Ok;
+}
+
+} // namespace
+
+SampleRun LongestGapFreeRun(const std::vector<std::int32_t>& positions) {
+    SampleRun best;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= positions.size(); ++i) {
+        const bool continues =
+            i < positions.size() && static_cast<std::int64_t>(positions[i]) - positions[i - 1] == 1;
+        if (!continues) {
+            if (i - start > best.size()) {
+                best = {start, i - 1};
+            }
+            start = i;
+        }
+    }
+    return best;
+}
+
+SampleRun SpectralRun(const MeasurementRecord& record) {
+    if (HasGaps(record)) {
+        return LongestGapFreeRun(record.samplePositions);
+    }
+    return {0, record.samples.empty() ? 0 : record.samples.size() - 1};
+}
+
+bool UsesReadings(const MeasurementRecord& record) {
+    return !record.samples.empty() && record.readings.size() == record.samples.size();
+}
+
+AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis) {
+    AxisSeries s;
+    const std::size_t n = record.samples.size();
+    s.size = n;
+    if (!UsesReadings(record)) {
+        // A sample's memory is its four doubles in axis order.
+        static_assert(sizeof(Sample) == 4 * sizeof(double));
+        s.values = n == 0 ? nullptr : &record.samples[0].x + axis;
+        s.stride = 4;
+        return s;
+    }
+    s.storage.resize(n);
+    const Reading* r = record.readings.data();
+    double* out = s.storage.data();
+    if (axis == 3) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = r[i].x;
+            const double y = r[i].y;
+            const double z = r[i].z;
+            out[i] = std::sqrt(x * x + y * y + z * z) / 1000.0;
+        }
+    } else {
+        const std::int16_t Reading::*field = axis == 0   ? &Reading::x
+                                             : axis == 1 ? &Reading::y
+                                                         : &Reading::z;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = r[i].*field / 1000.0;
+        }
+    }
+    s.values = out;
+    return s;
+}
+
+AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleIntervalSeconds,
+                             const AnalysisOptions& options, AnalysisResult& out) {
+    const std::size_t n = record.samples.size();
+    if (n == 0) {
+        return AnalysisStatus::NoSamples;
+    }
+    if (!(sampleIntervalSeconds > 0.0) || !std::isfinite(1.0 / sampleIntervalSeconds)) {
+        return AnalysisStatus::NoSampleRate;
+    }
+    AnalysisResult r;
+    r.sampleRateHz = 1.0 / sampleIntervalSeconds;
+    r.samples = n;
+    r.units = options.units;
+    r.window = options.window;
+    r.run = SpectralRun(record);
+
+    SpectralSetup setup;
+    if (const AnalysisStatus status = ChooseSegments(record, r.run.size(), options, setup);
+        status != AnalysisStatus::Ok) {
+        return status;
+    }
+    r.segment = setup.segment;
+    r.overlap = setup.overlap;
+    r.overlapPoints = setup.overlapPoints;
+    r.captures = record.header.IsSpectralCapture() ? n / kCaptureSamples : 0;
+
+    const double nyquist = r.sampleRateHz / 2.0;
+    if (options.band) {
+        const BandLimits& b = *options.band;
+        if (!(b.lowHz > 0.0 && b.lowHz <= b.highHz && b.highHz <= nyquist)) {
+            return AnalysisStatus::BadBand;
+        }
+        r.band = b;
+    } else {
+        r.band = {kDefaultBandLowHz, nyquist};
+    }
+
+    r.fullResolution = UsesReadings(record);
+
+    WelchParams params;
+    params.sampleRateHz = r.sampleRateHz;
+    params.segment = r.segment;
+    params.overlap = r.overlapPoints;
+    params.window = options.window;
+    params.peakHold = r.captures > 1;
+    WelchParams hann = params;
+    hann.window = WindowKind::Hann;
+    hann.peakHold = false;
+    const bool separateHann = options.window != WindowKind::Hann;
+    const double unit = PerG(options.units);
+
+    // Steps: each axis's statistics, each transformed axis's estimate (and its
+    // Hann estimate when the window is another).
+    const std::size_t totalSteps = 4 + 3 * (separateHann ? 2 : 1);
+    std::atomic<std::size_t> stepsDone{0};
+    auto step = [&] {
+        const std::size_t done = stepsDone.fetch_add(1) + 1;
+        if (options.progress) {
+            options.progress(done, totalSteps);
+        }
+    };
+
+    // The axes are independent: each is read, measured and transformed on a
+    // thread of its own, in g; the unit scales the results.
+    struct AxisWork {
+        AxisAnalysis analysis;
+        WelchResult welch;
+    };
+    auto analyseAxis = [&](int axis) {
+        AxisWork work;
+        const AxisSeries series = AxisSeriesOf(record, axis);
+        work.analysis.statistics =
+            Scaled(ComputeAxisStatistics(series.values, series.size, series.stride), unit);
+        step();
+        if (axis == 3) {
+            return work;
+        }
+        const double* first = series.values + r.run.first * series.stride;
+        work.welch = Welch(first, r.run.size(), params, series.stride);
+        step();
+        std::vector<double> density = work.welch.density;
+        if (separateHann) {
+            density = Welch(first, r.run.size(), hann, series.stride).density;
+            step();
+        }
+        for (double& v : density) {
+            v *= kStandardGravity * kStandardGravity;
+        }
+        work.analysis.band = IntegrateBand(density, r.sampleRateHz, r.segment, r.band);
+        Scale(work.welch, unit);
+        return work;
+    };
+    std::array<std::future<AxisWork>, 4> jobs;
+    for (int axis = 0; axis < 4; ++axis) {
+        jobs[static_cast<std::size_t>(axis)] = std::async(std::launch::async, analyseAxis, axis);
+    }
+    r.frequencyHz = BinFrequencies(r.sampleRateHz, r.segment);
+    r.peakHold = params.peakHold;
+    for (std::size_t axis = 0; axis < 4; ++axis) {
+        AxisWork work = jobs[axis].get();
+        r.axes[axis] = work.analysis;
+        if (axis == 3) {
+            continue;
+        }
+        WelchResult& w = work.welch;
+        r.segments = w.segments;
+        r.amplitude[axis] = AmplitudeOf(w.spectrum, r.segment);
+        r.psd[axis] = std::move(w.density);
+        if (r.peakHold) {
+            r.peakAmplitude[axis] = AmplitudeOf(w.peakSpectrum, r.segment);
+            r.peakPsd[axis] = std::move(w.peakDensity);
+        }
+    }
+    out = std::move(r);
+    return AnalysisStatus::Ok;
+}
+
+} // namespace quiver

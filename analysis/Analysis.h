@@ -1,0 +1,134 @@
+#pragma once
+// The vibration analysis of one measurement record: per-axis statistics of
+// every sample, Welch spectra (density and amplitude) of X, Y and Z, the
+// average and peak hold over the captures of a spectral record, and velocity
+// and displacement over a band from the Hann-window density. The record's
+// full-resolution readings are used when it has them, else its samples.
+//
+// Spectra and velocity need evenly spaced samples: a Motion Detection record
+// with gaps is analysed over its longest gap-free run; the statistics always
+// take every sample. A spectral record (rateCode 0) holds captures of 256
+// samples that are not contiguous: each capture is one segment (256 points, no
+// overlap), whatever the options say.
+#include "analysis/Statistics.h"
+#include "analysis/Units.h"
+#include "analysis/Vibration.h"
+#include "analysis/Windows.h"
+#include "document/MeasurementRecord.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quiver {
+
+// The longest segment the analysis transforms.
+inline constexpr std::size_t kMaxAnalysisSegment = 65536;
+// The samples of one capture of a spectral record.
+inline constexpr std::size_t kCaptureSamples = 256;
+// The default segment: this many points, or all analysed when there are fewer.
+inline constexpr std::size_t kDefaultSegment = 256;
+// The low edge of the default band, in Hz; its high edge is the Nyquist frequency.
+inline constexpr double kDefaultBandLowHz = 2.0;
+
+struct AnalysisOptions {
+    AccelerationUnit units = AccelerationUnit::G;
+    WindowKind window = WindowKind::Hann;
+    // Points per segment; 0 for the default (min(256, samples analysed)).
+    std::size_t segment = 0;
+    // Overlap of successive segments as a fraction of a segment, in [0, 1);
+    // floor(overlap x segment) points.
+    double overlap = 0.5;
+    // Velocity band in Hz; none for 2 Hz to the Nyquist frequency.
+    std::optional<BandLimits> band;
+    // Called with the steps done and the steps in all as the work advances, from
+    // the analysis's own threads (so it must be safe to call from any thread);
+    // may be empty.
+    std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+enum class AnalysisStatus {
+    Ok,
+    NoSamples,    // the record has no samples
+    NoSampleRate, // its interval is not a positive, finite time
+    BadSegment,   // the segment is outside 1 to min(65536, samples analysed)
+    BadOverlap,   // the overlap is outside [0, 1)
+    BadBand,      // the band is outside (0, Nyquist] or its low edge above its high one
+};
+
+// First and last index (0-based, inclusive) of a run of samples.
+struct SampleRun {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t size() const { return last - first + 1; }
+};
+
+// The longest run of samples whose positions step by exactly 1 (the first
+// of equally long runs); {0, 0} for no positions.
+SampleRun LongestGapFreeRun(const std::vector<std::int32_t>& positions);
+
+// The samples the spectra of `record` are computed over: the longest gap-free
+// run of a Motion Detection record with gaps, else every sample ({0, 0} for
+// none).
+SampleRun SpectralRun(const MeasurementRecord& record);
+
+// Whether the analysis of `record` uses its full-resolution readings: there is
+// one per sample.
+bool UsesReadings(const MeasurementRecord& record);
+
+// One axis of a record as the analysis reads it, in g: values[i * stride] for
+// i < size. Built from the readings when UsesReadings (then held in
+// `storage`), else a view of the record's samples, which must outlive it.
+// axis: 0 X, 1 Y, 2 Z, 3 vector sum.
+struct AxisSeries {
+    const double* values = nullptr;
+    std::size_t size = 0;
+    std::size_t stride = 1;
+    std::vector<double> storage;
+
+    AxisSeries() = default;
+    AxisSeries(AxisSeries&&) = default; // the storage's buffer moves along
+    AxisSeries(const AxisSeries&) = delete;
+    AxisSeries& operator=(const AxisSeries&) = delete;
+};
+AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis);
+
+struct AxisAnalysis {
+    AxisStatistics statistics; // in the analysis unit, over every sample
+    BandIntegral band;         // from the Hann density; empty for the vector sum
+};
+
+struct AnalysisResult {
+    double sampleRateHz = 0.0;
+    std::size_t samples = 0;
+    bool fullResolution = false;
+    AccelerationUnit units = AccelerationUnit::G;
+    WindowKind window = WindowKind::Hann;
+    std::size_t segment = 0;
+    double overlap = 0.0;             // the fraction used
+    std::size_t overlapPoints = 0;    // floor(overlap x segment)
+    std::size_t captures = 0;         // 256-sample captures of a spectral record, else 0
+    std::size_t segments = 0;         // segments averaged
+    SampleRun run;                    // the samples the spectra were computed over
+    BandLimits band;                  // the velocity band in Hz
+    std::array<AxisAnalysis, 4> axes; // X, Y, Z, vector sum
+
+    // segment / 2 + 1 bins; X, Y, Z.
+    std::vector<double> frequencyHz;
+    std::array<std::vector<double>, 3> psd;       // unit²/Hz
+    std::array<std::vector<double>, 3> amplitude; // unit
+    // Spectral records of more than one capture: per-bin maxima over captures.
+    bool peakHold = false;
+    std::array<std::vector<double>, 3> peakPsd;
+    std::array<std::vector<double>, 3> peakAmplitude;
+};
+
+// Analyses `record`, sampled every `sampleIntervalSeconds` (the display
+// state's interval). `out` is filled only when the status is Ok.
+AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleIntervalSeconds,
+                             const AnalysisOptions& options, AnalysisResult& out);
+
+} // namespace quiver

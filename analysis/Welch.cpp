@@ -1,0 +1,148 @@
+#include "analysis/Welch.h"
+
+#include "analysis/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+
+namespace quiver {
+
+std::size_t SegmentCount(std::size_t n, std::size_t segment, std::size_t overlap) {
+    if (segment == 0 || overlap >= segment || n < segment) {
+        return 0;
+    }
+    return (n - overlap) / (segment - overlap);
+}
+
+std::vector<double> BinFrequencies(double sampleRateHz, std::size_t segment) {
+    std::vector<double> f(segment / 2 + 1);
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        f[k] = static_cast<double>(k) * sampleRateHz / static_cast<double>(segment);
+    }
+    return f;
+}
+
+std::vector<double> AmplitudeOf(const std::vector<double>& spectrum, std::size_t segment) {
+    std::vector<double> a(spectrum.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const bool single = k == 0 || (segment % 2 == 0 && k == segment / 2);
+        a[k] = std::sqrt(single ? spectrum[k] : 2.0 * spectrum[k]);
+    }
+    return a;
+}
+
+WelchEstimator::WelchEstimator(const WelchParams& params)
+    : params_(params), window_(MakeWindow(params.window, params.segment)), fft_(params.segment) {
+    double sum = 0.0;
+    double sumSquares = 0.0;
+    for (const double w : window_) {
+        sum += w;
+        sumSquares += w * w;
+    }
+    densityScale_ = 1.0 / (params_.sampleRateHz * sumSquares);
+    spectrumScale_ = 1.0 / (sum * sum);
+    buffer_.resize(params_.segment);
+    bins_.resize(fft_.bins());
+}
+
+void WelchEstimator::Accumulate(const double* x, std::size_t stride, std::size_t first,
+                                std::size_t count, std::vector<double>& sum,
+                                std::vector<double>& peak) {
+    const std::size_t segment = params_.segment;
+    const std::size_t bins = fft_.bins();
+    const std::size_t step = segment - params_.overlap;
+    sum.assign(bins, 0.0);
+    peak.assign(params_.peakHold ? bins : 0, 0.0);
+    for (std::size_t s = first; s < first + count; ++s) {
+        const double* seg = x + s * step * stride;
+        const double mean = AccurateSum(seg, segment, stride) / static_cast<double>(segment);
+        for (std::size_t j = 0; j < segment; ++j) {
+            buffer_[j] = (seg[j * stride] - mean) * window_[j];
+        }
+        fft_.Forward(buffer_.data(), bins_.data());
+        for (std::size_t k = 0; k < bins; ++k) {
+            const double p = std::norm(bins_[k]);
+            sum[k] += p;
+            if (params_.peakHold) {
+                peak[k] = std::max(peak[k], p);
+            }
+        }
+    }
+}
+
+WelchResult WelchEstimator::Run(const double* x, std::size_t n, std::size_t stride) {
+    const std::size_t segment = params_.segment;
+    const std::size_t bins = fft_.bins();
+    WelchResult r;
+    r.segments = SegmentCount(n, segment, params_.overlap);
+
+    // Long signals are cut into up to four runs of segments, each transformed on
+    // a thread of its own; the runs depend on the segment count alone, and their
+    // sums are added in order, so the result does not depend on the machine.
+    const std::size_t runs =
+        std::clamp<std::size_t>(r.segments / kSegmentsPerThread, 1, kMaxThreads);
+    std::vector<std::vector<double>> sums(runs);
+    std::vector<std::vector<double>> peaks(runs);
+    std::vector<std::future<void>> others;
+    const auto firstOf = [&](std::size_t run) { return r.segments * run / runs; };
+    for (std::size_t run = 1; run < runs; ++run) {
+        others.push_back(std::async(std::launch::async, [&, run] {
+            WelchEstimator own(params_);
+            own.Accumulate(x, stride, firstOf(run), firstOf(run + 1) - firstOf(run), sums[run],
+                           peaks[run]);
+        }));
+    }
+    Accumulate(x, stride, 0, firstOf(1), sums[0], peaks[0]);
+    for (std::future<void>& f : others) {
+        f.get();
+    }
+    std::vector<double>& sum = sums[0];
+    std::vector<double>& peak = peaks[0];
+    for (std::size_t run = 1; run < runs; ++run) {
+        for (std::size_t k = 0; k < bins; ++k) {
+            sum[k] += sums[run][k];
+            if (params_.peakHold) {
+                peak[k] = std::max(peak[k], peaks[run][k]);
+            }
+        }
+    }
+
+    // The one-sided factor: 2 except at DC and an even segment's Nyquist bin.
+    const auto factor = [segment](std::size_t k) {
+        return k == 0 || (segment % 2 == 0 && k == segment / 2) ? 1.0 : 2.0;
+    };
+    const double average = r.segments > 0 ? 1.0 / static_cast<double>(r.segments) : 0.0;
+    r.density.resize(bins);
+    r.spectrum.resize(bins);
+    for (std::size_t k = 0; k < bins; ++k) {
+        const double mean = sum[k] * average * factor(k);
+        r.density[k] = mean * densityScale_;
+        r.spectrum[k] = mean * spectrumScale_;
+    }
+    if (params_.peakHold) {
+        r.peakDensity.resize(bins);
+        r.peakSpectrum.resize(bins);
+        for (std::size_t k = 0; k < bins; ++k) {
+            const double p = peak[k] * factor(k);
+            r.peakDensity[k] = p * densityScale_;
+            r.peakSpectrum[k] = p * spectrumScale_;
+        }
+    }
+    return r;
+}
+
+WelchResult Welch(const double* x, std::size_t n, const WelchParams& params, std::size_t stride) {
+    return WelchEstimator(params).Run(x, n, stride);
+}
+
+void Scale(WelchResult& r, double factor) {
+    const double squared = factor * factor;
+    for (auto* v : {&r.density, &r.spectrum, &r.peakDensity, &r.peakSpectrum}) {
+        for (double& p : *v) {
+            p *= squared;
+        }
+    }
+}
+
+} // namespace quiver

@@ -1,0 +1,170 @@
+// The Analysis window refreshing a full logger memory (2,750,000 samples with
+// their readings) while a second thread posts an event to the user-interface
+// thread every 2 ms. Each event carries the time it was posted; the longest
+// wait until it is handled is how long input would have been blocked.
+// `max_block_ms` is the longest wait over the refreshes of the run,
+// `refresh_ms` the time from the request to the shown result.
+#include "base/ScriptedPrompts.h"
+#include "base/Settings.h"
+#include "document/QMDoc.h"
+#include "document/Readings.h"
+#include "ui/analysis/AnalysisWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace quiver {
+namespace {
+
+constexpr std::size_t kFullLogger = 2'750'000;
+
+using Clock = std::chrono::steady_clock;
+
+class StampedEvent : public QEvent {
+public:
+    static QEvent::Type Kind() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    StampedEvent() : QEvent(Kind()), posted(Clock::now()) {}
+    Clock::time_point posted;
+};
+
+// Takes the stamped events on the user-interface thread and keeps the longest wait.
+class Receiver : public QObject {
+public:
+    double maxWaitMs = 0.0;
+    bool event(QEvent* e) override {
+        if (e->type() != StampedEvent::Kind()) {
+            return QObject::event(e);
+        }
+        const auto waited = Clock::now() - static_cast<StampedEvent*>(e)->posted;
+        maxWaitMs = std::max(maxWaitMs, std::chrono::duration<double, std::milli>(waited).count());
+        return true;
+    }
+};
+
+MeasurementRecord FullRecord() {
+    MeasurementRecord r;
+    r.header.rateCode = (50 << 2) | 0;
+    r.header.sampleCount = kFullLogger;
+    r.header.startYear = 2026;
+    r.header.startMonth = 1;
+    r.header.startDay = 2;
+    r.samples.resize(kFullLogger);
+    r.readings.resize(kFullLogger);
+    std::uint64_t s = 1;
+    for (std::size_t i = 0; i < kFullLogger; ++i) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        const int noise = static_cast<int>((s >> 33) % 41) - 20;
+        const double t = static_cast<double>(i) * 0.05;
+        auto mg = [noise](double v) {
+            return static_cast<std::int16_t>(std::lround((v + noise) / 4) * 4);
+        };
+        r.readings[i] = {mg(400 * std::sin(2 * M_PI * 1.6 * t)),
+                         mg(250 * std::sin(2 * M_PI * 4.1 * t)),
+                         mg(1000 + 100 * std::sin(2 * M_PI * 7.3 * t))};
+        r.samples[i] = SampleOfReading(r.readings[i]);
+    }
+    return r;
+}
+
+// Posts a stamped event to `receiver` every 2 ms from a thread of its own
+// while it lives.
+class Feeder {
+public:
+    explicit Feeder(Receiver& receiver)
+        : thread_([this, &receiver] {
+              while (feeding_.load()) {
+                  QCoreApplication::postEvent(&receiver, new StampedEvent);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~Feeder() {
+        feeding_ = false;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> feeding_{true};
+    std::thread thread_;
+};
+
+void BM_RefreshWhileEventsArrive(benchmark::State& state) {
+    CQMDoc doc;
+    doc.ReplaceRecord(FullRecord());
+    Settings settings;
+    ScriptedPrompts prompts;
+    CAnalysisWindow window(doc, settings, prompts);
+    window.resize(1180, 820);
+    window.show();
+    auto settle = [&] {
+        while (window.refreshing() || !window.runner().outcome()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QCoreApplication::processEvents();
+    };
+    settle();
+
+    Receiver receiver;
+    double worst = 0.0;
+    double refreshTotal = 0.0;
+    for (auto _ : state) {
+        receiver.maxWaitMs = 0.0;
+        {
+            const Feeder feeder(receiver);
+            QElapsedTimer timer;
+            timer.start();
+            // The refresh starts from the event loop, as a new record's does.
+            QMetaObject::invokeMethod(
+                &window, [&] { window.RefreshNow(); }, Qt::QueuedConnection);
+            QCoreApplication::processEvents();
+            settle();
+            window.repaint(); // the new plot and tables drawn
+            refreshTotal += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        }
+        QCoreApplication::sendPostedEvents(&receiver);
+        worst = std::max(worst, receiver.maxWaitMs);
+    }
+    state.counters["max_block_ms"] = worst;
+    state.counters["refresh_ms"] = refreshTotal / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RefreshWhileEventsArrive)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+// The reference: the same events for 200 ms while the loop has nothing else to
+// do, so what the machine alone adds to a wait (another process's load, the
+// feeding thread's own delays) shows.
+void BM_IdleWhileEventsArrive(benchmark::State& state) {
+    Receiver receiver;
+    double worst = 0.0;
+    for (auto _ : state) {
+        receiver.maxWaitMs = 0.0;
+        {
+            const Feeder feeder(receiver);
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 200) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+        }
+        QCoreApplication::sendPostedEvents(&receiver);
+        worst = std::max(worst, receiver.maxWaitMs);
+    }
+    state.counters["max_block_ms"] = worst;
+}
+BENCHMARK(BM_IdleWhileEventsArrive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace
+} // namespace quiver

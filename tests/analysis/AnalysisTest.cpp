@@ -1,0 +1,232 @@
+// The analysis of whole records: statistics, which samples feed the spectra
+// (readings or samples, the gap-free run, the captures of a spectral record),
+// the options' limits.
+#include "analysis/Analysis.h"
+#include "document/Readings.h"
+#include "support/RecordFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace quiver {
+namespace {
+
+constexpr double kSpectralInterval = 1.0 / 256;
+
+// A record of readings in mg, their samples converted as the logger does.
+MeasurementRecord FromReadings(std::uint16_t rateCode, const std::vector<Reading>& readings) {
+    std::vector<Sample> samples;
+    for (const Reading& r : readings) {
+        samples.push_back(SampleOfReading(r));
+    }
+    MeasurementRecord record = test::MakeRecord(rateCode, {2026, 1, 15, 9, 30, 0}, samples);
+    record.readings = readings;
+    return record;
+}
+
+// An X tone of `mg` (a multiple of 4) at `hz`, Y and Z still.
+std::vector<Reading> ToneReadings(std::size_t n, double fs, double hz, double mg) {
+    std::vector<Reading> r(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = mg * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / fs);
+        r[i] = {static_cast<std::int16_t>(std::lround(v / 4) * 4), 0, 1000};
+    }
+    return r;
+}
+
+TEST(AxisStatistics, KnownSignals) {
+    const struct {
+        std::vector<double> x;
+        double mean, rms, acRms, peak, peakToPeak;
+        std::optional<double> crest;
+    } cases[] = {
+        {{1, -1, 1, -1}, 0, 1, 1, 1, 2, 1.0},
+        {{0, 0, 0, 4}, 1, 2, std::sqrt(3.0), 4, 4, 3 / std::sqrt(3.0)},
+        {{-2, -3}, -2.5, std::sqrt(6.5), 0.5, 3, 1, 1.0},
+        // A constant has no AC part and so no crest factor, even where its mean
+        // is not exactly the value.
+        {std::vector<double>(3, 0.01), 0.01, 0.01, 0, 0.01, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const AxisStatistics s = ComputeAxisStatistics(c.x.data(), c.x.size());
+        EXPECT_NEAR(s.mean, c.mean, 1e-15);
+        EXPECT_NEAR(s.rms, c.rms, 1e-15);
+        EXPECT_NEAR(s.acRms, c.acRms, 1e-15);
+        EXPECT_EQ(s.peak, c.peak);
+        EXPECT_EQ(s.peakToPeak, c.peakToPeak);
+        ASSERT_EQ(s.crest.has_value(), c.crest.has_value());
+        if (c.crest) {
+            EXPECT_NEAR(*s.crest, *c.crest, 1e-15);
+        }
+    }
+}
+
+TEST(AxisStatistics, LongSumsKeepTheirDigits) {
+    // 0.1 is not exact in binary; ten million of them summed plainly drift in
+    // the tenth digit.
+    const std::vector<double> x(10'000'000, 0.1);
+    EXPECT_NEAR(AccurateSum(x.data(), x.size()), 1e6, 1e-8);
+}
+
+TEST(GapFreeRun, TheLongestRunOfPositionsSteppingByOne) {
+    const struct {
+        std::vector<std::int32_t> positions;
+        std::size_t first, last;
+    } cases[] = {
+        {{}, 0, 0},           {{7}, 0, 0},          {{0, 1, 2, 5, 6}, 0, 2},
+        {{0, 2, 3, 4}, 1, 3}, {{0, 1, 5, 6}, 0, 1}, // the first of equal runs
+        {{0, 0, 1, 2}, 1, 3},                       // a repeated position is a gap
+        {{3, 2, 1}, 0, 0},                          // going back is a gap
+    };
+    for (const auto& c : cases) {
+        const SampleRun run = LongestGapFreeRun(c.positions);
+        EXPECT_EQ(run.first, c.first) << ::testing::PrintToString(c.positions);
+        EXPECT_EQ(run.last, c.last) << ::testing::PrintToString(c.positions);
+    }
+}
+
+TEST(AnalyzeRecord, FullResolutionKeepsAToneTheHundredthsLose) {
+    // A 16 Hz tone of 8 mg reads 0.00 g in every sample; the readings keep it.
+    MeasurementRecord record = FromReadings(0, ToneReadings(256, 256.0, 16.0, 8.0));
+    AnalysisResult r;
+    ASSERT_EQ(AnalyzeRecord(record, kSpectralInterval, {}, r), AnalysisStatus::Ok);
+    EXPECT_TRUE(r.fullResolution);
+    EXPECT_NEAR(r.axes[0].statistics.peak, 0.008, 1e-15);
+    EXPECT_GT(r.amplitude[0][16], 0.006);
+    EXPECT_NEAR(r.axes[2].statistics.mean, 1.0, 1e-15);
+    EXPECT_NEAR(r.axes[3].statistics.peak, std::sqrt(1.0 + 0.008 * 0.008), 1e-12)
+        << "the vector sum comes from the readings too";
+
+    record.readings.clear();
+    ASSERT_EQ(AnalyzeRecord(record, kSpectralInterval, {}, r), AnalysisStatus::Ok);
+    EXPECT_FALSE(r.fullResolution);
+    EXPECT_EQ(r.axes[0].statistics.peak, 0.0);
+    EXPECT_EQ(r.amplitude[0][16], 0.0);
+
+    AnalysisOptions si;
+    si.units = AccelerationUnit::MetersPerSecondSquared;
+    ASSERT_EQ(AnalyzeRecord(record, kSpectralInterval, si, r), AnalysisStatus::Ok);
+    EXPECT_DOUBLE_EQ(r.axes[2].statistics.mean, 9.80665);
+}
+
+TEST(AnalyzeRecord, ASpectralRecordAveragesItsCapturesAndHoldsTheirPeaks) {
+    // Three captures: 100 mg, 300 mg, 100 mg at 32 Hz. The segment and overlap
+    // asked for do not apply: each capture is one segment.
+    std::vector<Reading> readings;
+    for (const double mg : {100.0, 300.0, 100.0}) {
+        const auto capture = ToneReadings(256, 256.0, 32.0, mg);
+        readings.insert(readings.end(), capture.begin(), capture.end());
+    }
+    readings.push_back({4, 4, 1000}); // a trailing sample that fills no capture
+    const MeasurementRecord record = FromReadings(0, readings);
+    AnalysisOptions o;
+    o.segment = 100;
+    o.overlap = 0.75;
+    o.window = WindowKind::FlatTop;
+    AnalysisResult r;
+    ASSERT_EQ(AnalyzeRecord(record, kSpectralInterval, o, r), AnalysisStatus::Ok);
+    EXPECT_EQ(r.captures, 3u);
+    EXPECT_EQ(r.segments, 3u);
+    EXPECT_EQ(r.segment, 256u);
+    EXPECT_EQ(r.overlap, 0.0);
+    ASSERT_TRUE(r.peakHold);
+    ASSERT_EQ(r.frequencyHz.size(), 129u);
+    EXPECT_NEAR(r.peakAmplitude[0][32], 0.300, 0.300 * 0.01);
+    const double each = r.peakPsd[0][32] / 9; // the 100 mg capture's share
+    EXPECT_NEAR(r.psd[0][32], (1 + 9 + 1) / 3.0 * each, each * 0.05);
+    EXPECT_NEAR(r.amplitude[0][32], std::sqrt((0.01 + 0.09 + 0.01) / 3), 0.002);
+    EXPECT_EQ(r.run.last, 768u) << "the statistics and the run take every sample";
+
+    // One capture has nothing to hold.
+    const MeasurementRecord single = FromReadings(0, ToneReadings(256, 256.0, 32.0, 100.0));
+    ASSERT_EQ(AnalyzeRecord(single, kSpectralInterval, {}, r), AnalysisStatus::Ok);
+    EXPECT_EQ(r.captures, 1u);
+    EXPECT_FALSE(r.peakHold);
+}
+
+TEST(AnalyzeRecord, MotionDetectionGapsLimitTheSpectraButNotTheStatistics) {
+    std::vector<Reading> readings = ToneReadings(300, 10.0, 1.0, 200.0);
+    readings[0] = {4000, 0, 1000}; // outside the longest run
+    MeasurementRecord record = FromReadings((100 << 2) | 0, readings);
+    record.header.recordFlags = 1;
+    for (std::int32_t i = 0; i < 300; ++i) {
+        record.samplePositions.push_back(i < 50 ? i : i + 10);
+    }
+    AnalysisResult r;
+    ASSERT_EQ(AnalyzeRecord(record, 0.1, {}, r), AnalysisStatus::Ok);
+    EXPECT_EQ(r.run.first, 50u);
+    EXPECT_EQ(r.run.last, 299u);
+    EXPECT_EQ(r.segment, 250u) << "min(256, the run)";
+    EXPECT_NEAR(r.axes[0].statistics.peak, 4.0, 1e-15);
+
+    AnalysisOptions o;
+    o.segment = 251;
+    EXPECT_EQ(AnalyzeRecord(record, 0.1, o, r), AnalysisStatus::BadSegment)
+        << "longer than the run, though not than the record";
+    record.isRealTime = 1; // a live reading has no gaps to look for
+    EXPECT_EQ(AnalyzeRecord(record, 0.1, o, r), AnalysisStatus::Ok);
+}
+
+AnalysisOptions Segment(std::size_t n) {
+    AnalysisOptions o;
+    o.segment = n;
+    return o;
+}
+AnalysisOptions Overlap(double f) {
+    AnalysisOptions o;
+    o.overlap = f;
+    return o;
+}
+AnalysisOptions Band(double low, double high) {
+    AnalysisOptions o;
+    o.band = BandLimits{low, high};
+    return o;
+}
+
+TEST(AnalyzeRecord, OptionsOutsideTheirLimitsAndUnusableRecords) {
+    const MeasurementRecord record = FromReadings((10 << 2) | 0, ToneReadings(1000, 100.0, 5, 40));
+    const struct {
+        const char* what;
+        AnalysisOptions options;
+        AnalysisStatus status;
+    } cases[] = {
+        {"segment of the whole record", Segment(1000), AnalysisStatus::Ok},
+        {"segment past the record", Segment(1001), AnalysisStatus::BadSegment},
+        {"overlap 1", Overlap(1.0), AnalysisStatus::BadOverlap},
+        {"negative overlap", Overlap(-0.1), AnalysisStatus::BadOverlap},
+        {"overlap NaN", Overlap(std::nan("")), AnalysisStatus::BadOverlap},
+        {"band up to Nyquist", Band(0.1, 50.0), AnalysisStatus::Ok},
+        {"band past Nyquist", Band(1.0, 50.5), AnalysisStatus::BadBand},
+        {"band from 0", Band(0.0, 10.0), AnalysisStatus::BadBand},
+        {"band reversed", Band(10.0, 5.0), AnalysisStatus::BadBand},
+    };
+    for (const auto& c : cases) {
+        AnalysisResult r;
+        EXPECT_EQ(AnalyzeRecord(record, 0.01, c.options, r), c.status) << c.what;
+    }
+    AnalysisResult r;
+    EXPECT_EQ(AnalyzeRecord(MeasurementRecord{}, 1.0, {}, r), AnalysisStatus::NoSamples);
+    EXPECT_EQ(AnalyzeRecord(record, 0.0, {}, r), AnalysisStatus::NoSampleRate);
+}
+
+TEST(AnalyzeRecord, ALiveReadingAtOneSecondHasNoVelocityBand) {
+    MeasurementRecord record = FromReadings(1000, ToneReadings(100, 1.0, 0.2, 100));
+    record.isRealTime = 1;
+    AnalysisResult r;
+    ASSERT_EQ(AnalyzeRecord(record, 1.0, {}, r), AnalysisStatus::Ok);
+    EXPECT_EQ(r.band.highHz, 0.5);
+    for (const AxisAnalysis& a : r.axes) {
+        EXPECT_FALSE(a.band.velocityRmsMmS);
+        EXPECT_FALSE(a.band.displacementPeakUm);
+    }
+    AnalysisOptions o;
+    o.band = BandLimits{0.1, 0.5};
+    ASSERT_EQ(AnalyzeRecord(record, 1.0, o, r), AnalysisStatus::Ok);
+    EXPECT_TRUE(r.axes[0].band.velocityRmsMmS);
+    EXPECT_FALSE(r.axes[3].band.velocityRmsMmS) << "never for the vector sum";
+}
+
+} // namespace
+} // namespace quiver

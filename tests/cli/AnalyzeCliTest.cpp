@@ -1,0 +1,162 @@
+// quiverscope-cli analyze: the JSON object's keys and values, the text table,
+// and the exit status of bad options and unusable documents. The figures
+// themselves are compared with scipy by tests/analysis/compare_with_scipy.py.
+#include "document/Readings.h"
+#include "support/CliRunner.h"
+#include "support/RecordFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace quiver {
+namespace {
+
+using test::CliRun;
+
+// Two captures of a 32 Hz X tone of 200 mg with their readings; Y constant.
+MeasurementRecord TwoCaptures() {
+    std::vector<Reading> readings;
+    std::vector<Sample> samples;
+    for (int i = 0; i < 512; ++i) {
+        const double mg = 200 * std::sin(2 * std::numbers::pi * 32 * i / 256.0);
+        readings.push_back({static_cast<std::int16_t>(std::lround(mg / 4) * 4), 500, 1000});
+        samples.push_back(SampleOfReading(readings.back()));
+    }
+    MeasurementRecord r = test::MakeRecord(0, {2026, 1, 15, 9, 30, 0}, samples);
+    r.readings = readings;
+    return r;
+}
+
+// 1000 samples at 10 ms (100 Hz), without readings.
+MeasurementRecord TimeRecord() {
+    std::vector<Sample> samples;
+    for (int i = 0; i < 1000; ++i) {
+        const double x = std::round(50 * std::sin(2 * std::numbers::pi * 5 * i / 100.0)) / 100;
+        samples.push_back({x, 0.0, 1.0, std::sqrt(x * x + 1)});
+    }
+    return test::MakeRecord((10 << 2) | 0, {2026, 1, 15, 9, 30, 0}, samples);
+}
+
+class AnalyzeCli : public test::CliDocumentTest {};
+
+TEST_F(AnalyzeCli, JsonHoldsOneObjectWithTheKeysInTheirOrder) {
+    const QString path = Document("two.Quiver", TwoCaptures());
+    const CliRun run = test::RunCli({"analyze", path, "--format", "json", "--window", "flattop"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    ASSERT_TRUE(run.out.endsWith("}\n"));
+    EXPECT_EQ(run.out.count('\n'), 1) << "one line";
+    EXPECT_TRUE(run.out.startsWith(
+        QStringLiteral(
+            "{\"file\":\"%1\",\"sampleRateHz\":256,\"samples\":512,\"fullResolution\":true,"
+            "\"units\":\"g\",\"window\":\"flattop\",\"segment\":256,\"overlap\":0,\"captures\":2,"
+            "\"gapFreeRun\":[0,511],\"axes\":{\"x\":{\"mean\":")
+            .arg(path)))
+        << run.out.left(400).toStdString();
+    const QString axisKeys = "\"mean\":.*,\"rms\":.*,\"acRms\":.*,\"peak\":.*,\"peakToPeak\":.*,"
+                             "\"crest\":.*,\"velocityRmsMmS\":.*,\"displacementPeakUm\":";
+    EXPECT_TRUE(run.out.contains(QRegularExpression("\"y\":\\{" + axisKeys)));
+    EXPECT_TRUE(run.out.contains(QRegularExpression(
+        "\\},\"spectrum\":\\{\"frequencyHz\":\\[.*\\],\"psd\":\\{\"x\":\\[.*\\],\"y\":.*\"z\":.*"
+        "\\},\"amplitude\":\\{\"x\":.*\\},\"peakHold\":\\{\"psd\":\\{\"x\".*\\},\"amplitude\":"
+        "\\{\"x\".*\\}\\}\\}\\}\n$")));
+
+    const QJsonObject o = QJsonDocument::fromJson(run.stdoutBytes).object();
+    const QJsonObject y = o["axes"].toObject()["y"].toObject();
+    EXPECT_EQ(y["mean"].toDouble(), 0.5);
+    EXPECT_TRUE(y["crest"].isNull()) << "a constant axis has no crest factor";
+    EXPECT_TRUE(o["axes"].toObject()["vectorSum"].toObject()["velocityRmsMmS"].isNull());
+    EXPECT_FALSE(o["axes"].toObject()["x"].toObject()["velocityRmsMmS"].isNull());
+    const QJsonObject spectrum = o["spectrum"].toObject();
+    const QJsonArray freq = spectrum["frequencyHz"].toArray();
+    ASSERT_EQ(freq.size(), 129);
+    EXPECT_EQ(freq[32].toDouble(), 32.0);
+    EXPECT_NEAR(spectrum["amplitude"].toObject()["x"].toArray()[32].toDouble(), 0.2, 0.2 * 0.01);
+    EXPECT_EQ(spectrum["peakHold"].toObject()["psd"].toObject()["z"].toArray().size(), 129);
+    // Shortest round trip: 0.1 prints as 0.1, not 0.10000000000000001.
+    EXPECT_FALSE(run.out.contains("00000000001"));
+}
+
+TEST_F(AnalyzeCli, TextIsAnAlignedTableAndTheLargestPeaks) {
+    const QString path = Document("time.Quiver", TimeRecord());
+    const CliRun run = test::RunCli({"analyze", path, "--units", "m/s2", "--segment", "200"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n');
+    EXPECT_TRUE(lines.contains("Sample rate:     100 Hz"));
+    EXPECT_TRUE(lines.contains("Full resolution: no"));
+    EXPECT_TRUE(lines.contains("Segment:         200 points, overlap 100, 9 averaged"));
+    EXPECT_TRUE(lines.contains("Velocity band:   2 to 50 Hz"));
+    const qsizetype header = lines.indexOf(QRegularExpression("^Axis +Mean \\(m/s2\\) .*"));
+    ASSERT_GE(header, 0) << run.out.toStdString();
+    // Every row ends where the header ends: the columns are right-aligned.
+    for (qsizetype i = header + 1; i <= header + 4; ++i) {
+        EXPECT_EQ(lines[i].size(), lines[header].size()) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[header + 2].startsWith("Y ")) << "a constant axis";
+    EXPECT_TRUE(lines[header + 2].contains(" -  ")) << "no crest factor";
+    EXPECT_TRUE(lines[header + 3].contains("9.80665"));
+    const qsizetype peaks = lines.indexOf("Largest peaks of the amplitude spectrum:");
+    ASSERT_GT(peaks, header);
+    EXPECT_TRUE(lines[peaks + 1].startsWith("Axis  Frequency (Hz)  Amplitude (m/s2)"));
+    EXPECT_TRUE(lines[peaks + 2].contains(QRegularExpression("^X +5  ")))
+        << "the 5 Hz tone first: " << lines[peaks + 2].toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^X  ")).size(), 1 + 5) << "table row and 5 peaks";
+}
+
+TEST_F(AnalyzeCli, BadOptionsExitOneAndUnusableDocumentsTwo) {
+    const QString time = Document("time.Quiver", TimeRecord());
+    const QString spectral = Document("two.Quiver", TwoCaptures());
+    MeasurementRecord noInterval = TimeRecord();
+    noInterval.header.rateCode = 1; // zero seconds
+    const QString zero = Document("zero.Quiver", noInterval);
+    ASSERT_TRUE(test::WriteAll(dir.filePath("empty.Quiver"), {}));
+    ASSERT_TRUE(test::WriteAll(dir.filePath("foreign.Quiver"), "not a document"));
+    const struct {
+        QStringList args;
+        int status;
+    } cases[] = {
+        {{time, "--segment", "1001"}, 1}, // longer than the record
+        {{time, "--segment", "1000", "--overlap", "0.999"}, 0},
+        {{time, "--segment", "0"}, 1},
+        {{time, "--segment", "65537"}, 1},
+        {{time, "--overlap", "1"}, 1},
+        {{time, "--overlap", "-0.25"}, 1},
+        {{time, "--overlap", "half"}, 1},
+        {{time, "--band", "0,10"}, 1},
+        {{time, "--band", "1,50"}, 0},    // up to Nyquist
+        {{time, "--band", "1,50.01"}, 1}, // past Nyquist
+        {{time, "--band", "10,5"}, 1},
+        {{time, "--band", "10"}, 1},
+        {{time, "--units", "mg"}, 1},
+        {{time, "--window", "hamming"}, 1},
+        {{time, "--format", "xml"}, 1},
+        {{}, 1},
+        {{spectral, "--segment", "1000"}, 0}, // captures are always the segments
+        {{zero}, 2},
+        {{dir.filePath("missing.Quiver")}, 2},
+        {{dir.filePath("empty.Quiver")}, 2},
+        {{dir.filePath("foreign.Quiver")}, 2},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = test::RunCli(QStringList{"analyze"} + c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(run.err.contains("quiverscope-cli")) << c.args.join(' ').toStdString();
+            EXPECT_TRUE(run.out.isEmpty()) << c.args.join(' ').toStdString();
+        }
+    }
+    const CliRun help = test::RunCli({"--help"});
+    EXPECT_TRUE(help.out.contains("  analyze FILE [--units g|m/s2] [--window rect|hann|flattop] "
+                                  "[--segment N] [--overlap F] [--band LO,HI] [--format "
+                                  "text|json]\n"));
+}
+
+} // namespace
+} // namespace quiver
