@@ -103,6 +103,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
     }
 
+    // A command that starts a reading, and the wait for the start's exchanges on
+    // the link thread.
+    void Start(int command) {
+        frame.RunCommand(command);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+    }
+
     // The Download command, and the wait for its transfer on the link thread.
     void RunDownload() {
         frame.RunCommand(cmd::kDownload);
@@ -125,7 +132,7 @@ protected:
 TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     QSignalSpy appended(&frame.doc(), &CQMDoc::liveSampleAppended);
     ScriptRun("5");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
 
     CRunDlg& run = acq().runDialog();
     ASSERT_TRUE(frame.flags().readingActive);
@@ -158,7 +165,7 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
 
 TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
     ScriptRun("100");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     ASSERT_TRUE(frame.flags().readingActive);
     for (int tick = 0; tick < 4; ++tick) {
         Tick();
@@ -182,7 +189,7 @@ TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
 // one and closes the link when the exchange is back.
 TEST_F(AcquisitionTest, TickOnItsWayIsNotDoubledAndStopReadingWaitsForIt) {
     ScriptRun("100");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     ASSERT_TRUE(frame.flags().readingActive);
     Tick();
     ASSERT_EQ(display().shownCount, 2);
@@ -206,7 +213,7 @@ TEST_F(AcquisitionTest, TickOnItsWayIsNotDoubledAndStopReadingWaitsForIt) {
 
 TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
     ScriptRun("1");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
     EXPECT_EQ(display().shownCount, 1);
@@ -218,7 +225,7 @@ TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
 TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
     sim.faults().liveTick = 2;
     ScriptRun("100");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     Tick();
     Tick();
     EXPECT_FALSE(frame.flags().readingActive);
@@ -229,7 +236,7 @@ TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
 }
 
 TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     ASSERT_TRUE(frame.flags().readingActive);
     ASSERT_TRUE(acq().IsLoading());
     CLoadingWindow* loading = acq().loadingWindow();
@@ -294,7 +301,7 @@ TEST_F(AcquisitionTest, ReadoutFollowsTheRecordShown) {
 
     ASSERT_FALSE(pointNearTheLeft().empty());
     ScriptRun("3");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     ASSERT_TRUE(frame.flags().readingActive);
     EXPECT_EQ(readout(), "") << "the start of a live reading";
     const std::string live = pointNearTheLeft();
@@ -306,7 +313,7 @@ TEST_F(AcquisitionTest, ReadoutFollowsTheRecordShown) {
 
     prompts.defaultYes = false; // no save before the spectral reading
     ASSERT_FALSE(pointNearTheLeft().empty());
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     Cycle();
     ASSERT_GT(display().shownCount, 0);
     EXPECT_EQ(readout(), "") << "the first spectral capture";
@@ -327,7 +334,7 @@ TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture
     // Stop Reading, or the loading window's Cancel, which means the same then.
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "Cancel" : "Stop Reading");
-        frame.RunCommand(cmd::kSpectralReading);
+        Start(cmd::kSpectralReading);
         ASSERT_TRUE(acq().IsLoading());
         const auto writesBefore = sim.Writes().size();
         if (cancel) {
@@ -349,7 +356,7 @@ TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture
 
 TEST_F(AcquisitionTest, SpectralReadingWithoutALoggerSaysSo) {
     sim.faults().unplugged = true;
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(acq().IsLoading());
     EXPECT_EQ(prompts.Messages(),
@@ -437,7 +444,7 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
 // Regression: a spectral cycle refreshed a minimised data list without bringing
 // it back.
 TEST_F(AcquisitionTest, SpectralCycleRestoresAMinimisedDataList) {
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     Cycle();
     ASSERT_EQ(frame.doc().record().samples.size(), 256u);
     frame.RunCommand(cmd::kImportList);
@@ -581,7 +588,7 @@ TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
     EXPECT_FALSE(frame.flags().unsavedAcquisition);
 
     // Something else is shown, then the saved document is opened again.
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     Cycle();
     frame.RunCommand(cmd::kStopReading);
     Cycle();
