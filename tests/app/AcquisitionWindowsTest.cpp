@@ -558,6 +558,99 @@ TEST_F(AcquisitionTest, ClosingDuringADownloadCancelsAndWaitsForIt) {
     EXPECT_FALSE(QFile::exists(PreviousMeasurementPath()));
 }
 
+// A record on show before a reading is started.
+MeasurementRecord ShownRecord() {
+    std::vector<Sample> samples(50, Sample{0.5, 0.25, 1.0, 1.1});
+    return test::MakeRecord((1 << 2) | 1, {2026, 3, 5, 10, 11, 10}, std::move(samples));
+}
+
+// A logger that does not answer the live start (its reply comes after the read
+// gave up, 5 s on a real bus): the window handles what is posted to it while the
+// start is on its way, only Stop Reading is offered among the acquisition
+// commands, and Stop Reading then leaves the record, the store and the screen as
+// they were, without the failure's message.
+TEST_F(AcquisitionTest, SilentLoggerAtTheLiveStartKeepsTheWindowResponsive) {
+    frame.doc().ReplaceRecord(ShownRecord());
+    const MeasurementRecord before = frame.doc().record();
+    frame.flags().openPromptArmed = false;
+    sim.SetRealLatency(true);
+    sim.faults().late = 1;
+    prompts.defaultYes = false; // no save before the reading
+    ScriptRun("100");
+    frame.RunCommand(cmd::kRun);
+    prompts.Clear();
+    ASSERT_TRUE(acq().IsStarting());
+    EXPECT_TRUE(frame.CommandEnabled(cmd::kStopReading));
+    for (int id : {cmd::kOpen, cmd::kRun, cmd::kDownload, cmd::kSpectralReading, cmd::kLoggerSetup,
+                   cmd::kPreviousMeasurement}) {
+        EXPECT_FALSE(frame.CommandEnabled(id)) << id;
+    }
+
+    int handled = 0;
+    for (int i = 0; i < 5; ++i) {
+        QTimer::singleShot(0, &frame, [&handled] { ++handled; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled == 5; }, 3000));
+    EXPECT_TRUE(acq().IsStarting()) << "the events were handled while the start was pending";
+    frame.resize(1000, 700);
+    frame.repaint();
+    frame.RunCommand(cmd::kStopReading);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+
+    EXPECT_EQ(frame.doc().record().samples, before.samples);
+    EXPECT_EQ(frame.doc().record().header, before.header);
+    EXPECT_EQ(display().shownCount, 50);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath())) << "nothing stored";
+    EXPECT_TRUE(prompts.log.empty()) << "a stopped start shows nothing";
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(frame.flags().openPromptArmed);
+    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(frame.CommandEnabled(cmd::kRun));
+}
+
+// Stop Reading, or closing the program, before a start is back: nothing of the
+// reading happens, and the next start runs as usual.
+TEST_F(AcquisitionTest, StopReadingBeforeTheStartIsBackLeavesEverything) {
+    frame.doc().ReplaceRecord(ShownRecord());
+    const MeasurementRecord before = frame.doc().record();
+    prompts.defaultYes = false; // no save before the reading
+    ScriptRun("100");
+    for (int command : {cmd::kRun, cmd::kSpectralReading}) {
+        SCOPED_TRACE(command);
+        frame.RunCommand(command);
+        prompts.Clear();
+        ASSERT_TRUE(acq().IsStarting());
+        frame.RunCommand(cmd::kStopReading);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+        EXPECT_EQ(frame.doc().record().samples, before.samples);
+        EXPECT_EQ(frame.doc().record().header, before.header);
+        EXPECT_FALSE(QFile::exists(PreviousMeasurementPath()));
+        EXPECT_TRUE(prompts.log.empty());
+        EXPECT_FALSE(frame.flags().readingActive);
+        EXPECT_FALSE(acq().IsLoading());
+        EXPECT_FALSE(acq().spectralTimer().isActive());
+        EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+        EXPECT_FALSE(sim.IsOpen());
+
+        Start(command);
+        EXPECT_TRUE(frame.flags().readingActive) << "the next start runs";
+        frame.RunCommand(cmd::kStopReading);
+        Cycle();
+        QFile::remove(PreviousMeasurementPath());
+        frame.doc().ReplaceRecord(ShownRecord());
+    }
+
+    frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(acq().IsStarting());
+    frame.RequestClose();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.doc().record().samples, before.samples);
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath()));
+    EXPECT_FALSE(sim.IsOpen());
+}
+
 TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
     EXPECT_EQ(display().displayMode, DisplayMode::StartScreen)
         << "the start screen until a measurement exists";
