@@ -45,9 +45,8 @@ AcquisitionWindows::AcquisitionWindows(FrameContext& frame, IUsbBackend& usb)
     runDlg_->SetStartReading(
         [this](CLoggerLink& link, int points) { return StartLive(link, points); });
     // The probe of the first RUN goes before the start, on the link thread.
-    runDlg_->SetProbe([this](CLoggerLink& link) {
-        linkThread_->Post([&link] { link.ProbeLogger(); });
-    });
+    runDlg_->SetProbe(
+        [this](CLoggerLink& link) { linkThread_->Post([&link] { link.ProbeLogger(); }); });
     QObject::connect(&runDlg_->linkTimer(), &QTimer::timeout, &frame.mainWindow(),
                      [this] { OnLiveTimer(); });
     spectralTimer_.setInterval(kSpectralCycleMs);
