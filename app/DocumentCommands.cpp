@@ -236,7 +236,7 @@ void DocumentCommands::AskSaveBeforeClosing() {
 
 void DocumentCommands::OnZoomResetTimer() {
     zoomResetTimer_.stop();
-    frame_.view().ResetZoom();
+    frame_.view().ResetZoomDeferred();
     frame_.RefreshCommandStates();
 }
 

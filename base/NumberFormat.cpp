@@ -1,5 +1,6 @@
 #include "base/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -62,10 +63,7 @@ std::string FormatFixed(double v, int digits) {
     return out;
 }
 
-void AppendFixed2(std::string& out, double v) {
-    if (AppendSpecial(out, v)) {
-        return;
-    }
+char* WriteFixed2(char* out, double v) {
     // Fast path for values whose hundredths are not near a rounding boundary:
     // v * 100 differs from the exact product by far less than the margin, so
     // the nearest integer is the one printf rounds the exact value to.
@@ -75,30 +73,40 @@ void AppendFixed2(std::string& out, double v) {
         const double scaled = v * 100.0;
         const double nearest = std::nearbyint(scaled);
         if (std::fabs(scaled - nearest) < 0.5 - kMargin) {
-            auto hundredths = static_cast<std::uint64_t>(std::fabs(nearest));
-            char buf[24];
-            char* end = buf + sizeof buf;
-            char* p = end;
-            for (int digit = 0; digit < 2; ++digit) {
-                *--p = static_cast<char>('0' + hundredths % 10);
-                hundredths /= 10;
-            }
-            *--p = '.';
-            do {
-                *--p = static_cast<char>('0' + hundredths % 10);
-                hundredths /= 10;
-            } while (hundredths != 0);
+            const auto hundredths = static_cast<std::uint64_t>(std::fabs(nearest));
             // printf keeps the sign of negative values that round to zero.
             if (std::signbit(v)) {
-                *--p = '-';
+                *out++ = '-';
             }
-            out.append(p, end);
-            return;
+            std::uint64_t whole = hundredths / 100;
+            int digits = 1;
+            for (std::uint64_t rest = whole / 10; rest != 0; rest /= 10) {
+                ++digits;
+            }
+            char* p = out + digits;
+            do {
+                *--p = static_cast<char>('0' + whole % 10);
+                whole /= 10;
+            } while (whole != 0);
+            out += digits;
+            const auto fraction = static_cast<unsigned>(hundredths % 100);
+            out[0] = '.';
+            out[1] = static_cast<char>('0' + fraction / 10);
+            out[2] = static_cast<char>('0' + fraction % 10);
+            return out + 3;
         }
     }
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    out.append(buf, res.ptr);
+    std::string special;
+    if (AppendSpecial(special, v)) {
+        std::copy(special.begin(), special.end(), out);
+        return out + special.size();
+    }
+    return std::to_chars(out, out + kMaxFixed2Chars, v, std::chars_format::fixed, 2).ptr;
+}
+
+void AppendFixed2(std::string& out, double v) {
+    char buf[kMaxFixed2Chars];
+    out.append(buf, WriteFixed2(buf, v));
 }
 
 std::string FormatInt(std::int64_t v) {

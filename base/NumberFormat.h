@@ -2,6 +2,7 @@
 // Number texts that are byte-identical to C's printf in the "C" locale, whatever
 // locale the program runs in (a Qt application calls setlocale(LC_ALL, "")).
 // std::to_chars rounds exact ties to even like printf; QString::number does not.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,10 @@ std::string FormatG17(double v);
 
 // Appends printf("%.2f", v) to `out` without a temporary string (hot loops).
 void AppendFixed2(std::string& out, double v);
+// Writes printf("%.2f", v) at `out`, which has room for kMaxFixed2Chars, and
+// returns the end of what it wrote.
+constexpr std::size_t kMaxFixed2Chars = 400;
+char* WriteFixed2(char* out, double v);
 // Appends printf("%d", v) to `out`.
 void AppendInt(std::string& out, std::int64_t v);
 

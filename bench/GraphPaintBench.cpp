@@ -5,8 +5,10 @@
 #include "document/QMDoc.h"
 #include "graph/GraphModel.h"
 #include "graph/Pixel.h"
+#include "ui/graph/QMView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -97,6 +99,41 @@ void BM_PaintFullView(benchmark::State& state) {
         PaintOnce(*model);
     }
 }
+// The window's start on a loaded document: from creating and showing the
+// 1920 x 1080 view to the end of the paint after its deferred zoom reset, the
+// final picture. Timed in-process, timers and event delivery included.
+void BM_WindowStartToFinalPicture(benchmark::State& state) {
+    CQMDoc& doc = DocumentWith(state.range(0), true);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        Settings settings;
+        CQMView view(doc, settings);
+        bool resetDone = false;
+        QObject::connect(&view.timer(GraphTimer::FirstZoomReset), &QTimer::timeout,
+                         [&resetDone] { resetDone = true; });
+        view.resize(kSize);
+        view.show();
+        while (!resetDone) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        if (!view.model().state().readout.enabled) {
+            state.SkipWithError("the readout is not enabled");
+        }
+    }
+}
+BENCHMARK(BM_WindowStartToFinalPicture)
+    ->Arg(10000)
+    ->Arg(2750000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_PaintFullView)
     ->ArgsProduct({{10000, 2750000}, {0, 1}})
     ->ArgNames({"samples", "noisy"})

@@ -55,7 +55,7 @@ bool CliView::ShowFrequencyDomain(const QString& input, QString& error) {
 
 void CliView::RunDeferredZoomResets() {
     (void)view_->grab();
-    view_->ResetZoom();
+    view_->ResetZoomDeferred();
     view_->OnFirstResetTimer();
 }
 

@@ -9,6 +9,7 @@
 #include "document/QMDoc.h"
 #include "reports/ListModel.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quiver {
@@ -19,20 +20,19 @@ constexpr const char* kName = "list";
 
 // Writes every row of `list`, one line each, in large blocks.
 bool WriteRows(const ListModel& list) {
+    constexpr std::int64_t kRowsPerBlock = 1024;
     std::string block;
-    block.reserve(1 << 16);
+    block.reserve(1 << 17);
+    SampleTimeLabeler labels = list.Labeler();
     const std::int64_t rows = list.RowCount();
-    for (std::int64_t row = 0; row < rows; ++row) {
-        block += list.RowText(row);
-        block += '\n';
-        if (block.size() >= (1 << 16) - 256) {
-            if (!WriteStdout(block)) {
-                return false;
-            }
-            block.clear();
+    for (std::int64_t row = 0; row < rows; row += kRowsPerBlock) {
+        list.AppendRows(block, row, std::min(rows, row + kRowsPerBlock), '\n', labels);
+        if (!WriteStdout(block)) {
+            return false;
         }
+        block.clear();
     }
-    return WriteStdout(block);
+    return true;
 }
 
 int RunListCommand(const QStringList& args) {

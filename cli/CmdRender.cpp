@@ -30,6 +30,8 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "render";
+// QImageWriter's PNG quality: 100 and 90 store, 80 is zlib's fastest level.
+constexpr int kPngQuality = 80;
 
 bool ParseWhole(const QString& text, std::int64_t& out) {
     return ParseInt(text.toStdString(), out);
@@ -109,10 +111,15 @@ int RunRenderCommand(const QStringList& args) {
         view.timer(GraphTimer::DragWatch).stop();
     }
     const QImage image = view.grab().toImage();
-    // Encoded straight into the temporary file, which replaces OUT when complete.
-    if (!WriteFileAtomically(
-            a.positional[1],
-            [&image](QIODevice& out) { return QImageWriter(&out, "PNG").write(image); }, &error)) {
+    // Encoded straight into the temporary file, which replaces OUT when
+    // complete, at a low zlib level: the same pixels as the default level,
+    // encoded several times faster, for a somewhat larger file.
+    const auto writer = [&image](QIODevice& out) {
+        QImageWriter png(&out, "PNG");
+        png.setQuality(kPngQuality);
+        return png.write(image);
+    };
+    if (!WriteFileAtomically(a.positional[1], writer, &error)) {
         PrintError(error);
         return kExitInput;
     }

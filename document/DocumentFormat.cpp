@@ -11,8 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -249,6 +254,24 @@ void DecodeSamples(const std::uint8_t* p, std::size_t count, bool positions, Sam
     }
 }
 
+// Reserves room for `count` samples and asks the system to back it with large
+// pages: a full logger's samples then cost some forty page faults instead of
+// twenty thousand, which is most of what loading it costs.
+void ReserveInLargePages(std::vector<Sample>& samples, std::size_t count) {
+    samples.reserve(count);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(samples.data());
+    const std::uintptr_t end = begin + count * sizeof(Sample);
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t last = end & ~(kLargePage - 1);
+    if (last > first) {
+        // Only advice: without it the pages are ordinary ones.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
+}
+
 // The readings block, when one follows the free-fall texts. It is kept only when
 // it is complete, its count is the record's, its CRC holds and every reading
 // converts to its stored sample; anything else leaves `record.readings` empty,
@@ -343,6 +366,7 @@ DocumentReadStatus Parse(Source& src, MeasurementRecord& out) {
         return DocumentReadStatus::TooLarge;
     }
 
+    ReserveInLargePages(fresh.samples, static_cast<std::size_t>(n));
     fresh.samples.resize(static_cast<std::size_t>(n));
     if (positions) {
         fresh.samplePositions.resize(static_cast<std::size_t>(n));

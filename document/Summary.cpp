@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace quiver {
 
@@ -125,55 +126,142 @@ std::string SampleTimeLabel(const MeasurementRecord& record, const DisplayState&
 
 namespace {
 
-constexpr std::time_t kWindowSeconds = 900;
+// How far the labeler steps its clock before it asks localtime again. Clock
+// changes (daylight saving, a zone's new offset) are far more than an hour
+// apart, so a time an hour on that localtime places where the stepped clock
+// does says that nothing changed in between.
+constexpr std::time_t kStepSeconds = 3600;
+constexpr std::int64_t kDaySeconds = 86400;
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+// The local clock reading of calendar fields as seconds since 1970-01-01
+// 00:00:00 of that clock; nothing for a leap second or a year whose labels
+// strftime might write differently (outside 0 to 9999).
+std::optional<std::int64_t> ClockSeconds(const std::tm& f) {
+    if (f.tm_sec > 59 || f.tm_year < -1900 || f.tm_year > 9999 - 1900) {
+        return std::nullopt;
+    }
+    return DaysFromCivil(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday) * kDaySeconds +
+           f.tm_hour * 3600 + f.tm_min * 60 + f.tm_sec;
+}
 
 void Append2(std::string& out, int v) {
-    out += static_cast<char>('0' + v / 10);
-    out += static_cast<char>('0' + v % 10);
+    const char digits[2] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+    out.append(digits, 2);
 }
 
 } // namespace
 
-bool SampleTimeLabeler::AppendLocal(std::string& out, std::time_t t, bool withDate) {
-    if (useCache_) {
-        const std::time_t window =
-            t >= 0 ? t - t % kWindowSeconds
-                   : t - ((t % kWindowSeconds) + kWindowSeconds) % kWindowSeconds;
-        if (!haveWindow_ || window != window_) {
-            haveWindow_ = true;
-            window_ = window;
-            const auto first = LocalFields(window);
-            const auto last = LocalFields(window + kWindowSeconds - 1);
-            // Usable when the offset from UTC and the day are the same at both
-            // ends: no clock change and no midnight inside the window.
-            windowUsable_ = first && last && first->tm_gmtoff == last->tm_gmtoff &&
-                            first->tm_mday == last->tm_mday && first->tm_year >= -1900 &&
-                            first->tm_year <= 9999 - 1900;
-            if (windowUsable_) {
-                year_ = first->tm_year + 1900;
-                month_ = first->tm_mon + 1;
-                day_ = first->tm_mday;
-                secondOfDay_ = first->tm_hour * 3600 + first->tm_min * 60 + first->tm_sec;
-            }
-        }
-        if (windowUsable_) {
-            const int second = secondOfDay_ + static_cast<int>(t - window_);
-            if (withDate) {
-                out += ' ';
-                Append2(out, day_);
-                out += '/';
-                Append2(out, month_);
-                out += '/';
-                Append2(out, year_ % 100);
-            }
-            out += ' ';
-            Append2(out, second / 3600);
-            out += ':';
-            Append2(out, second / 60 % 60);
-            out += ':';
-            Append2(out, second % 60);
+bool SampleTimeLabeler::Agrees(std::time_t t) const {
+    const auto fields = LocalFields(t);
+    const auto clock = fields ? ClockSeconds(*fields) : std::nullopt;
+    return clock && *clock == clockStart_ + (t - spanStart_);
+}
+
+void SampleTimeLabeler::Anchor(std::time_t t) {
+    haveSpan_ = false;
+    const auto fields = LocalFields(t);
+    const auto clock = fields ? ClockSeconds(*fields) : std::nullopt;
+    if (clock) {
+        haveSpan_ = true;
+        spanStart_ = t;
+        spanEnd_ = t;
+        clockStart_ = *clock;
+    }
+}
+
+bool SampleTimeLabeler::Locate(std::time_t t) {
+    for (;;) {
+        if (haveSpan_ && t >= spanStart_ && t <= spanEnd_) {
             return true;
         }
+        if (!haveSpan_ || t < spanStart_ || t - spanEnd_ > kStepSeconds) {
+            Anchor(t);
+            return haveSpan_;
+        }
+        // A little past the span: extend it by a step, or up to the clock change
+        // inside that step, found by halving, and go on from the change.
+        const std::time_t probe = spanEnd_ + kStepSeconds;
+        if (Agrees(probe)) {
+            spanEnd_ = probe;
+            continue;
+        }
+        std::time_t same = spanEnd_;
+        std::time_t changed = probe;
+        while (changed - same > 1) {
+            const std::time_t mid = same + (changed - same) / 2;
+            (Agrees(mid) ? same : changed) = mid;
+        }
+        spanEnd_ = same;
+        if (t > same) {
+            Anchor(changed);
+            if (!haveSpan_) {
+                return false;
+            }
+        }
+    }
+}
+
+bool SampleTimeLabeler::AppendLocal(std::string& out, std::time_t t, bool withDate) {
+    // Samples less than a second apart share the text of their second.
+    if (useCache_ && haveLast_ && t == lastTime_ && withDate == lastWithDate_) {
+        out += last_;
+        return true;
+    }
+    if (useCache_ && Locate(t)) {
+        const std::int64_t clock = clockStart_ + (t - spanStart_);
+        const std::int64_t days =
+            clock >= 0 ? clock / kDaySeconds : -((-clock - 1) / kDaySeconds) - 1;
+        const auto second = static_cast<int>(clock - days * kDaySeconds);
+        if (withDate && days != day_) {
+            day_ = days;
+            std::int64_t year = 0;
+            int month = 0, day = 0;
+            CivilFromDays(days, year, month, day);
+            date_.clear();
+            date_ += ' ';
+            Append2(date_, day);
+            date_ += '/';
+            Append2(date_, month);
+            date_ += '/';
+            Append2(date_, static_cast<int>(year % 100));
+        }
+        last_.clear();
+        if (withDate) {
+            last_ += date_;
+        }
+        last_ += ' ';
+        Append2(last_, second / 3600);
+        last_ += ':';
+        Append2(last_, second / 60 % 60);
+        last_ += ':';
+        Append2(last_, second % 60);
+        haveLast_ = true;
+        lastTime_ = t;
+        lastWithDate_ = withDate;
+        out += last_;
+        return true;
     }
     const auto fields = LocalFields(t);
     if (!fields) {
@@ -191,19 +279,19 @@ bool SampleTimeLabeler::AppendLocal(std::string& out, std::time_t t, bool withDa
 }
 
 void SampleTimeLabeler::Append(std::string& out, std::int64_t i) {
-    const MeasurementHeader& h = state_.header;
+    const MeasurementHeader& h = state_->header;
     if (h.IsMotionDetection()) {
-        if (i < 0 || static_cast<std::size_t>(i) >= record_.samplePositions.size()) {
+        if (i < 0 || static_cast<std::size_t>(i) >= record_->samplePositions.size()) {
             return;
         }
-        i = record_.samplePositions[static_cast<std::size_t>(i)];
+        i = record_->samplePositions[static_cast<std::size_t>(i)];
     }
     const std::size_t mark = out.size();
     std::time_t t = 0;
     if (!h.IsSpectralCapture()) {
-        const double elapsed = static_cast<double>(i) * state_.sampleInterval;
+        const double elapsed = static_cast<double>(i) * state_->sampleInterval;
         const double whole = std::trunc(elapsed);
-        if (!OffsetTime(state_.startTime, whole, t) || !AppendLocal(out, t, true)) {
+        if (!OffsetTime(state_->startTime, whole, t) || !AppendLocal(out, t, true)) {
             out.resize(mark);
             return;
         }
@@ -215,7 +303,7 @@ void SampleTimeLabeler::Append(std::string& out, std::int64_t i) {
         }
         return;
     }
-    if (!OffsetTime(state_.startTime, static_cast<double>(i / kFftPoints), t) ||
+    if (!OffsetTime(state_->startTime, static_cast<double>(i / kFftPoints), t) ||
         !AppendLocal(out, t, false)) {
         out.resize(mark);
         return;

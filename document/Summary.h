@@ -5,6 +5,7 @@
 #include "document/DisplayState.h"
 #include "document/MeasurementRecord.h"
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -25,14 +26,17 @@ std::string SampleTimeLabel(const MeasurementRecord& record, const DisplayState&
                             std::int64_t i);
 
 // Builds the texts of SampleTimeLabel for many samples quickly (reports, lists):
-// the local calendar fields are derived once per quarter hour and the digits
-// are written by hand. The texts are exactly those of SampleTimeLabel. The
-// record and the state must outlive it and not change while it is used.
+// it steps a local clock from one localtime reading instead of asking localtime
+// for every label, checks the clock against localtime an hour of sample time
+// ahead (and finds the instant of any clock change in between), and writes
+// the digits by hand. The texts are exactly those of SampleTimeLabel; labels
+// asked for in increasing time order cost the least. The record and the state
+// must outlive it and not change while it is used.
 class SampleTimeLabeler {
 public:
     SampleTimeLabeler(const MeasurementRecord& record, const DisplayState& state,
                       bool useCache = true)
-        : record_(record), state_(state), useCache_(useCache) {}
+        : record_(&record), state_(&state), useCache_(useCache) {}
 
     // Appends the label of sample i (0-based) to `out`; nothing when the
     // calendar cannot represent the time.
@@ -47,16 +51,30 @@ private:
     // Appends " %d/%m/%y" (when withDate) and " %H:%M:%S" of local time t; false
     // when localtime cannot represent t.
     bool AppendLocal(std::string& out, std::time_t t, bool withDate);
+    // Makes the span cover t; false when t is left to localtime and strftime.
+    bool Locate(std::time_t t);
+    // Starts a span at t from localtime's reading.
+    void Anchor(std::time_t t);
+    // Whether localtime reads t as the span's stepped clock does.
+    bool Agrees(std::time_t t) const;
 
-    const MeasurementRecord& record_;
-    const DisplayState& state_;
+    const MeasurementRecord* record_;
+    const DisplayState* state_;
     bool useCache_;
-    // Local fields at the start of the cached quarter hour, valid when no
-    // clock change or midnight falls inside it.
-    std::time_t window_ = 0;
-    bool haveWindow_ = false;
-    bool windowUsable_ = false;
-    int year_ = 0, month_ = 0, day_ = 0, secondOfDay_ = 0;
+    // Over [spanStart_, spanEnd_] the local clock reads clockStart_ (seconds
+    // since 1970-01-01 00:00:00 local) plus the seconds since spanStart_.
+    bool haveSpan_ = false;
+    std::time_t spanStart_ = 0;
+    std::time_t spanEnd_ = 0;
+    std::int64_t clockStart_ = 0;
+    // The date text of the day last written.
+    std::int64_t day_ = INT64_MIN;
+    std::string date_;
+    // The text of the second last written.
+    bool haveLast_ = false;
+    bool lastWithDate_ = false;
+    std::time_t lastTime_ = 0;
+    std::string last_;
 };
 
 } // namespace quiver

@@ -5,6 +5,7 @@
 #include "base/Colors.h"
 #include "graph/GraphImages.h"
 #include "graph/Pixel.h"
+#include "graph/SteepStroke.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -162,7 +163,9 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
         penValid_ = true;
     }
     if (!m.motion || bucket || m.Position(ib) - m.Position(ia) == 1) {
-        Line(p, x0, y0, x1, y1);
+        if (target_ == nullptr || !FillSteepStroke(p, *target_, x0, y0, x1, y1, color)) {
+            Line(p, x0, y0, x1, y1);
+        }
     }
     if (marksOn_) {
         const auto c = static_cast<std::size_t>(ch);

@@ -3,6 +3,8 @@
 #include "base/NumberFormat.h"
 #include "document/Summary.h"
 
+#include <algorithm>
+
 namespace quiver {
 
 std::vector<ListColumn> ListModel::DataColumns(bool frequencyView) {
@@ -93,6 +95,36 @@ std::string ListModel::RowText(std::int64_t row) const {
         out += Cell(row, column);
     }
     return out;
+}
+
+void ListModel::AppendRows(std::string& out, std::int64_t first, std::int64_t end, char lineEnd,
+                           SampleTimeLabeler& labels) const {
+    first = std::max<std::int64_t>(first, 0);
+    end = std::min(end, RowCount());
+    if (kind_ != Kind::Data || state_->frequencyView) {
+        for (std::int64_t row = first; row < end; ++row) {
+            out += RowText(row);
+            out += lineEnd;
+        }
+        return;
+    }
+    for (std::int64_t row = first; row < end; ++row) {
+        AppendInt(out, row + 1);
+        out += '\t';
+        labels.Append(out, row);
+        const auto index = static_cast<std::size_t>(row);
+        if (index < record_->samples.size()) {
+            const Sample& s = record_->samples[index];
+            for (const double v : {s.x, s.y, s.z, s.vectorSum}) {
+                out += '\t';
+                AppendFixed2(out, v);
+            }
+        } else {
+            out += "\t\t\t\t";
+        }
+        out += "\tg";
+        out += lineEnd;
+    }
 }
 
 std::string ListModel::FreeFallCountText() const {

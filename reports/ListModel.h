@@ -6,6 +6,7 @@
 // and the printed list pages all read this class.
 #include "document/DisplayState.h"
 #include "document/MeasurementRecord.h"
+#include "document/Summary.h"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +52,13 @@ public:
 
     // The cells of one row joined by tabs, exactly as they read.
     std::string RowText(std::int64_t row) const;
+
+    // Appends rows [first, end), each as RowText followed by `lineEnd`, to
+    // `out`: cells written straight into it, times from `labels` (made by
+    // Labeler(); pass the same one to consecutive calls, it steps its clock).
+    void AppendRows(std::string& out, std::int64_t first, std::int64_t end, char lineEnd,
+                    SampleTimeLabeler& labels) const;
+    SampleTimeLabeler Labeler() const { return SampleTimeLabeler(*record_, *state_); }
 
     // The free-fall window's count field: "%d" of the number of events.
     std::string FreeFallCountText() const;

@@ -407,6 +407,36 @@ TEST_F(MainFrameTest, OpenLoadsAReadOnlyDocumentAndResetsTheZoomLater) {
     EXPECT_FALSE(frame->documents().zoomResetTimer().isActive());
 }
 
+// Where the deferred reset changes nothing, the image on show is kept (a mark
+// put into it survives the next paint) and the readout is enabled. A first
+// paint carries state into the next (its point marks), and a zoom changes the
+// picture: then the reset draws anew.
+TEST_F(MainFrameTest, DeferredZoomResetKeepsACurrentImage) {
+    const QString path = Path(QStringLiteral("kept.Quiver"));
+    ASSERT_TRUE(WriteAll(path, WriteDocument(LiveRecord(12), 12)));
+    prompts.fileAnswers = {path};
+    frame->RunCommand(cmd::kOpen);
+    CQMView& view = frame->view();
+    frame->resize(800, 600);
+    frame->show();
+    QCoreApplication::processEvents();
+    (void)view.grab();
+    const QRgb mark = qRgb(1, 2, 3);
+    const auto resetAndPaint = [&](bool zoomed) {
+        view.model().buffer().setPixel(0, 0, mark);
+        view.model().state().zoom.zoomed = zoomed;
+        view.model().state().readout.enabled = false;
+        frame->documents().OnZoomResetTimer();
+        (void)view.grab();
+        EXPECT_FALSE(view.model().state().zoom.zoomed);
+        EXPECT_TRUE(view.model().state().readout.enabled);
+        return view.model().buffer().pixel(0, 0) == mark;
+    };
+    EXPECT_FALSE(resetAndPaint(false)) << "after the first paint";
+    EXPECT_TRUE(resetAndPaint(false)) << "nothing changed";
+    EXPECT_FALSE(resetAndPaint(true)) << "zoomed";
+}
+
 // A foreign, truncated or missing file used to switch to the graph (or fail
 // silently) while the old record stayed; now the start screen stays and the
 // user is told, with the file named.

@@ -1,6 +1,7 @@
 #include "document/Summary.h"
 #include "document/QMDoc.h"
 #include "support/RecordFixtures.h"
+#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 namespace quiver {
 namespace {
@@ -254,20 +256,15 @@ TEST(RefreshSummary, FrequencyViewIsClearedForOtherRates) {
     EXPECT_EQ(s.shownCount, 10);
 }
 
-// The labeler derives calendar fields per quarter hour; it must agree with
-// localtime across clock changes and midnights, and in zones with odd offsets.
+// The labeler steps a local clock between localtime readings; it must agree
+// with localtime across clock changes and midnights, and in zones with odd
+// offsets.
 TEST(SampleTimeLabeler, AgreesWithLocaltimeAcrossClockChangesAndMidnight) {
-    const char* const zones[] = {"Europe/Berlin", "Asia/Kathmandu", "America/St_Johns", "UTC"};
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    for (const char* zone : zones) {
-        if (std::FILE* f = std::fopen((std::string("/usr/share/zoneinfo/") + zone).c_str(), "r")) {
-            std::fclose(f);
-        } else {
+    for (const char* zone : {"Europe/Berlin", "Asia/Kathmandu", "America/St_Johns", "UTC"}) {
+        const test::ScopedTimeZone tz(zone);
+        if (!tz.available()) {
             continue;
         }
-        setenv("TZ", zone, 1);
-        tzset();
         for (const int month : {3, 10}) { // spring forward, fall back
             MeasurementRecord r = Record(Downloaded(7, 1), std::vector<Sample>(1));
             r.header.startMonth = static_cast<std::uint8_t>(month);
@@ -282,12 +279,47 @@ TEST(SampleTimeLabeler, AgreesWithLocaltimeAcrossClockChangesAndMidnight) {
             }
         }
     }
-    if (old) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
+}
+
+// Both clock changes of a year in Berlin, crossed at millisecond, second,
+// minute and hour intervals, in time order and in random order.
+TEST(SampleTimeLabeler, StepsAcrossBothClockChangesAtEveryInterval) {
+    const test::ScopedTimeZone tz("Europe/Berlin");
+    if (!tz.available()) {
+        GTEST_SKIP() << "no zone rules for Europe/Berlin";
     }
-    tzset();
+    struct Case {
+        std::uint16_t rateCode;
+        std::time_t lead; // seconds from the start to the change
+        std::int64_t count;
+    };
+    const Case cases[] = {
+        {Downloaded(1, 0), 2, 4000},        // 1 ms
+        {Downloaded(250, 0), 3, 40},        // 250 ms
+        {Downloaded(1, 1), 4000, 7200},     // 1 s
+        {Downloaded(1, 2), 3 * 3600, 400},  // 1 min
+        {Downloaded(1, 3), 48 * 3600, 100}, // 1 h
+    };
+    for (const std::time_t change : {test::kBerlinSpringForward2026, test::kBerlinFallBack2026}) {
+        for (const Case& c : cases) {
+            const MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(c.count));
+            DisplayState s = Refreshed(r);
+            s.startTime = change - c.lead;
+            SampleTimeLabeler inOrder(r, s);
+            for (std::int64_t i = 0; i < c.count; ++i) {
+                ASSERT_EQ(inOrder.Label(i), SampleTimeLabel(r, s, i))
+                    << c.rateCode << " change " << change << " i=" << i;
+            }
+            SampleTimeLabeler anyOrder(r, s);
+            std::mt19937 rng(static_cast<std::uint32_t>(c.count));
+            std::uniform_int_distribution<std::int64_t> at(0, c.count - 1);
+            for (int k = 0; k < 500; ++k) {
+                const std::int64_t i = at(rng);
+                ASSERT_EQ(anyOrder.Label(i), SampleTimeLabel(r, s, i))
+                    << c.rateCode << " change " << change << " i=" << i;
+            }
+        }
+    }
 }
 
 TEST(QMDoc, ReplaceRecordComputesTheSpectrumShowsTheGraphAndRefreshes) {

@@ -78,25 +78,92 @@ TEST(DecimationIndex, AgreesWithTheLinearScanOnEveryRange) {
     }
 }
 
-TEST(DecimationIndex, ExtendingPointByPointMatchesABuild) {
-    const std::vector<Sample> all = Awkward(3000, 3);
-    std::vector<Sample> growing;
-    growing.reserve(1); // reallocation while growing must not matter
-    DecimationIndex index;
-    index.Build(&growing);
-    for (const Sample& x : all) {
-        growing.push_back(x);
-        index.Extend();
-    }
-    std::int64_t a1, a2, b1, b2;
-    for (std::int64_t from : {0, 1, 63, 64, 65, 1000}) {
-        for (std::int64_t to : {1500, 2047, 2999}) {
-            LinearExtremes(all, 2, from, to, a1, a2);
-            index.Extremes(2, from, to, b1, b2);
-            EXPECT_EQ(b1, a1);
-            EXPECT_EQ(b2, a2);
+// Random ranges (a quarter of them short) checked on every channel against the
+// linear scan; `values(ch, i)` reads the indexed source.
+template <typename Values>
+void ExpectLinearAnswers(const DecimationIndex& index, std::int64_t n, int channels, Values values,
+                         std::uint32_t seed, int queries, const char* how) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::int64_t> at(0, n - 1);
+    for (int k = 0; k < queries; ++k) {
+        std::int64_t a = at(rng), b = at(rng);
+        if (k % 4 == 0) {
+            b = a + (k % 300);
+        }
+        if (a > b) {
+            std::swap(a, b);
+        }
+        b = std::min<std::int64_t>(b, n - 1);
+        for (int ch = 0; ch < channels; ++ch) {
+            double maxV = -50000.0, minV = 50000.0;
+            std::int64_t wantMin = -1, wantMax = -1, gotMin, gotMax;
+            for (std::int64_t i = a; i <= b; ++i) {
+                const double v = values(ch, i);
+                if (v > maxV) {
+                    maxV = v;
+                    wantMax = i;
+                }
+                if (v < minV) {
+                    minV = v;
+                    wantMin = i;
+                }
+            }
+            index.Extremes(ch, a, b, gotMin, gotMax);
+            ASSERT_EQ(gotMax, wantMax) << how << " max ch " << ch << " [" << a << "," << b << "]";
+            ASSERT_EQ(gotMin, wantMin) << how << " min ch " << ch << " [" << a << "," << b << "]";
         }
     }
+}
+
+// The table is built in one pass when the record is opened and extended block by
+// block while a live reading grows; both must give the linear scan's answers on a
+// record deep enough for eleven levels, however the points arrive.
+TEST(DecimationIndex, BuiltOrGrownInAnyStepsItAgreesWithTheLinearScan) {
+    const std::vector<Sample> all = Awkward(70001, 5);
+    auto values = [&all](int ch, std::int64_t i) {
+        return all[static_cast<std::size_t>(i)].Channel(ch);
+    };
+    {
+        DecimationIndex index;
+        index.Build(&all);
+        ExpectLinearAnswers(index, 70001, 4, values, 1, 2000, "built");
+    }
+    for (const int step : {1, 63, 64, 65, 1000, 0}) {
+        std::vector<Sample> growing;
+        growing.reserve(1); // reallocation while growing must not matter
+        DecimationIndex index;
+        index.Build(&growing);
+        std::mt19937 rng(static_cast<std::uint32_t>(step));
+        std::uniform_int_distribution<int> chunk(1, 5000); // step 0: random chunks
+        while (growing.size() < all.size()) {
+            const std::size_t take =
+                std::min<std::size_t>(all.size() - growing.size(), step ? step : chunk(rng));
+            growing.insert(growing.end(), all.begin() + static_cast<long>(growing.size()),
+                           all.begin() + static_cast<long>(growing.size() + take));
+            index.Extend();
+        }
+        ExpectLinearAnswers(index, 70001, 4, values, 2, 400,
+                            step ? "grown by steps" : "grown by chunks");
+    }
+}
+
+TEST(DecimationIndex, SpectrumHasThreeChannels) {
+    const std::vector<Sample> awkward = Awkward(256, 9);
+    std::vector<SpectrumRow> spectrum;
+    for (const Sample& s : awkward) {
+        spectrum.push_back({s.x, s.y, s.z, 0.0});
+    }
+    DecimationIndex index;
+    index.Build(&spectrum);
+    ExpectLinearAnswers(
+        index, 256, 3,
+        [&spectrum](int ch, std::int64_t i) {
+            return spectrum[static_cast<std::size_t>(i)][static_cast<std::size_t>(ch)];
+        },
+        3, 2000, "spectrum");
+    std::int64_t iMin = 0, iMax = 0;
+    index.Extremes(3, 0, 255, iMin, iMax);
+    EXPECT_EQ(iMax, -1) << "no fourth channel";
 }
 
 TEST(DecimationIndex, CostsFewBytesPerSample) {

@@ -2,6 +2,7 @@
 #include "base/NumberFormat.h"
 #include "document/QMDoc.h"
 #include "support/ListFixtures.h"
+#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,66 @@ TEST(ListModel, FreeFallListKeepsTheStoredOrder) {
     EXPECT_EQ(list.RowText(1), "2\t08/03/24 09:00:00");
     EXPECT_EQ(list.RowText(2), "3\t10/03/24 23:59:59");
     EXPECT_EQ(list.Cell(3, 1), "");
+}
+
+// The command-line list appends whole rows into one buffer with a stepping
+// labeler; its bytes must be those of RowText row by row, for every kind of
+// list, rows past the samples held, in chunks that share the labeler, and
+// across both clock changes of a year.
+TEST(ListModel, AppendedRowsEqualRowTexts) {
+    const test::ScopedTimeZone tz("Europe/Berlin");
+    struct Case {
+        const char* name;
+        MeasurementRecord record;
+        ListModel::Kind kind = ListModel::Kind::Data;
+        bool frequency = false;
+        std::time_t start = 0; // 0: the record's own start
+        std::int64_t extraRows = 0;
+    };
+    MeasurementRecord motion = TimeRecord(50);
+    motion.header.recordFlags = 0x01;
+    for (int i = 0; i < 50; ++i) {
+        motion.samplePositions.push_back(i * i * 37);
+    }
+    MeasurementRecord milliseconds = TimeRecord(5000);
+    milliseconds.header.rateCode = 1u << 2; // one millisecond
+    Case cases[] = {
+        {"time", TimeRecord(3)},
+        {"past the samples", TimeRecord(3), ListModel::Kind::Data, false, 0, 2},
+        {"spectral time domain", SpectralRecord()},
+        {"spectral frequency", SpectralRecord(), ListModel::Kind::Data, true},
+        {"free fall", TimeRecord(2, {"09/03/24 14:06:01", "08/03/24 09:00:00"}),
+         ListModel::Kind::FreeFall},
+        {"motion", motion},
+        {"spring forward", TimeRecord(9000), ListModel::Kind::Data, false,
+         test::kBerlinSpringForward2026 - 4000},
+        {"fall back", TimeRecord(9000), ListModel::Kind::Data, false,
+         test::kBerlinFallBack2026 - 4000},
+        {"fall back ms", milliseconds, ListModel::Kind::Data, false, test::kBerlinFallBack2026 - 2},
+    };
+    for (Case& c : cases) {
+        CQMDoc doc;
+        doc.display().frequencyView = c.frequency;
+        doc.ReplaceRecord(std::move(c.record));
+        if (c.start != 0) {
+            if (!tz.available()) {
+                continue;
+            }
+            doc.display().startTime = c.start;
+        }
+        doc.display().shownCount += c.extraRows;
+        const ListModel list(c.kind, doc.record(), doc.display());
+        std::string expected;
+        for (std::int64_t row = 0; row < list.RowCount(); ++row) {
+            expected += list.RowText(row) + '\n';
+        }
+        std::string appended;
+        SampleTimeLabeler labels = list.Labeler();
+        for (std::int64_t row = 0; row < list.RowCount(); row += 777) {
+            list.AppendRows(appended, row, row + 777, '\n', labels);
+        }
+        EXPECT_TRUE(appended == expected) << c.name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "reports/TextReport.h"
 #include "document/Summary.h"
 #include "support/RecordFixtures.h"
+#include "support/TimeZone.h"
 
 #include <QBuffer>
 
@@ -141,6 +142,45 @@ TEST(TextReport, StreamedReportEqualsTheWholeReport) {
     const std::string whole = TextReportBytes(r, s);
     ASSERT_GT(whole.size(), std::size_t{3} << 20);
     EXPECT_TRUE(buffer.data().toStdString() == whole);
+}
+
+// Every block's labels step their own clock; across both clock changes of a
+// year every TIME cell must read as the label of that one sample does.
+TEST(TextReport, TimesAcrossClockChangesReadAsSingleSampleLabels) {
+    const test::ScopedTimeZone tz("Europe/Berlin");
+    if (!tz.available()) {
+        GTEST_SKIP() << "no zone rules for Europe/Berlin";
+    }
+    struct Case {
+        std::uint16_t rateCode;
+        std::time_t lead; // seconds from the start to the change
+    };
+    const Case cases[] = {{5, 90000}, {4, 30}}; // 1 s (second block), 1 ms (first block)
+    for (const std::time_t change : {test::kBerlinSpringForward2026, test::kBerlinFallBack2026}) {
+        for (const Case& c : cases) {
+            const MeasurementRecord r = Record(c.rateCode, 130000);
+            DisplayState s = Refreshed(r);
+            s.startTime = change - c.lead;
+            const std::string report = TextReportBytes(r, s);
+            std::istringstream in(report.substr(report.find("NO.\tX Value")));
+            std::string line;
+            std::getline(in, line);
+            std::size_t sets = 0;
+            while (std::getline(in, line)) {
+                std::vector<std::string> fields;
+                std::istringstream cells(line);
+                for (std::string cell; std::getline(cells, cell, '\t');) {
+                    fields.push_back(cell);
+                }
+                for (std::size_t k = 0; k + 6 < fields.size(); k += 7, ++sets) {
+                    const long p = std::stol(fields[k]);
+                    ASSERT_EQ(fields[k + 6], SampleTimeLabel(r, s, p - 1) + " ")
+                        << c.rateCode << " change " << change << " point " << p;
+                }
+            }
+            EXPECT_EQ(sets, 130000u);
+        }
+    }
 }
 
 TEST(TextReport, SpectralRecordListsTheHalfItShowsWith256HzLabels) {

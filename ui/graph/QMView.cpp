@@ -128,6 +128,22 @@ void CQMView::ResetZoom() {
     SyncChildren();
 }
 
+void CQMView::ResetZoomDeferred() {
+    GraphState& st = model_.state();
+    const bool alreadyReset = !st.zoom.zoomed && st.zoom.fullView && st.scroll.shift == 0 &&
+                              st.scroll.anchor == 0 && st.scroll.verticalOffset[0] == 0 &&
+                              st.scroll.verticalMiddle == 0 && !st.scroll.horizontalEnabled &&
+                              !st.scroll.verticalEnabled && !st.drag.active &&
+                              !st.readout.cursorShown;
+    if (!alreadyReset || needsRender_ || model_.buffer().size() != size() ||
+        !(CarriedPaintState::Of(st) == renderedFrom_)) {
+        ResetZoom();
+        return;
+    }
+    st.readout.enabled = true;
+    update();
+}
+
 void CQMView::InvalidateGraph() {
     needsRender_ = true;
     QRegion region(model_.layout().frame);
@@ -258,6 +274,7 @@ void CQMView::Render(QImage& target, bool forPrinter) {
         StartTimer(GraphTimer::FirstZoomReset);
         rememberedMode_ = DisplayMode::Graph;
     }
+    renderedFrom_ = CarriedPaintState::Of(model_.state());
     model_.Paint(target, forPrinter);
     renderedLow_ = d.yLow;
     renderedHigh_ = d.yHigh;
@@ -442,7 +459,7 @@ void CQMView::leaveEvent(QEvent*) {
 
 void CQMView::OnFirstResetTimer() {
     StopTimer(GraphTimer::FirstZoomReset);
-    ResetZoom();
+    ResetZoomDeferred();
 }
 
 void CQMView::focusInEvent(QFocusEvent*) {

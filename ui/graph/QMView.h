@@ -36,6 +36,10 @@ public:
 
     // "ZoomOut" and the end of every new measurement: back to the whole record.
     void ResetZoom();
+    // The reset deferred after a load: as ResetZoom, but where the image on
+    // show is current and already shows the whole record it is shown again
+    // instead of drawn anew, and the readout enabled as a paint's end does.
+    void ResetZoomDeferred();
     // Marks the frame (less the scroll bars) for a repaint.
     void InvalidateGraph();
     // The graph-type commands: switch, refresh the summary, reset the zoom, repaint.
@@ -128,6 +132,24 @@ private:
     CQMDoc& doc_;
     CGraphModel model_;
     bool needsRender_ = true;
+    // What a paint carries over from the paint before it (the point marks,
+    // the previous plot, the step): the image on show equals a new paint only
+    // while these are as they were when it was drawn.
+    struct CarriedPaintState {
+        LastMarks marks;
+        PlotRect previousPlot;
+        double savedStep = 0.0;
+        double xStep = 0.0;
+        friend bool operator==(const CarriedPaintState& a, const CarriedPaintState& b) {
+            return a.marks.circle == b.marks.circle && a.marks.pixel == b.marks.pixel &&
+                   a.previousPlot == b.previousPlot && a.savedStep == b.savedStep &&
+                   a.xStep == b.xStep;
+        }
+        static CarriedPaintState Of(const GraphState& st) {
+            return {st.marks, st.previousPlot, st.scale.savedStep, st.scale.xStep};
+        }
+    };
+    CarriedPaintState renderedFrom_;
     double renderedLow_ = 0.0; // the vertical range of the last paint
     double renderedHigh_ = 0.0;
     DisplayMode rememberedMode_ = DisplayMode::StartScreen;
