@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -53,6 +54,11 @@ bool IsHelp(const QString& arg) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The report and the export format their rows on a few threads; glibc would
+    // give each thread an arena of its own that reserves 64 MiB of address space,
+    // which a limited address space (ulimit -v) cannot hold beside a large
+    // document. Threads that append to strings of their own share two well.
+    mallopt(M_ARENA_MAX, 2);
     // Commands that draw need a platform, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
