@@ -151,8 +151,9 @@ TEST_F(HostileInputCliTest, RunningOutOfMemoryExitsTwoInsteadOfAborting) {
     ASSERT_TRUE(test::WriteDocumentFile(
         small, test::MakeRecord(5, {2024, 1, 1, 0, 0, 0}, {{1, 2, 3, 4}, {2, 3, 4, 5}})));
     ASSERT_TRUE(test::WriteSparseDocument(largest, 16'777'216));
-    // 256 MiB of samples load; their report, held whole, would not fit beside them.
-    ASSERT_TRUE(test::WriteSparseDocument(half, 8'388'608));
+    // 192 MiB of samples load, with room left for the program's threads; their
+    // report, held whole (about 800 MB), would not fit beside them.
+    ASSERT_TRUE(test::WriteSparseDocument(half, 6'291'456));
     const QString out = Path("half.xls");
     struct Case {
         QStringList args;
