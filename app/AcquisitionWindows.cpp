@@ -44,6 +44,9 @@ AcquisitionWindows::AcquisitionWindows(FrameContext& frame, IUsbBackend& usb)
     downloadDlg_->SetDownload([this](CLoggerLink& link) { return DownloadInto(link); });
     runDlg_->SetStartReading(
         [this](CLoggerLink& link, int points) { return StartLive(link, points); });
+    // The probe of the first RUN goes before the start, on the link thread.
+    runDlg_->SetProbe(
+        [this](CLoggerLink& link) { linkThread_->Post([&link] { link.ProbeLogger(); }); });
     QObject::connect(&runDlg_->linkTimer(), &QTimer::timeout, &frame.mainWindow(),
                      [this] { OnLiveTimer(); });
     spectralTimer_.setInterval(kSpectralCycleMs);
@@ -194,27 +197,75 @@ void AcquisitionWindows::Run() {
     Settings& settings = frame_.settings();
     runDlg_->Prepare(settings.rtSampIndex, settings.rtSampPoints);
     runModal_(*runDlg_);
-    if (runDlg_->readingStarted()) {
-        frame_.flags().openPromptArmed = true;
-        frame_.flags().downloadPromptArmed = true;
-    }
+    // The reading itself starts later (FinishLiveStart).
 }
 
 bool AcquisitionWindows::StartLive(CLoggerLink& link, int points) {
+    if (closing_ || starting_ != Start::None) {
+        return false;
+    }
+    // Only the opening exchange runs on the link thread; the view, the record,
+    // the store, the message and the timer follow here when it is back, in the
+    // order they always had.
+    starting_ = Start::Live;
+    startStopped_ = false;
+    frame_.RefreshCommandStates();
+    const std::uint16_t interval = link.record().rateCode;
+    QObject* context = context_.get();
+    linkThread_->Post([this, &link, points, interval, context] {
+        auto reply = std::make_shared<CLoggerLink::LiveReply>();
+        const Transfer result = link.TransferLiveStart(interval, *reply);
+        QMetaObject::invokeMethod(
+            context,
+            [this, &link, points, result, reply] { FinishLiveStart(link, points, result, *reply); },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool AcquisitionWindows::TakeStart(CLoggerLink& link) {
+    starting_ = Start::None;
+    if (closing_ || startStopped_) {
+        // Stopped (or the frame closed) while the start was on its way: the
+        // record, the view and the store stay as they were, nothing is shown.
+        startStopped_ = false;
+        link.CloseLink();
+        return false;
+    }
+    return true;
+}
+
+void AcquisitionWindows::LinkIdle() {
+    frame_.RefreshCommandStates();
+    if (onLinkIdle) {
+        onLinkIdle();
+    }
+}
+
+void AcquisitionWindows::FinishLiveStart(CLoggerLink& link, int points, Transfer result,
+                                         const CLoggerLink::LiveReply& reply) {
+    if (!TakeStart(link)) {
+        LinkIdle();
+        return;
+    }
     CQMView& view = frame_.view();
     view.StartLiveWindow();
-    const LiveStatus status = link.StartLiveReading(frame_.doc(), points);
+    const LiveStatus status = link.FinishLiveStart(frame_.doc(), result, reply, points);
     if (status != LiveStatus::Running) {
         // A reading of one point ends at its first sample; a failed start keeps
         // the previous record.
         view.SetReadingActive(false);
         view.InvalidateGraph();
-        return false;
+        link.CloseLink();
+        LinkIdle();
+        return;
     }
     frame_.flags().readingActive = true;
     liveRunning_ = true;
     runDlg_->linkTimer().start(link.record().rateCode);
-    return true;
+    frame_.flags().openPromptArmed = true;
+    frame_.flags().downloadPromptArmed = true;
+    LinkIdle();
 }
 
 void AcquisitionWindows::OnLiveTimer() {
@@ -265,6 +316,12 @@ void AcquisitionWindows::EndLive() {
 }
 
 void AcquisitionWindows::StopReading() {
+    if (starting_ != Start::None) {
+        // Nothing runs yet: the start is dropped when it comes back.
+        startStopped_ = true;
+        frame_.RefreshCommandStates();
+        return;
+    }
     frame_.flags().readingActive = false;
     if (runDlg_->linkWindowExists()) {
         runDlg_->linkTimer().stop();
@@ -281,7 +338,30 @@ void AcquisitionWindows::StopReading() {
 }
 
 void AcquisitionWindows::StartSpectral() {
-    if (!spectralLink_->BeginSpectralReading()) {
+    if (closing_ || starting_ != Start::None) {
+        return;
+    }
+    // The probe and the capture command run on the link thread; the message,
+    // the loading window and the timers follow here.
+    starting_ = Start::Spectral;
+    startStopped_ = false;
+    frame_.RefreshCommandStates();
+    CLoggerLink& link = *spectralLink_;
+    QObject* context = context_.get();
+    linkThread_->Post([this, &link, context] {
+        const Transfer result = link.TransferSpectralStart();
+        QMetaObject::invokeMethod(
+            context, [this, result] { FinishSpectralStart(result); }, Qt::QueuedConnection);
+    });
+}
+
+void AcquisitionWindows::FinishSpectralStart(Transfer result) {
+    if (!TakeStart(*spectralLink_)) {
+        LinkIdle();
+        return;
+    }
+    if (!spectralLink_->FinishSpectralStart(result)) {
+        LinkIdle();
         return;
     }
     CLoadingWindow* window = loading_.Ensure();
@@ -293,6 +373,10 @@ void AcquisitionWindows::StartSpectral() {
     spectralTimer_.start(kSpectralCycleMs);
     progressTimer_.start(kProgressStepMs);
     frame_.flags().readingActive = true;
+    if (onSpectralStarted) {
+        onSpectralStarted();
+    }
+    LinkIdle();
 }
 
 void AcquisitionWindows::OnProgressTimer() {
@@ -368,6 +452,7 @@ void AcquisitionWindows::OnFrameClosing() {
     downloading_ = false;
     tickInFlight_ = false;
     cycleInFlight_ = false;
+    starting_ = Start::None;
     loading_.Destroy();
     if (frame_.flags().readingActive && frame_.doc().display().shownCount > 0) {
         StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());

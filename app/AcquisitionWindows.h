@@ -55,10 +55,19 @@ public:
     // One live sample: the run dialog's link timer. Its exchange runs on the
     // link thread; the sample is taken in when it comes back.
     void OnLiveTimer();
-    // A live tick or a spectral cycle is on the link thread.
-    bool LinkBusy() const { return tickInFlight_ || cycleInFlight_ || downloading_; }
-    // Called when a live tick or a spectral cycle came back (for tests).
+    // A live or spectral start, a live tick, a spectral cycle or a download is on
+    // the link thread.
+    bool LinkBusy() const {
+        return tickInFlight_ || cycleInFlight_ || downloading_ || starting_ != Start::None;
+    }
+    // A live or spectral reading's start is on the link thread: the record and
+    // the view are as they were until it comes back; Stop Reading meanwhile ends
+    // it with nothing changed, stored or shown.
+    bool IsStarting() const { return starting_ != Start::None; }
+    // Called when a start, a live tick or a spectral cycle came back (for tests).
     std::function<void()> onLinkIdle;
+    // Called once a spectral reading runs (the loading window is up).
+    std::function<void()> onSpectralStarted;
 
     // The loading window is open or a download runs ("loading" in the command
     // rules).
@@ -96,6 +105,13 @@ public:
 
 private:
     bool StartLive(CLoggerLink& link, int points);
+    void FinishLiveStart(CLoggerLink& link, int points, Transfer result,
+                         const std::array<std::uint8_t, 6>& reply);
+    void FinishSpectralStart(Transfer result);
+    // A start came back: true when it is to be taken in (neither stopped nor
+    // overtaken by the closing frame); otherwise the link is let go.
+    bool TakeStart(CLoggerLink& link);
+    void LinkIdle();
     bool DownloadInto(CLoggerLink& link);
     void ShowDownloadBar(int maximum);
     void StepDownloadBar(int position);
@@ -133,6 +149,9 @@ private:
     bool liveRunning_ = false;   // a live reading takes ticks
     bool tickInFlight_ = false;  // a live tick's exchange is on the link thread
     bool cycleInFlight_ = false; // a spectral capture's exchanges are
+    enum class Start { None, Live, Spectral };
+    Start starting_ = Start::None; // a reading's start is on the link thread
+    bool startStopped_ = false;    // Stop Reading came while it was
 };
 
 } // namespace quiver

@@ -21,7 +21,8 @@ bool IsSpectralRecord(const UiState& s) {
 
 CommandState CommandStateOf(int id, const UiState& s) {
     const bool shown = s.shownCount != 0;
-    const bool idle = !s.readingActive && !s.loading;
+    // A reading whose start is on its way is not idle yet.
+    const bool idle = !s.readingActive && !s.loading && !s.starting;
     switch (id) {
     case cmd::kSave:
     case cmd::kPrintSetup:
@@ -32,7 +33,7 @@ CommandState CommandStateOf(int id, const UiState& s) {
         // Ctrl+O loads a document as Open does: while a reading appends to the
         // record, a record loaded under it would take the live samples. A
         // download would replace a record opened while it runs.
-        return Enabled(!s.readingActive && !s.downloading);
+        return Enabled(!s.readingActive && !s.downloading && !s.starting);
     case cmd::kPreviewGraph:
         return Enabled(shown && idle);
     case cmd::kPreviewList:
@@ -62,10 +63,15 @@ CommandState CommandStateOf(int id, const UiState& s) {
     case cmd::kDownload:
     case cmd::kRun:
     case cmd::kSpectralReading:
+        // Their dialogs poll the USB backend and their exchanges go to the link
+        // thread: they wait until an exchange still in hand (a live tick that was
+        // on its way at Stop Reading) is back, so the two never overlap.
+        return Enabled(idle && !s.linkBusy);
     case cmd::kPreviousMeasurement:
         return Enabled(idle);
     case cmd::kStopReading:
-        return Enabled(s.readingActive);
+        // Also ends a start on its way: the record stays as it was.
+        return Enabled(s.readingActive || s.starting);
     case cmd::kToggleTreePane:
         return Checkable(true, s.treePaneVisible);
     case cmd::kToggleSummary:

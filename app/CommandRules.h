@@ -17,6 +17,8 @@ struct UiState {
     bool readingActive = false;
     bool loading = false;     // the loading window is open, or a download runs
     bool downloading = false; // a download runs
+    bool starting = false;    // a live or spectral reading's start is on its way
+    bool linkBusy = false;    // the link thread has an exchange in hand
     bool summaryVisible = true;
     bool treePaneVisible = true;
     DisplayMode displayMode = DisplayMode::StartScreen;

@@ -50,6 +50,13 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
 
     documents_ = std::make_unique<DocumentCommands>(*this);
     acquisition_ = std::make_unique<AcquisitionWindows>(*this, usb);
+    // The analysis window follows the bursts of a spectral reading from the
+    // moment it runs.
+    acquisition_->onSpectralStarted = [this] {
+        if (analysis_ != nullptr && flags_.readingActive) {
+            analysis_->BeginBurstSession();
+        }
+    };
     lists_ = std::make_unique<ListWindows>(*this);
     printer_ = std::make_unique<ReportPrinter>(*this);
     help_ = std::make_unique<HelpCommands>(*this);
@@ -365,6 +372,8 @@ UiState CMainFrame::CurrentUiState() const {
     s.readingActive = flags_.readingActive;
     s.loading = acquisition_ && acquisition_->IsLoading();
     s.downloading = acquisition_ && acquisition_->IsDownloading();
+    s.starting = acquisition_ && acquisition_->IsStarting();
+    s.linkBusy = acquisition_ && acquisition_->LinkBusy();
     s.summaryVisible = d.summaryVisible;
     s.treePaneVisible = flags_.treePaneVisible;
     s.displayMode = d.displayMode;
@@ -464,10 +473,7 @@ void CMainFrame::Dispatch(int id) {
         break;
     case cmd::kSpectralReading:
         documents_->SavePromptA();
-        acquisition_->StartSpectral();
-        if (analysis_ != nullptr && flags_.readingActive) {
-            analysis_->BeginBurstSession();
-        }
+        acquisition_->StartSpectral(); // started later, see onSpectralStarted
         break;
     case cmd::kPreviousMeasurement:
         documents_->LoadPreviousMeasurement();

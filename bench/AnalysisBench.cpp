@@ -2,6 +2,7 @@
 // the whole analysis as the analyze command runs it, with and without the
 // full-resolution readings, and its parts (the axes built from the record, the
 // statistics of one axis, the Welch estimate of one axis, one transform).
+#include "ThreeToneRecord.h"
 #include "analysis/Analysis.h"
 #include "analysis/RealFft.h"
 #include "analysis/Welch.h"
@@ -21,32 +22,10 @@
 namespace quiver {
 namespace {
 
-constexpr std::size_t kFullLogger = 2'750'000;
 constexpr double kInterval = 0.05;
 
-// Three tones in noise-like readings (mg, multiples of 4), and their samples.
 const MeasurementRecord& FullRecord(bool readings) {
-    static const MeasurementRecord withReadings = [] {
-        MeasurementRecord r;
-        r.header.rateCode = (50 << 2) | 0;
-        r.header.sampleCount = kFullLogger;
-        r.samples.resize(kFullLogger);
-        r.readings.resize(kFullLogger);
-        std::uint64_t s = 1;
-        for (std::size_t i = 0; i < kFullLogger; ++i) {
-            s = s * 6364136223846793005ull + 1442695040888963407ull;
-            const int noise = static_cast<int>((s >> 33) % 41) - 20;
-            const double t = static_cast<double>(i) * kInterval;
-            auto mg = [noise](double v) {
-                return static_cast<std::int16_t>(std::lround((v + noise) / 4) * 4);
-            };
-            r.readings[i] = {mg(400 * std::sin(2 * M_PI * 1.6 * t)),
-                             mg(250 * std::sin(2 * M_PI * 4.1 * t)),
-                             mg(1000 + 100 * std::sin(2 * M_PI * 7.3 * t))};
-            r.samples[i] = SampleOfReading(r.readings[i]);
-        }
-        return r;
-    }();
+    static const MeasurementRecord withReadings = ThreeToneRecord();
     static const MeasurementRecord withoutReadings = [] {
         MeasurementRecord r = withReadings;
         r.readings.clear();

@@ -4,6 +4,7 @@
 // wait until it is handled is how long input would have been blocked.
 // `max_block_ms` is the longest wait over the refreshes of the run,
 // `refresh_ms` the time from the request to the shown result.
+#include "ThreeToneRecord.h"
 #include "base/ScriptedPrompts.h"
 #include "base/Settings.h"
 #include "document/QMDoc.h"
@@ -24,8 +25,6 @@
 
 namespace quiver {
 namespace {
-
-constexpr std::size_t kFullLogger = 2'750'000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,28 +53,7 @@ public:
 };
 
 MeasurementRecord FullRecord() {
-    MeasurementRecord r;
-    r.header.rateCode = (50 << 2) | 0;
-    r.header.sampleCount = kFullLogger;
-    r.header.startYear = 2026;
-    r.header.startMonth = 1;
-    r.header.startDay = 2;
-    r.samples.resize(kFullLogger);
-    r.readings.resize(kFullLogger);
-    std::uint64_t s = 1;
-    for (std::size_t i = 0; i < kFullLogger; ++i) {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        const int noise = static_cast<int>((s >> 33) % 41) - 20;
-        const double t = static_cast<double>(i) * 0.05;
-        auto mg = [noise](double v) {
-            return static_cast<std::int16_t>(std::lround((v + noise) / 4) * 4);
-        };
-        r.readings[i] = {mg(400 * std::sin(2 * M_PI * 1.6 * t)),
-                         mg(250 * std::sin(2 * M_PI * 4.1 * t)),
-                         mg(1000 + 100 * std::sin(2 * M_PI * 7.3 * t))};
-        r.samples[i] = SampleOfReading(r.readings[i]);
-    }
-    return r;
+    return ThreeToneRecord();
 }
 
 // Posts a stamped event to `receiver` every 2 ms from a thread of its own

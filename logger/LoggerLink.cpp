@@ -295,7 +295,13 @@ Transfer CLoggerLink::TransferLiveTick(LiveReply& reply) {
 
 LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
     LiveReply reply{};
-    switch (TransferLiveStart(record_.rateCode, reply)) {
+    const Transfer result = TransferLiveStart(record_.rateCode, reply);
+    return FinishLiveStart(doc, result, reply, points);
+}
+
+LiveStatus CLoggerLink::FinishLiveStart(CQMDoc& doc, Transfer result, const LiveReply& reply,
+                                        std::int32_t points) {
+    switch (result) {
     case Transfer::Done:
         break;
     case Transfer::Failed:
@@ -385,16 +391,36 @@ bool CLoggerLink::StartSpectral() {
 }
 
 bool CLoggerLink::BeginSpectralReading() {
+    return FinishSpectralStart(TransferSpectralStart());
+}
+
+Transfer CLoggerLink::TransferSpectralStart() {
     if (!ProbeLogger()) {
-        prompts_.ShowMessage(QString::fromLatin1(kConnectingFailedText));
-        return false;
+        return Transfer::NotConnected;
     }
     if (!StartSpectral()) {
         CloseLink();
+        return Transfer::Failed;
+    }
+    return Transfer::Done;
+}
+
+bool CLoggerLink::FinishSpectralStart(Transfer result) {
+    switch (result) {
+    case Transfer::Done:
+        spectralTime_ = clock_.Now();
+        return true;
+    case Transfer::NotConnected:
+        prompts_.ShowMessage(QString::fromLatin1(kConnectingFailedText));
+        return false;
+    case Transfer::Failed:
+    case Transfer::Empty:
+    case Transfer::Cancelled:
+        // The capture command could not be sent: the transfer closed the link
+        // and nothing is shown.
         return false;
     }
-    spectralTime_ = clock_.Now();
-    return true;
+    return false;
 }
 
 bool CLoggerLink::ContinueSpectral(CQMDoc& doc) {

@@ -152,6 +152,10 @@ public:
     // handle. The reply is the 6-byte live record.
     using LiveReply = std::array<std::uint8_t, 6>;
     Transfer TransferLiveStart(std::uint16_t intervalMs, LiveReply& reply);
+    // The rest of a start after TransferLiveStart, on the user-interface thread:
+    // what StartLiveReading does with the first reply.
+    LiveStatus FinishLiveStart(CQMDoc& doc, Transfer result, const LiveReply& reply,
+                               std::int32_t points);
     Transfer TransferLiveTick(LiveReply& reply);
     // The rest of a tick after TransferLiveTick, on the user-interface thread:
     // what LiveTick does with the reply.
@@ -163,6 +167,13 @@ public:
     // ProbeLogger (its failure shows the connecting message), then StartSpectral
     // (its failure closes the link silently); takes the spectral time.
     bool BeginSpectralReading();
+    // BeginSpectralReading in two steps. The transfer (may run on another
+    // thread): NotConnected when the probe found no logger, Failed when the
+    // capture command could not be sent (the link is closed), Done with the
+    // handle open. Then, on the user-interface thread, the connecting message
+    // for NotConnected and the spectral time on success.
+    Transfer TransferSpectralStart();
+    bool FinishSpectralStart(Transfer result);
     // One capture cycle: the logger must still be there, then ReadSpectralBlock;
     // a failure closes the link. Takes the spectral time afterwards either way.
     bool ContinueSpectral(CQMDoc& doc);

@@ -103,6 +103,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
     }
 
+    // A command that starts a reading, and the wait for the start's exchanges on
+    // the link thread.
+    void Start(int command) {
+        frame.RunCommand(command);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+    }
+
     // The Download command, and the wait for its transfer on the link thread.
     void RunDownload() {
         frame.RunCommand(cmd::kDownload);
@@ -125,7 +132,7 @@ protected:
 TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     QSignalSpy appended(&frame.doc(), &CQMDoc::liveSampleAppended);
     ScriptRun("5");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
 
     CRunDlg& run = acq().runDialog();
     ASSERT_TRUE(frame.flags().readingActive);
@@ -158,7 +165,7 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
 
 TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
     ScriptRun("100");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     ASSERT_TRUE(frame.flags().readingActive);
     for (int tick = 0; tick < 4; ++tick) {
         Tick();
@@ -182,7 +189,7 @@ TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
 // one and closes the link when the exchange is back.
 TEST_F(AcquisitionTest, TickOnItsWayIsNotDoubledAndStopReadingWaitsForIt) {
     ScriptRun("100");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     ASSERT_TRUE(frame.flags().readingActive);
     Tick();
     ASSERT_EQ(display().shownCount, 2);
@@ -206,7 +213,7 @@ TEST_F(AcquisitionTest, TickOnItsWayIsNotDoubledAndStopReadingWaitsForIt) {
 
 TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
     ScriptRun("1");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
     EXPECT_EQ(display().shownCount, 1);
@@ -218,7 +225,7 @@ TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
 TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
     sim.faults().liveTick = 2;
     ScriptRun("100");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     Tick();
     Tick();
     EXPECT_FALSE(frame.flags().readingActive);
@@ -229,7 +236,7 @@ TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
 }
 
 TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     ASSERT_TRUE(frame.flags().readingActive);
     ASSERT_TRUE(acq().IsLoading());
     CLoadingWindow* loading = acq().loadingWindow();
@@ -294,7 +301,7 @@ TEST_F(AcquisitionTest, ReadoutFollowsTheRecordShown) {
 
     ASSERT_FALSE(pointNearTheLeft().empty());
     ScriptRun("3");
-    frame.RunCommand(cmd::kRun);
+    Start(cmd::kRun);
     ASSERT_TRUE(frame.flags().readingActive);
     EXPECT_EQ(readout(), "") << "the start of a live reading";
     const std::string live = pointNearTheLeft();
@@ -306,7 +313,7 @@ TEST_F(AcquisitionTest, ReadoutFollowsTheRecordShown) {
 
     prompts.defaultYes = false; // no save before the spectral reading
     ASSERT_FALSE(pointNearTheLeft().empty());
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     Cycle();
     ASSERT_GT(display().shownCount, 0);
     EXPECT_EQ(readout(), "") << "the first spectral capture";
@@ -327,7 +334,7 @@ TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture
     // Stop Reading, or the loading window's Cancel, which means the same then.
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "Cancel" : "Stop Reading");
-        frame.RunCommand(cmd::kSpectralReading);
+        Start(cmd::kSpectralReading);
         ASSERT_TRUE(acq().IsLoading());
         const auto writesBefore = sim.Writes().size();
         if (cancel) {
@@ -349,7 +356,7 @@ TEST_F(AcquisitionTest, SpectralReadingStoppedInItsFirstTwoSecondsReadsNoCapture
 
 TEST_F(AcquisitionTest, SpectralReadingWithoutALoggerSaysSo) {
     sim.faults().unplugged = true;
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(acq().IsLoading());
     EXPECT_EQ(prompts.Messages(),
@@ -437,7 +444,7 @@ TEST_F(AcquisitionTest, ListWindowsFollowTheDownloadedRecord) {
 // Regression: a spectral cycle refreshed a minimised data list without bringing
 // it back.
 TEST_F(AcquisitionTest, SpectralCycleRestoresAMinimisedDataList) {
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     Cycle();
     ASSERT_EQ(frame.doc().record().samples.size(), 256u);
     frame.RunCommand(cmd::kImportList);
@@ -551,6 +558,99 @@ TEST_F(AcquisitionTest, ClosingDuringADownloadCancelsAndWaitsForIt) {
     EXPECT_FALSE(QFile::exists(PreviousMeasurementPath()));
 }
 
+// A record on show before a reading is started.
+MeasurementRecord ShownRecord() {
+    std::vector<Sample> samples(50, Sample{0.5, 0.25, 1.0, 1.1});
+    return test::MakeRecord((1 << 2) | 1, {2026, 3, 5, 10, 11, 10}, std::move(samples));
+}
+
+// A logger that does not answer the live start (its reply comes after the read
+// gave up, 5 s on a real bus): the window handles what is posted to it while the
+// start is on its way, only Stop Reading is offered among the acquisition
+// commands, and Stop Reading then leaves the record, the store and the screen as
+// they were, without the failure's message.
+TEST_F(AcquisitionTest, SilentLoggerAtTheLiveStartKeepsTheWindowResponsive) {
+    frame.doc().ReplaceRecord(ShownRecord());
+    const MeasurementRecord before = frame.doc().record();
+    frame.flags().openPromptArmed = false;
+    sim.SetRealLatency(true);
+    sim.faults().late = 1;
+    prompts.defaultYes = false; // no save before the reading
+    ScriptRun("100");
+    frame.RunCommand(cmd::kRun);
+    prompts.Clear();
+    ASSERT_TRUE(acq().IsStarting());
+    EXPECT_TRUE(frame.CommandEnabled(cmd::kStopReading));
+    for (int id : {cmd::kOpen, cmd::kRun, cmd::kDownload, cmd::kSpectralReading, cmd::kLoggerSetup,
+                   cmd::kPreviousMeasurement}) {
+        EXPECT_FALSE(frame.CommandEnabled(id)) << id;
+    }
+
+    int handled = 0;
+    for (int i = 0; i < 5; ++i) {
+        QTimer::singleShot(0, &frame, [&handled] { ++handled; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled == 5; }, 3000));
+    EXPECT_TRUE(acq().IsStarting()) << "the events were handled while the start was pending";
+    frame.resize(1000, 700);
+    frame.repaint();
+    frame.RunCommand(cmd::kStopReading);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+
+    EXPECT_EQ(frame.doc().record().samples, before.samples);
+    EXPECT_EQ(frame.doc().record().header, before.header);
+    EXPECT_EQ(display().shownCount, 50);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath())) << "nothing stored";
+    EXPECT_TRUE(prompts.log.empty()) << "a stopped start shows nothing";
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(frame.flags().openPromptArmed);
+    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(frame.CommandEnabled(cmd::kRun));
+}
+
+// Stop Reading, or closing the program, before a start is back: nothing of the
+// reading happens, and the next start runs as usual.
+TEST_F(AcquisitionTest, StopReadingBeforeTheStartIsBackLeavesEverything) {
+    frame.doc().ReplaceRecord(ShownRecord());
+    const MeasurementRecord before = frame.doc().record();
+    prompts.defaultYes = false; // no save before the reading
+    ScriptRun("100");
+    for (int command : {cmd::kRun, cmd::kSpectralReading}) {
+        SCOPED_TRACE(command);
+        frame.RunCommand(command);
+        prompts.Clear();
+        ASSERT_TRUE(acq().IsStarting());
+        frame.RunCommand(cmd::kStopReading);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().LinkBusy(); }, 20000));
+        EXPECT_EQ(frame.doc().record().samples, before.samples);
+        EXPECT_EQ(frame.doc().record().header, before.header);
+        EXPECT_FALSE(QFile::exists(PreviousMeasurementPath()));
+        EXPECT_TRUE(prompts.log.empty());
+        EXPECT_FALSE(frame.flags().readingActive);
+        EXPECT_FALSE(acq().IsLoading());
+        EXPECT_FALSE(acq().spectralTimer().isActive());
+        EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+        EXPECT_FALSE(sim.IsOpen());
+
+        Start(command);
+        EXPECT_TRUE(frame.flags().readingActive) << "the next start runs";
+        frame.RunCommand(cmd::kStopReading);
+        Cycle();
+        QFile::remove(PreviousMeasurementPath());
+        frame.doc().ReplaceRecord(ShownRecord());
+    }
+
+    frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(acq().IsStarting());
+    frame.RequestClose();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.doc().record().samples, before.samples);
+    EXPECT_FALSE(frame.flags().readingActive);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath()));
+    EXPECT_FALSE(sim.IsOpen());
+}
+
 TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
     EXPECT_EQ(display().displayMode, DisplayMode::StartScreen)
         << "the start screen until a measurement exists";
@@ -581,7 +681,7 @@ TEST_F(AcquisitionTest, UserPathDownloadShowSaveAndOpenAgain) {
     EXPECT_FALSE(frame.flags().unsavedAcquisition);
 
     // Something else is shown, then the saved document is opened again.
-    frame.RunCommand(cmd::kSpectralReading);
+    Start(cmd::kSpectralReading);
     Cycle();
     frame.RunCommand(cmd::kStopReading);
     Cycle();

@@ -50,6 +50,21 @@ UiState Loading() {
     return s;
 }
 
+// A start on its way (which the link thread carries) has nothing running yet.
+UiState Starting() {
+    UiState s = TimeRecord();
+    s.starting = true;
+    s.linkBusy = true;
+    return s;
+}
+
+// A live tick still in hand after Stop Reading.
+UiState LinkBusy() {
+    UiState s = TimeRecord();
+    s.linkBusy = true;
+    return s;
+}
+
 UiState WithLists() {
     UiState s = TimeRecord();
     s.freeFallCount = 3;
@@ -89,6 +104,13 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
         {"loading", Loading(),
          Join({kAlways,
                {kOpen, kSave, kPrintSetup, kImportList, kPrintGraph, kPrintList, kToggleSummary}})},
+        {"start on its way", Starting(),
+         Join({kAlways,
+               {kStopReading, kSave, kPrintSetup, kImportList, kPrintGraph, kToggleSummary}})},
+        {"exchange in hand", LinkBusy(),
+         Join({kAlways,
+               {kPreviousMeasurement, kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph,
+                kPrintGraph, kToggleSummary}})},
         {"list windows opened", WithLists(),
          Join({kAlways,
                kInstrument,

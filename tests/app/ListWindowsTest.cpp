@@ -131,6 +131,7 @@ TEST_F(ListWindowsTest, TheListGrowsDuringALiveReadingFromTheSimulatedLogger) {
         QTest::mouseClick(run.runButton(), Qt::LeftButton);
     });
     frame.RunCommand(cmd::kRun);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.acquisition().LinkBusy(); }, 20000));
     ASSERT_TRUE(frame.flags().readingActive);
     CDataListDlg* window = OpenDataList();
     ASSERT_NE(window, nullptr);

@@ -98,7 +98,11 @@ void CRunDlg::OnSpinStep(int delta) {
 void CRunDlg::EnsureLinkWindow() {
     if (!linkWindowExists_) {
         linkWindowExists_ = true;
-        link().ProbeLogger();
+        if (probe_) {
+            probe_(link());
+        } else {
+            link().ProbeLogger();
+        }
     }
 }
 

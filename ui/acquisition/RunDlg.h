@@ -30,7 +30,8 @@ public:
     ~CRunDlg() override;
 
     // What RUN does once the dialog has closed: start the live reading on the
-    // link with `points` requested points; true when it runs. Set by the owner.
+    // link with `points` requested points; true when it runs or its start is on
+    // its way (the owner then ends a start that fails). Set by the owner.
     using StartReading = std::function<bool(CLoggerLink& link, int points)>;
     void SetStartReading(StartReading start) { startReading_ = std::move(start); }
 
@@ -47,6 +48,10 @@ public:
     // probes the logger) and kept for the program's life.
     bool linkWindowExists() const { return linkWindowExists_; }
     void EnsureLinkWindow();
+    // How the creation probes the logger; ProbeLogger on the link unless the
+    // owner runs it elsewhere (on the thread that carries the link's exchanges).
+    using Probe = std::function<void(CLoggerLink& link)>;
+    void SetProbe(Probe probe) { probe_ = std::move(probe); }
     QTimer& linkTimer() { return linkTimer_; }
 
     QComboBox* rateCombo() const { return rateCombo_; }
@@ -64,6 +69,7 @@ private:
     QTimer linkTimer_;
     bool linkWindowExists_ = false;
     StartReading startReading_;
+    Probe probe_;
 
     int* rememberedIndex_ = nullptr;
     std::string* rememberedPoints_ = nullptr;
