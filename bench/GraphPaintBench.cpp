@@ -192,8 +192,8 @@ void BM_DecimatedPolylinesAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DecimatedPolylinesAlone)->Arg(2750000)->Unit(benchmark::kMillisecond);
 
-// A paint zoomed into the middle hundredth of the record (then scrolled a page
-// right at every paint).
+// A paint zoomed into the middle hundredth of the record's width (then a line
+// step right at every paint).
 void BM_PaintZoomed(benchmark::State& state) {
     CQMDoc& doc = DocumentWith(state.range(0), state.range(1) != 0);
     NullHost host;
