@@ -192,8 +192,8 @@ void BM_DecimatedPolylinesAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DecimatedPolylinesAlone)->Arg(2750000)->Unit(benchmark::kMillisecond);
 
-// A paint zoomed into the middle hundredth of the record (then scrolled a page
-// right at every paint).
+// A paint zoomed into the middle hundredth of the record's width (then a line
+// step right at every paint).
 void BM_PaintZoomed(benchmark::State& state) {
     CQMDoc& doc = DocumentWith(state.range(0), state.range(1) != 0);
     NullHost host;
@@ -214,6 +214,62 @@ BENCHMARK(BM_PaintZoomed)
     ->ArgsProduct({{10000, 2750000}, {1}})
     ->ArgNames({"samples", "noisy"})
     ->Unit(benchmark::kMillisecond);
+
+// The drag over the middle half of the plot (both ways) that zooms the full view.
+void DragOverMiddleHalf(CGraphModel& model) {
+    const PlotRect r = model.state().plot();
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    model.MousePress(r.left + w / 4, r.top + h / 4);
+    model.MouseMove(r.left + w / 2, r.top + h / 2);
+    model.MouseMove(r.left + 3 * w / 4, r.top + 3 * h / 4);
+    model.MouseRelease(r.left + 3 * w / 4, r.top + 3 * h / 4);
+}
+
+// The three operations of a shown graph, each to its finished picture, on the
+// same 1920 x 1080 image for a smooth and a noisy record: the zoom is the drag
+// over the middle half of the full view and its paint (the view is reset to
+// the full view, untimed, before each), the scroll one line step of that zoom
+// and its paint (right and left in turn, so that it never reaches an end).
+void BM_FullViewPaint(benchmark::State& state) {
+    BM_PaintFullView(state);
+}
+
+void BM_ZoomMiddleHalf(benchmark::State& state) {
+    CQMDoc& doc = DocumentWith(state.range(0), state.range(1) != 0);
+    NullHost host;
+    auto model = ShownModel(doc, host);
+    for (auto _ : state) {
+        state.PauseTiming();
+        model->ResetZoom();
+        PaintOnce(*model);
+        state.ResumeTiming();
+        DragOverMiddleHalf(*model);
+        PaintOnce(*model);
+    }
+}
+
+void BM_ScrollLineStep(benchmark::State& state) {
+    CQMDoc& doc = DocumentWith(state.range(0), state.range(1) != 0);
+    NullHost host;
+    auto model = ShownModel(doc, host);
+    DragOverMiddleHalf(*model);
+    PaintOnce(*model);
+    bool right = true;
+    for (auto _ : state) {
+        model->HScroll(right ? ScrollAction::LineRight : ScrollAction::LineLeft, 0, 0);
+        PaintOnce(*model);
+        right = !right;
+    }
+}
+
+// Smooth 10,000 (the fixed cost of frame, grid and labels) beside noisy 2,750,000.
+void OperationArgs(benchmark::internal::Benchmark* b) {
+    b->Args({10000, 0})->Args({2750000, 1})->ArgNames({"samples", "noisy"});
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_FullViewPaint)->Apply(OperationArgs);
+BENCHMARK(BM_ZoomMiddleHalf)->Apply(OperationArgs);
+BENCHMARK(BM_ScrollLineStep)->Apply(OperationArgs);
 
 // One live sample appended to a reading that already holds N points: the
 // layout and the newest piece, without a repaint while it stays in the plot.

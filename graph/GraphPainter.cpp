@@ -179,9 +179,13 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
         p.setBrush(QColor(color));
         penColor_ = color;
         penValid_ = true;
+        if (batching_) {
+            plainPen_ = SteepStrokeFill() && PlainStrokePainter(p, *target_, color);
+            batch_.Begin(target_, color);
+        }
     }
     if (!m.motion || bucket || m.Position(ib) - m.Position(ia) == 1) {
-        if (target_ == nullptr || !FillSteepStroke(p, *target_, x0, y0, x1, y1, color)) {
+        if (!FillStroke(p, x0, y0, x1, y1, color)) {
             Line(p, x0, y0, x1, y1);
         }
     }
@@ -208,6 +212,7 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
     if (ch == frame_.peakChannel) {
         const QString q = Latin1(frame_.peakLabel);
         auto draw = [&](int x, int y) {
+            batch_.Flush();
             const QFontMetrics fm(p.font());
             const QRgb bg = ColorOf(colors_.index[kColorBackground]);
             p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(bg));
@@ -222,6 +227,24 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
             draw(x0, std::min(y0, K - 20));
         }
     }
+}
+
+bool CGraphPainter::FillStroke(QPainter& p, int x0, int y0, int x1, int y1, QRgb color) {
+    if (target_ == nullptr) {
+        return false;
+    }
+    if (!batching_) {
+        return FillSteepStroke(p, *target_, x0, y0, x1, y1, color);
+    }
+    StrokeSpan spans[2];
+    int count = 0;
+    if (!plainPen_ || !SteepStrokeSpans(x0, y0, x1, y1, target_->size(), spans, count)) {
+        return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        batch_.Add(spans[k]);
+    }
+    return true;
 }
 
 void CGraphPainter::DrawSinglePoint(QPainter& p) {
@@ -250,6 +273,13 @@ void CGraphPainter::DrawSinglePoint(QPainter& p) {
 }
 
 void CGraphPainter::DrawData(QPainter& p) {
+    DrawPieces(p);
+    batch_.End();
+    batching_ = false;
+    penValid_ = false;
+}
+
+void CGraphPainter::DrawPieces(QPainter& p) {
     penValid_ = false;
     const int fi = frame_.firstIndex;
     const int li = frame_.lastIndex;
@@ -274,7 +304,9 @@ void CGraphPainter::DrawData(QPainter& p) {
         return;
     }
     // Decimation: per bucket of `per` points, the pieces through the
-    // bucket's minimum and maximum.
+    // bucket's minimum and maximum, channel by channel, so the pieces of one
+    // channel are gathered and written together.
+    batching_ = target_ != nullptr;
     const int per = perPixel;
     const int start = std::max(fv, 1);
     const int end = std::min(li - fi, lv);

@@ -6,6 +6,7 @@
 // drawing updates is handed back.
 #include "base/Settings.h"
 #include "graph/GraphFrame.h"
+#include "graph/SteepStroke.h"
 
 #include <QFont>
 #include <QImage>
@@ -67,6 +68,9 @@ private:
     int Channels() const { return frame_.frequency ? 3 : 4; }
     std::int64_t PointIndex(int relative) const { return frame_.firstIndex + relative - 2; }
     void DrawData(QPainter& p);
+    void DrawPieces(QPainter& p);
+    // The piece through the stroke fill or the batch; false when it is left to QPainter.
+    bool FillStroke(QPainter& p, int x0, int y0, int x1, int y1, QRgb color);
     void DrawSinglePoint(QPainter& p);
     void DrawSegment(QPainter& p, int a, int ch, bool bucket, int b);
     void DrawTicks(QPainter& p, bool grid);
@@ -88,6 +92,11 @@ private:
     // sets it once.
     QRgb penColor_ = 0;
     bool penValid_ = false;
+    // While the decimated data is drawn, the pieces of one pen are gathered
+    // and written when the pen changes, before a peak label and at the end.
+    bool batching_ = false;
+    bool plainPen_ = false;
+    CStrokeBatch batch_;
 };
 
 } // namespace quiver

@@ -77,6 +77,86 @@ TEST(SteepStroke, PainterStatesItCannotMatchAreLeftToQPainter) {
     EXPECT_FALSE(FillSteepStroke(p, image, 3, 1, 3, 40, kGreen)) << "wide pen";
 }
 
+// The spans of pieces cut by the top or bottom of the image, written, against
+// QPainter: every column step and direction, ends from just outside to far
+// beyond, the bottom row of a cut top-left to bottom-right piece both ways.
+TEST(SteepStroke, CutPiecesGiveQPainterPixelsInsideTheImage) {
+    const QSize size(8, 48);
+    const QPen pen(QColor(kGreen), 1);
+    QImage painted(size, QImage::Format_RGB32), filled(size, QImage::Format_RGB32);
+    int lastRight = 0, lastLeft = 0;
+    auto check = [&](QPoint a, QPoint b) {
+        painted.fill(Qt::black);
+        filled.fill(Qt::black);
+        {
+            QPainter p(&painted);
+            p.setPen(pen);
+            p.drawLine(a, b);
+        }
+        StrokeSpan spans[2];
+        int count = 0;
+        const bool taken = SteepStrokeSpans(a.x(), a.y(), b.x(), b.y(), size, spans, count);
+        // Pieces of one row with a step stay with QPainter, as inside the image.
+        ASSERT_EQ(taken, a.x() == b.x() || std::abs(b.y() - a.y()) >= 2)
+            << a.x() << "," << a.y() << " to " << b.x() << "," << b.y();
+        if (!taken) {
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            for (int y = spans[k].top; y <= spans[k].bottom; ++y) {
+                filled.setPixel(spans[k].x, y, kGreen);
+            }
+        }
+        EXPECT_TRUE(filled == painted) << a.x() << "," << a.y() << " to " << b.x() << "," << b.y();
+        if (a.x() == 3 && b.x() == 4 && a.y() < 0 && b.y() >= 0 && b.y() < size.height()) {
+            (painted.pixel(4, b.y()) == kGreen ? lastRight : lastLeft)++;
+        }
+    };
+    for (int step : {-1, 0, 1}) {
+        for (int top = -2600; top < 0; top += top < -300 ? 37 : 1) {
+            for (int bottom : {0, 1, 2, 7, 23, 46, 47, 48, 49, 300, 5000}) {
+                check({3, top}, {3 + step, bottom});
+                check({3 + step, bottom}, {3, top});
+            }
+        }
+        for (int top : {0, 5, 30, 46}) {
+            for (int bottom : {48, 49, 60, 800, 65000}) {
+                check({3, top}, {3 + step, bottom});
+            }
+        }
+    }
+    EXPECT_GT(lastRight, 0);
+    EXPECT_GT(lastLeft, 0);
+    // Missing the image: nothing to write; too far, or more than a column: QPainter's.
+    StrokeSpan spans[2];
+    int count = 1;
+    EXPECT_TRUE(SteepStrokeSpans(3, -40, 4, -2, size, spans, count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(SteepStrokeSpans(3, -70000, 4, 10, size, spans, count));
+    EXPECT_FALSE(SteepStrokeSpans(3, -10, 5, 10, size, spans, count));
+}
+
+// A batch writes the union of the spans it gathered, apart or overlapping,
+// and nothing else.
+TEST(SteepStroke, BatchWritesTheUnionOfItsSpans) {
+    QImage batched(40, 64, QImage::Format_RGB32), direct(40, 64, QImage::Format_RGB32);
+    batched.fill(Qt::black);
+    direct.fill(Qt::black);
+    const StrokeSpan spans[] = {{0, 3, 9},    {0, 10, 12},  {0, 30, 30}, {0, 31, 60}, {1, 5, 5},
+                                {1, 0, 63},   {17, 20, 22}, {17, 2, 4},  {17, 8, 8},  {17, 1, 40},
+                                {39, 63, 63}, {39, 0, 0},   {38, 7, 50}, {16, 9, 9}};
+    CStrokeBatch batch;
+    batch.Begin(&batched, kGreen);
+    for (const StrokeSpan& s : spans) {
+        batch.Add(s);
+        for (int y = s.top; y <= s.bottom; ++y) {
+            direct.setPixel(s.x, y, kGreen);
+        }
+    }
+    batch.End();
+    EXPECT_TRUE(batched == direct);
+}
+
 struct NullHost : IGraphHost {
     void Invalidate(const QRect&, bool) override {}
     void StartTimer(GraphTimer) override {}
