@@ -15,6 +15,11 @@ inline constexpr int kPrintGraph = 32891;
 inline constexpr int kPrintList = 32892;
 inline constexpr int kPrintFreeFall = 32905;
 inline constexpr int kExit = 57665;
+// The File menu's Export submenu (the program's own commands).
+inline constexpr int kExportSamplesCsv = 33101;
+inline constexpr int kExportSpectrumCsv = 33102;
+inline constexpr int kExportGraphSvg = 33103;
+inline constexpr int kExportGraphPng = 33104;
 
 // Instrument menu.
 inline constexpr int kLoggerSetup = 32869;

@@ -82,6 +82,14 @@ CommandState CommandStateOf(int id, const UiState& s) {
         return Enabled(IsSpectralRecord(s) && !s.loading);
     case cmd::kFreeFallEvents:
         return Enabled(s.freeFallCount != 0 && !s.loading);
+    case cmd::kExportSamplesCsv:
+    case cmd::kExportGraphSvg:
+    case cmd::kExportGraphPng:
+        // A measurement on show, not growing under a reading.
+        return Enabled(shown && idle && s.displayMode != DisplayMode::StartScreen);
+    case cmd::kExportSpectrumCsv:
+        return Enabled(shown && idle && s.displayMode != DisplayMode::StartScreen &&
+                       IsSpectralRecord(s));
     case cmd::kExit:
     case cmd::kAbout:
     case cmd::kHelpTopics:
@@ -101,6 +109,10 @@ const std::vector<int>& RuledCommandIds() {
         cmd::kPrintGraph,
         cmd::kPrintList,
         cmd::kPrintFreeFall,
+        cmd::kExportSamplesCsv,
+        cmd::kExportSpectrumCsv,
+        cmd::kExportGraphSvg,
+        cmd::kExportGraphPng,
         cmd::kExit,
         cmd::kLoggerSetup,
         cmd::kDownload,

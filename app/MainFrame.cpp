@@ -3,6 +3,7 @@
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
 #include "app/DocumentCommands.h"
+#include "app/ExportCommands.h"
 #include "app/HelpCommands.h"
 #include "app/ListWindows.h"
 #include "app/ReportPrinter.h"
@@ -60,6 +61,7 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     lists_ = std::make_unique<ListWindows>(*this);
     printer_ = std::make_unique<ReportPrinter>(*this);
     help_ = std::make_unique<HelpCommands>(*this);
+    exports_ = std::make_unique<ExportCommands>(*this);
 
     CreateActions();
     CreateMenus();
@@ -97,6 +99,7 @@ CMainFrame::~CMainFrame() {
     acquisition_.reset();
     lists_.reset();
     printer_.reset();
+    exports_.reset();
     documents_.reset();
     help_.reset();
     // The Analysis window follows the document: it goes before it does.
@@ -140,6 +143,14 @@ void CMainFrame::CreateActions() {
               QStringLiteral("Print List"));
     AddAction(cmd::kPrintFreeFall, QStringLiteral("Free Fall Events"), {}, {});
     AddAction(cmd::kExit, QStringLiteral("&Exit"), {}, QStringLiteral("Exit"));
+    AddAction(cmd::kExportSamplesCsv, QStringLiteral("Samples as &CSV..."),
+              QStringLiteral("Export the samples as a CSV table"), {});
+    AddAction(cmd::kExportSpectrumCsv, QStringLiteral("&Spectrum as CSV..."),
+              QStringLiteral("Export the spectrum as a CSV table"), {});
+    AddAction(cmd::kExportGraphSvg, QStringLiteral("Graph as S&VG..."),
+              QStringLiteral("Export the graph as an SVG drawing"), {});
+    AddAction(cmd::kExportGraphPng, QStringLiteral("Graph as &PNG..."),
+              QStringLiteral("Export the graph as a PNG picture"), {});
 
     AddAction(cmd::kLoggerSetup, QStringLiteral("Datalogger Setup..."),
               QStringLiteral("Datalogger Setup"), QStringLiteral("Datalogger Setup"));
@@ -221,6 +232,11 @@ void CMainFrame::CreateMenus() {
     print->addAction(actions_[cmd::kPrintGraph]);
     print->addAction(actions_[cmd::kPrintList]);
     print->addAction(actions_[cmd::kPrintFreeFall]);
+    QMenu* exports = file->addMenu(QStringLiteral("&Export"));
+    for (int id : {cmd::kExportSamplesCsv, cmd::kExportSpectrumCsv, cmd::kExportGraphSvg,
+                   cmd::kExportGraphPng}) {
+        exports->addAction(actions_[id]);
+    }
     file->addSeparator();
     file->addAction(actions_[cmd::kExit]);
 
@@ -453,6 +469,18 @@ void CMainFrame::Dispatch(int id) {
         break;
     case cmd::kFilePrint:
         printer_->PrintActiveView();
+        break;
+    case cmd::kExportSamplesCsv:
+        exports_->SamplesCsv();
+        break;
+    case cmd::kExportSpectrumCsv:
+        exports_->SpectrumCsv();
+        break;
+    case cmd::kExportGraphSvg:
+        exports_->GraphSvg();
+        break;
+    case cmd::kExportGraphPng:
+        exports_->GraphPng();
         break;
     case cmd::kExit:
         close();

@@ -29,6 +29,7 @@ class AcquisitionWindows;
 class CAnalysisWindow;
 class CInstrumentView;
 class DocumentCommands;
+class ExportCommands;
 class HelpCommands;
 class IUsbBackend;
 class ListWindows;
@@ -62,6 +63,7 @@ public:
     ListWindows& lists() { return *lists_; }
     ReportPrinter& printer() { return *printer_; }
     HelpCommands& help() { return *help_; }
+    ExportCommands& exports() { return *exports_; }
     QSplitter& splitter() { return *splitter_; }
     QToolBar& mainToolBar() { return *toolBar_; }
     // The Analysis window, made the first time it is asked for.
@@ -123,6 +125,7 @@ private:
     std::map<int, QAction*> actions_;
     QTimer closeTimer_;
     std::unique_ptr<DocumentCommands> documents_;
+    std::unique_ptr<ExportCommands> exports_;
     std::unique_ptr<AcquisitionWindows> acquisition_;
     std::unique_ptr<ListWindows> lists_;
     std::unique_ptr<ReportPrinter> printer_;

@@ -19,6 +19,15 @@ struct FileDialogRequest {
     QString initialName;   // file name proposed in the dialog, may be empty
     QString directory;     // folder the dialog starts in, may be empty
     bool confirmOverwrite = true;
+    // A check box shown with the dialog's fields when not empty, for a choice
+    // that goes with the file (AskFileNameWithOption).
+    QString optionText;
+};
+
+// The file chosen in a dialog with a check box, and the box's state.
+struct FileChoice {
+    QString path;
+    bool optionChecked = false;
 };
 
 class IPrompts {
@@ -33,6 +42,11 @@ public:
 
     // A file dialog; the chosen full path, or nothing when cancelled.
     virtual std::optional<QString> AskFileName(const FileDialogRequest& request) = 0;
+
+    // A file dialog with the check box request.optionText, checked first when
+    // `checked`; nothing when cancelled.
+    virtual std::optional<FileChoice> AskFileNameWithOption(const FileDialogRequest& request,
+                                                            bool checked) = 0;
 };
 
 } // namespace quiver

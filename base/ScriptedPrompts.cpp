@@ -32,6 +32,20 @@ std::optional<QString> ScriptedPrompts::AskFileName(const FileDialogRequest& req
     return answer;
 }
 
+std::optional<FileChoice> ScriptedPrompts::AskFileNameWithOption(const FileDialogRequest& request,
+                                                                 bool checked) {
+    optionsShown.push_back(checked);
+    const std::optional<QString> path = AskFileName(request);
+    if (!path) {
+        return std::nullopt;
+    }
+    if (!optionAnswers.empty()) {
+        checked = optionAnswers.front();
+        optionAnswers.pop_front();
+    }
+    return FileChoice{*path, checked};
+}
+
 QStringList ScriptedPrompts::Messages() const {
     QStringList out;
     for (const auto& e : log) {

@@ -25,12 +25,19 @@ public:
     void ShowMessage(const QString& text, PromptIcon icon = PromptIcon::None) override;
     bool AskYesNo(const QString& text, PromptIcon icon = PromptIcon::Question) override;
     std::optional<QString> AskFileName(const FileDialogRequest& request) override;
+    // Takes the path from fileAnswers and the box's state from optionAnswers
+    // (kept as it was shown when that queue is empty).
+    std::optional<FileChoice> AskFileNameWithOption(const FileDialogRequest& request,
+                                                    bool checked) override;
 
     // Answers used in order; when a queue is empty, questions get `defaultYes`
     // and file dialogs are cancelled.
     std::deque<bool> yesNoAnswers;
     // An empty text cancels the dialog.
     std::deque<QString> fileAnswers;
+    std::deque<bool> optionAnswers;
+    // The check box states the dialogs with one were shown with, in order.
+    std::vector<bool> optionsShown;
     bool defaultYes = false;
 
     // Called for every message as it is shown (the command-line tool prints it).

@@ -3,6 +3,7 @@
 // read once at start, written once at close (see SettingsFile.h for the file).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quiver {
@@ -51,6 +52,11 @@ struct Settings {
     // Ours: where the Analysis window was last ([AnalysisWindow] Place, "x,y,w,h");
     // not Valid until it was first shown.
     WindowPlace analysisWindow;
+
+    // Our own section [Export], written only once a choice was
+    // made: VisibleRange=1 exports the samples of the visible range, 0 all of
+    // them.
+    std::optional<bool> exportVisibleRange;
 };
 
 } // namespace quiver

@@ -304,6 +304,10 @@ std::string ProfileFile::Text(std::string_view section, std::string_view key,
     return *value;
 }
 
+// The section of the program's own additions; the other sections keep the
+// keys they have always had.
+constexpr const char* kExportSection = "Export";
+
 void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     const Settings defaults;
     for (const int n : {1, 2, 3, 4, 5, 6, 14, 15}) {
@@ -317,6 +321,9 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     s.rtSampPoints = f.Text("RTSAMPInfo", "RTSAMPPONT", defaults.rtSampPoints);
     s.keepReadings = f.Int(kFullResolutionSection, kKeepReadingsKey, defaults.keepReadings) != 0;
     s.analysisWindow = ParsePlace(f.Text(kAnalysisWindowSection, kPlaceKey, ""));
+    if (const auto visible = f.Value(kExportSection, "VisibleRange")) {
+        s.exportVisibleRange = *visible == "1";
+    }
 }
 
 void ReadViewSettings(const ProfileFile& f, Settings& s) {
@@ -363,6 +370,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
         f.SetValue(kAnalysisWindowSection, kPlaceKey,
                    FormatInt(p.x) + ',' + FormatInt(p.y) + ',' + FormatInt(p.width) + ',' +
                        FormatInt(p.height));
+    }
+    if (s.exportVisibleRange) {
+        f.SetValue(kExportSection, "VisibleRange", *s.exportVisibleRange ? "1" : "0");
     }
 }
 

@@ -1,5 +1,6 @@
 // quiverscope-cli report FILE OUT
-// Writes the text report as Save writes it beside a document.
+// Writes the text report as Save writes it beside a document; OUT "-" is
+// standard output.
 #include "base/AtomicFile.h"
 #include "cli/CliCommon.h"
 #include "document/DocumentFormat.h"
@@ -27,6 +28,9 @@ int RunReport(const QStringList& args) {
         PrintError(error);
         return kExitInput;
     }
+    if (parsed.positional[1] == QLatin1String("-")) {
+        return WriteStdout(TextReportBytes(doc.record(), doc.display())) ? kExitOk : kExitInput;
+    }
     // Streamed into the temporary file, which replaces OUT when complete.
     if (!WriteFileAtomically(
             parsed.positional[1],
@@ -43,7 +47,7 @@ int RunReport(const QStringList& args) {
 QUIVER_CLI_COMMAND(
     "report", "FILE OUT",
     "Writes the tab-separated text report (.xls) of a document to OUT, exactly as Save "
-    "writes it beside the document.",
+    "writes it beside the document; OUT - writes it to standard output.",
     &RunReport);
 
 } // namespace quiver

@@ -1,9 +1,16 @@
-// quiverscope-cli summary FILE [--frequency]
-// The twenty summary fields after loading, one "NAME<TAB>TEXT" line each.
+// quiverscope-cli summary FILE... [--format text|json|csv] [--frequency]
+// The twenty summary fields after loading, one "NAME<TAB>TEXT" line each; or,
+// for scripts, the same summary of each file as numbers in JSON or CSV.
+#include "base/MachineText.h"
+#include "base/NumberFormat.h"
+#include "base/TimeFormat.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
 
+#include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace quiver {
 
@@ -42,14 +49,247 @@ std::string SummaryLines(const SummaryFields& f) {
     return out;
 }
 
+// ---- The machine-readable summary -------------------------------------------
+
+// One value of a row: a text, a number, or nothing (empty in CSV, null in JSON).
+struct Value {
+    enum class Kind { Null, Text, Number };
+    Kind kind = Kind::Null;
+    std::string text;
+
+    static Value Text(std::string s) { return {Kind::Text, std::move(s)}; }
+    static Value Number(std::string s) {
+        return s.empty() ? Value{} : Value{Kind::Number, std::move(s)};
+    }
+    static Value Time(std::string s) { return s.empty() ? Value{} : Text(std::move(s)); }
+};
+
+constexpr const char* kChannelNames[4] = {"x", "y", "z", "vector_sum"};
+constexpr const char* kChannelColumns[7] = {"_max",       "_max_index", "_max_time", "_min",
+                                            "_min_index", "_min_time",  "_avg"};
+
+std::vector<std::string> ColumnNames() {
+    std::vector<std::string> names = {"file",    "error", "start", "interval_s",
+                                      "samples", "unit",  "mode"};
+    for (const char* channel : kChannelNames) {
+        for (const char* column : kChannelColumns) {
+            names.push_back(std::string(channel) + column);
+        }
+    }
+    for (const char* axis : {"x", "y", "z"}) {
+        names.push_back(std::string("threshold_") + axis);
+    }
+    return names;
+}
+
+// The statistics of one channel over the shown samples, with the rules of the
+// summary bar: the running extremes start at -20000 and +20000 and a value
+// equal to the extreme replaces it, so the last of equal points wins.
+struct ChannelExtremes {
+    double max = -20000.0;
+    double min = 20000.0;
+    double sum = 0.0;
+    std::int64_t maxIndex = -1; // -1 while no point replaced the start value
+    std::int64_t minIndex = -1;
+};
+
+std::array<ChannelExtremes, 4> Extremes(const MeasurementRecord& record, std::int64_t n) {
+    std::array<ChannelExtremes, 4> stats{};
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Sample& s = record.samples[static_cast<std::size_t>(i)];
+        const double values[4] = {s.x, s.y, s.z, s.vectorSum};
+        for (int ch = 0; ch < 4; ++ch) {
+            ChannelExtremes& c = stats[ch];
+            const double v = values[ch];
+            if (v >= c.max) {
+                c.max = v;
+                c.maxIndex = i;
+            }
+            if (v <= c.min) {
+                c.min = v;
+                c.minIndex = i;
+            }
+            c.sum += v;
+        }
+    }
+    return stats;
+}
+
+// The time of sample i: its position in Motion Detection records, else its
+// index, times the interval after the start.
+std::string SampleIso(const MeasurementRecord& record, const DisplayState& state, std::time_t start,
+                      std::int64_t i) {
+    double elapsed = static_cast<double>(i);
+    if (state.header.IsMotionDetection()) {
+        if (static_cast<std::size_t>(i) >= record.samplePositions.size()) {
+            return {};
+        }
+        elapsed = record.samplePositions[static_cast<std::size_t>(i)];
+    }
+    return FormatIsoLocalTime(start, elapsed * state.sampleInterval);
+}
+
+std::vector<Value> ErrorRow(const QString& file, const QString& error) {
+    std::vector<Value> row(ColumnNames().size());
+    row[0] = Value::Text(file.toStdString());
+    row[1] = Value::Text(error.toStdString());
+    return row;
+}
+
+std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
+    const MeasurementRecord& record = doc.record();
+    const DisplayState& state = doc.display();
+    const MeasurementHeader& h = state.header;
+    std::vector<Value> row;
+    row.reserve(ColumnNames().size());
+    row.push_back(Value::Text(file.toStdString()));
+    row.emplace_back(); // error
+    const auto start = MakeLocalTime(h.startYear, h.startMonth, h.startDay, h.startHour,
+                                     h.startMinute, h.startSecond);
+    row.push_back(start ? Value::Time(FormatIsoLocalTime(*start, 0.0)) : Value{});
+    row.push_back(Value::Number(FormatShortest(state.sampleInterval)));
+    const std::int64_t n = state.shownCount;
+    row.push_back(Value::Number(FormatInt(n)));
+    row.push_back(Value::Text("g"));
+    // The summary bar has decided the mode and the thresholds; the numbers
+    // are taken from its texts ("NONE" is no threshold).
+    const bool motion = state.summary.mode == "Motion Detection";
+    row.push_back(Value::Text(motion ? "motion_detection" : "normal"));
+
+    const auto stats = Extremes(record, n);
+    for (const ChannelExtremes& c : stats) {
+        const auto time = [&](std::int64_t i) {
+            return start ? Value::Time(SampleIso(record, state, *start, i)) : Value{};
+        };
+        if (c.maxIndex >= 0) {
+            row.push_back(Value::Number(FormatShortest(c.max)));
+            row.push_back(Value::Number(FormatInt(c.maxIndex)));
+            row.push_back(time(c.maxIndex));
+        } else {
+            row.insert(row.end(), 3, Value{});
+        }
+        if (c.minIndex >= 0) {
+            row.push_back(Value::Number(FormatShortest(c.min)));
+            row.push_back(Value::Number(FormatInt(c.minIndex)));
+            row.push_back(time(c.minIndex));
+        } else {
+            row.insert(row.end(), 3, Value{});
+        }
+        row.push_back(n > 0 ? Value::Number(FormatShortest(c.sum / static_cast<double>(n)))
+                            : Value{});
+    }
+    for (const std::string& threshold : state.summary.threshold) {
+        row.push_back(threshold == "NONE" ? Value{} : Value::Number(threshold));
+    }
+    return row;
+}
+
+void AppendCsvRow(std::string& out, const std::vector<Value>& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        AppendCsvField(out, row[i].text);
+    }
+    out += '\n';
+}
+
+void AppendJsonObject(std::string& out, const std::vector<std::string>& names,
+                      const std::vector<Value>& row) {
+    out += '{';
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        AppendJsonString(out, names[i]);
+        out += ':';
+        switch (row[i].kind) {
+        case Value::Kind::Null:
+            out += "null";
+            break;
+        case Value::Kind::Text:
+            AppendJsonString(out, row[i].text);
+            break;
+        case Value::Kind::Number:
+            out += row[i].text;
+            break;
+        }
+    }
+    out += '}';
+}
+
+// One row per file, printed as each is read; a file that cannot be read
+// gives a row with its error, and exit status 2 once all are printed.
+int RunMachineSummary(const QStringList& files, bool json) {
+    const std::vector<std::string> names = ColumnNames();
+    std::string out;
+    if (json) {
+        out += "[\n";
+    } else {
+        std::vector<Value> header;
+        for (const std::string& name : names) {
+            header.push_back(Value::Text(name));
+        }
+        AppendCsvRow(out, header);
+    }
+    bool failed = false;
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        CQMDoc doc;
+        QString error;
+        std::vector<Value> row;
+        if (LoadForCli(files[k], doc, error)) {
+            row = SummaryRow(files[k], doc);
+        } else {
+            row = ErrorRow(files[k], error);
+            failed = true;
+        }
+        if (json) {
+            AppendJsonObject(out, names, row);
+            out += k + 1 < files.size() ? ",\n" : "\n";
+        } else {
+            AppendCsvRow(out, row);
+        }
+        if (!WriteStdout(out)) {
+            return kExitInput;
+        }
+        out.clear();
+    }
+    if (json) {
+        out += "]\n";
+    }
+    if (!WriteStdout(out)) {
+        return kExitInput;
+    }
+    return failed ? kExitInput : kExitOk;
+}
+
 int RunSummary(const QStringList& args) {
     CliArgs parsed;
     QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency")}, {}, parsed, error)) {
+    if (!ParseCliArgs(args, {QStringLiteral("--frequency")}, {QStringLiteral("--format")}, parsed,
+                      error)) {
         return UsageError("summary", error);
     }
+    const QString format = parsed.Value(QStringLiteral("--format"), QStringLiteral("text"));
+    if (format != QLatin1String("text") && format != QLatin1String("json") &&
+        format != QLatin1String("csv")) {
+        return UsageError("summary",
+                          QStringLiteral("--format is text, json or csv, not '%1'").arg(format));
+    }
+    if (format != QLatin1String("text")) {
+        if (parsed.positional.isEmpty()) {
+            return UsageError("summary", QStringLiteral("expected at least one document FILE"));
+        }
+        if (parsed.Has(QStringLiteral("--frequency"))) {
+            return UsageError("summary",
+                              QStringLiteral("--frequency is for the text summary only"));
+        }
+        return RunMachineSummary(parsed.positional, format == QLatin1String("json"));
+    }
     if (parsed.positional.size() != 1) {
-        return UsageError("summary", QStringLiteral("expected one document FILE"));
+        return UsageError("summary",
+                          QStringLiteral("expected one document FILE (several files need "
+                                         "--format json or csv)"));
     }
     CQMDoc doc;
     if (!LoadForCli(parsed.positional[0], doc, error)) {
@@ -72,9 +312,15 @@ int RunSummary(const QStringList& args) {
 } // namespace
 
 QUIVER_CLI_COMMAND(
-    "summary", "FILE [--frequency]",
+    "summary", "FILE... [--format text|json|csv] [--frequency]",
     "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines. --frequency "
-    "switches a 256-per-second record to its frequency-domain graph first.",
+    "switches a 256-per-second record to its frequency-domain graph first. With --format json "
+    "(an array of objects) or csv (a header line, then a row per file) it takes several files "
+    "and prints their summaries as numbers: file, error, start (ISO 8601), interval_s, samples, "
+    "unit (g), mode (normal or motion_detection), per channel x, y, z, vector_sum the _max, "
+    "_max_index, _max_time, _min, _min_index, _min_time and _avg, then threshold_x, threshold_y, "
+    "threshold_z (empty when none). A file that cannot be read gives a row with its error, and "
+    "the exit status 2.",
     &RunSummary);
 
 } // namespace quiver

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -31,6 +32,20 @@ void PrintHelp(std::FILE* to) {
     std::fputs(text.c_str(), to);
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt looks up the runtime folder while it starts the platform and warns when
+// XDG_RUNTIME_DIR is unset (cron, CI, su). The tool never uses that folder, so
+// this one warning is dropped; every other message goes on as before.
+void DropRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    previousMessageHandler(type, context, message);
+}
+
 bool IsHelp(const QString& arg) {
     return arg == QLatin1String("--help") || arg == QLatin1String("-h") ||
            arg == QLatin1String("help");
@@ -39,9 +54,17 @@ bool IsHelp(const QString& arg) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The report and the export format their rows on a few threads; glibc would
+    // give each thread an arena of its own that reserves 64 MiB of address space,
+    // which a limited address space (ulimit -v) cannot hold beside a large
+    // document. Threads that append to strings of their own share two well.
+    mallopt(M_ARENA_MAX, 2);
     // Commands that draw need a platform, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        previousMessageHandler = qInstallMessageHandler(DropRuntimeDirWarning);
     }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);

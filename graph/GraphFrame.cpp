@@ -206,7 +206,15 @@ void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
 
 void CGraphModel::Paint(QImage& img, bool forPrinter) {
     PrepareFrame(img.size(), forPrinter);
-    const PaintResult drawn = CGraphPainter(frame_, colors(), viewOptions()).Paint(img);
+    Painted(CGraphPainter(frame_, colors(), viewOptions()).Paint(img));
+}
+
+void CGraphModel::Paint(QPainter& p, QSize size, bool forPrinter) {
+    PrepareFrame(size, forPrinter);
+    Painted(CGraphPainter(frame_, colors(), viewOptions()).Paint(p));
+}
+
+void CGraphModel::Painted(const PaintResult& drawn) {
     st_.marks = drawn.marks;
     if (drawn.markPointsOn) {
         ViewOptions options = viewOptions();

@@ -52,6 +52,8 @@ constexpr int TimerIntervalMs(GraphTimer timer) {
 }
 
 // What the widget must do after a model operation.
+struct PaintResult;
+
 class IGraphHost {
 public:
     virtual ~IGraphHost() = default;
@@ -104,6 +106,9 @@ public:
     // The paint sequence: the whole client area (the image's size) into `img`:
     // PrepareFrame at that size, the painter, then what the drawing changed.
     void Paint(QImage& img, bool forPrinter);
+    // The same through any painter over a client area of `size` logical
+    // pixels (an SVG generator, an image at a pixel ratio).
+    void Paint(QPainter& p, QSize size, bool forPrinter);
     // The layout computation.
     void LayoutPoints();
     void ResetZoom();
@@ -170,6 +175,8 @@ private:
     void VisiblePoints();
     // The state changes of a paint and everything it draws, into frame_.
     void PrepareFrame(QSize size, bool forPrinter);
+    // Takes in what a paint changed besides the image.
+    void Painted(const PaintResult& drawn);
     // What drawing the points needs, from the state as it is now.
     PointMapping Mapping() const;
     void PrepareData(GraphFrame& f) const;

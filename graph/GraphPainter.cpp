@@ -69,21 +69,39 @@ void Line(QPainter& p, int x0, int y0, int x1, int y1) {
     }
 }
 
-void SetPixel(QImage& img, std::int64_t x, std::int64_t y, QRgb c) {
-    if (x >= 0 && y >= 0 && x < img.width() && y < img.height()) {
-        reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)))[x] = c;
+} // namespace
+
+// One pixel: written straight into the image when there is one, else a 1x1
+// rectangle through the painter (vector output, images at a pixel ratio).
+struct PixelSink {
+    QImage* img = nullptr;
+    QPainter* p = nullptr;
+    int w = 0;
+    int h = 0;
+};
+
+namespace {
+
+void SetPixel(const PixelSink& to, std::int64_t x, std::int64_t y, QRgb c) {
+    if (x < 0 || y < 0 || x >= to.w || y >= to.h) {
+        return;
+    }
+    if (to.img != nullptr) {
+        reinterpret_cast<QRgb*>(to.img->scanLine(static_cast<int>(y)))[x] = c;
+    } else {
+        to.p->fillRect(QRect(static_cast<int>(x), static_cast<int>(y), 1, 1), QColor(c));
     }
 }
 
 // Dotted 1-px lines: every other pixel, starting with the first.
-void DottedLine(QImage& img, int x0, int y0, int x1, int y1, QRgb c) {
+void DottedLine(const PixelSink& to, int x0, int y0, int x1, int y1, QRgb c) {
     if (y0 == y1) {
         for (std::int64_t x = std::min(x0, x1); x <= std::max(x0, x1); x += 2) {
-            SetPixel(img, x, y0, c);
+            SetPixel(to, x, y0, c);
         }
     } else if (x0 == x1) {
         for (std::int64_t y = std::min(y0, y1); y <= std::max(y0, y1); y += 2) {
-            SetPixel(img, x0, y, c);
+            SetPixel(to, x0, y, c);
         }
     }
 }
@@ -182,10 +200,8 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
                 marks_.circle[c] = x0;
             }
         } else if (marks_.pixel[c] != x0) {
-            if (target_ != nullptr) {
-                SetPixel(*target_, x0, y0, color);
-                SetPixel(*target_, x1, y1, color);
-            }
+            SetPixel(Sink(p), x0, y0, color);
+            SetPixel(Sink(p), x1, y1, color);
             marks_.pixel[c] = x0;
         }
     }
@@ -361,10 +377,10 @@ void CGraphPainter::DrawTicks(QPainter& p, bool grid) {
         const int x = tick.x;
         const bool labelThis = k++ % static_cast<std::size_t>(every) == 0;
         if (grid) {
-            DottedLine(*target_, x, J, x, K, gridColor);
+            DottedLine(Sink(p), x, J, x, K, gridColor);
             continue;
         }
-        DottedLine(*target_, x, K, x, K + 5, gridColor);
+        DottedLine(Sink(p), x, K, x, K + 5, gridColor);
         if (frame_.frequency) {
             text(x - (5 * static_cast<int>(tick.upper.size())) / 2, K + 5, tick.upper);
             text(F + (H - F) / 2 - 33, K + 19, "Frequency(HZ)");
@@ -389,15 +405,30 @@ void CGraphPainter::DrawStartScreen(QPainter& p) {
 
 // ---------------------------------------------------------------- paint
 
+PixelSink CGraphPainter::Sink(QPainter& p) const {
+    return PixelSink{target_, &p, frame_.size.width(), frame_.size.height()};
+}
+
 PaintResult CGraphPainter::Paint(QImage& img) {
+    QPainter p(&img);
+    return PaintWith(p, &img);
+}
+
+PaintResult CGraphPainter::Paint(QPainter& p) {
+    p.save();
+    const PaintResult result = PaintWith(p, nullptr);
+    p.restore();
+    return result;
+}
+
+PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     // Every paint draws the marks, whatever the option said.
     marksOn_ = true;
-    target_ = &img;
+    target_ = img;
     PaintResult result;
     result.markPointsOn = true;
     const int w = frame_.size.width();
     const int h = frame_.size.height();
-    QPainter p(&img);
     if (frame_.kind == FrameKind::StartScreen) {
         DrawStartScreen(p);
         result.marks = marks_;
@@ -421,7 +452,7 @@ PaintResult CGraphPainter::Paint(QImage& img) {
     if (options_.horizontalAxis == 1) {
         for (int i = 0; i <= 10; ++i) {
             const int y = Pix((K - J) / 10.0 * i + J);
-            DottedLine(img, F - 5, y, H + 5, y, gridColor);
+            DottedLine(Sink(p), F - 5, y, H + 5, y, gridColor);
         }
     }
     p.setFont(LabelFont());
@@ -469,9 +500,13 @@ PaintResult CGraphPainter::Paint(QImage& img) {
     if (frame_.forPrinter) {
         fill(QRect(0, 0, w, J - 20), qRgb(255, 255, 255));
     }
-    p.end();
-    DrawReadout(img, frame_.readout, colors_);
-    p.begin(&img);
+    if (img != nullptr) {
+        p.end();
+        DrawReadout(*img, frame_.readout, colors_);
+        p.begin(img);
+    } else {
+        DrawReadout(p, frame_.readout, colors_);
+    }
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(Qt::NoBrush);
     const int S = g.summaryHeight;
@@ -480,7 +515,7 @@ PaintResult CGraphPainter::Paint(QImage& img) {
     p.drawLine(w - 10, h - 10, 10, h - 10);
     p.drawLine(10, h - 10, 10, S + 10);
     p.drawImage(g.caption, CaptionImage(frame_.frequency, buttonFace));
-    p.end();
+    target_ = nullptr;
     result.marks = marks_;
     return result;
 }
@@ -516,8 +551,13 @@ LivePieceResult CGraphPainter::DrawLivePiece(QImage& img, int a) {
 }
 
 void CGraphPainter::DrawReadout(QImage& img, const ReadoutBand& band, const ColorSettings& colors) {
-    const auto [F, H, J, K] = band.plot;
     QPainter p(&img);
+    DrawReadout(p, band, colors);
+}
+
+void CGraphPainter::DrawReadout(QPainter& p, const ReadoutBand& band, const ColorSettings& colors) {
+    const auto [F, H, J, K] = band.plot;
+    p.save();
     p.setFont(ReadoutFont());
     const QFontMetrics fm(p.font());
     auto text = [&](int x, int y, const std::string& s, QRgb color, QRgb bg) {
@@ -560,6 +600,7 @@ void CGraphPainter::DrawReadout(QImage& img, const ReadoutBand& band, const Colo
         text(xs[ch], K + 75, band.lines[static_cast<std::size_t>(ch + 1)],
              ColorOfChannel(colors, ch), bg);
     }
+    p.restore();
 }
 
 } // namespace quiver

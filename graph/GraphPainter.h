@@ -17,6 +17,8 @@ class QPainter;
 
 namespace quiver {
 
+struct PixelSink;
+
 // What a paint changed besides the image.
 struct PaintResult {
     LastMarks marks;
@@ -46,6 +48,10 @@ public:
 
     // The whole client area, the frame's size, into `img`.
     PaintResult Paint(QImage& img);
+    // The same through any painter (an SVG generator, an image at a pixel
+    // ratio) over the frame's size in logical pixels: the single-pixel dots
+    // become 1x1 rectangles, everything else is drawn as into the image.
+    PaintResult Paint(QPainter& p);
     // The newest piece of each shown channel of a live reading, from relative
     // point `a` to a + 1 (the record's points count - 2 and - 1), straight
     // into `img`; marks follow the "Mark Points" option.
@@ -53,6 +59,7 @@ public:
 
     // The readout band into `img`.
     static void DrawReadout(QImage& img, const ReadoutBand& band, const ColorSettings& colors);
+    static void DrawReadout(QPainter& p, const ReadoutBand& band, const ColorSettings& colors);
 
 private:
     bool ChannelOn(int ch) const;
@@ -64,6 +71,10 @@ private:
     void DrawSegment(QPainter& p, int a, int ch, bool bucket, int b);
     void DrawTicks(QPainter& p, bool grid);
     void DrawStartScreen(QPainter& p);
+    // `img` is the painter's image when it draws straight into one at one
+    // device pixel per pixel, else null.
+    PaintResult PaintWith(QPainter& p, QImage* img);
+    PixelSink Sink(QPainter& p) const;
 
     const GraphFrame& frame_;
     const ColorSettings& colors_;

@@ -77,6 +77,7 @@ using namespace cmd;
 const std::vector<int> kAlways{kExit, kAbout, kHelpTopics, kToggleTreePane};
 const std::vector<int> kInstrument{kLoggerSetup, kDownload, kRun, kSpectralReading,
                                    kPreviousMeasurement};
+const std::vector<int> kExports{kExportSamplesCsv, kExportGraphSvg, kExportGraphPng};
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> all;
@@ -92,13 +93,15 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
         {"time-domain record", TimeRecord(),
          Join({kAlways,
                kInstrument,
+               kExports,
                {kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph, kPrintGraph,
                 kToggleSummary}})},
         {"spectral record", SpectralRecord(),
          Join({kAlways,
                kInstrument,
+               kExports,
                {kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph, kPrintGraph, kToggleSummary,
-                kTimeDomain, kFrequencyDomain}})},
+                kTimeDomain, kFrequencyDomain, kExportSpectrumCsv}})},
         {"reading active", Reading(),
          Join({kAlways, {kStopReading, kSave, kPrintSetup, kImportList, kToggleSummary}})},
         {"loading", Loading(),
@@ -109,11 +112,13 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
                {kStopReading, kSave, kPrintSetup, kImportList, kPrintGraph, kToggleSummary}})},
         {"exchange in hand", LinkBusy(),
          Join({kAlways,
+               kExports,
                {kPreviousMeasurement, kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph,
                 kPrintGraph, kToggleSummary}})},
         {"list windows opened", WithLists(),
          Join({kAlways,
                kInstrument,
+               kExports,
                {kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph, kPrintGraph, kPreviewList,
                 kPrintList, kPreviewFreeFall, kPrintFreeFall, kToggleSummary, kFreeFallEvents}})},
     };

@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -779,6 +780,74 @@ TEST_F(MainFrameTest, GraphTypeCommandsSwitchASpectralRecord) {
     frame->RunCommand(cmd::kTimeDomain);
     EXPECT_FALSE(frame->doc().display().frequencyView);
     EXPECT_EQ(frame->doc().display().summaryHeightDefault, 155);
+}
+
+} // namespace
+} // namespace quiver
+
+namespace quiver {
+namespace {
+
+// File > Export: its four commands, the visible-range choice kept in the
+// settings' own section, the files written and a write that fails.
+TEST_F(MainFrameTest, ExportWritesTheVisibleRangeOrAllAndKeepsTheChoice) {
+    QMenu* exportMenu = nullptr;
+    for (QAction* top : frame->menuBar()->actions()) {
+        for (QAction* a : top->menu() ? top->menu()->actions() : QList<QAction*>{}) {
+            if (a->menu() != nullptr && a->text() == QStringLiteral("&Export")) {
+                exportMenu = a->menu();
+            }
+        }
+    }
+    ASSERT_NE(exportMenu, nullptr);
+    const std::vector<int> ids{cmd::kExportSamplesCsv, cmd::kExportSpectrumCsv,
+                               cmd::kExportGraphSvg, cmd::kExportGraphPng};
+    std::vector<int> listed;
+    for (QAction* a : exportMenu->actions()) {
+        listed.push_back(a->data().toInt());
+        EXPECT_FALSE(a->isEnabled()) << "nothing to export on the start screen";
+    }
+    EXPECT_EQ(listed, ids);
+
+    ShowAcquisition(10);
+    frame->doc().display().displayMode = DisplayMode::Graph;
+    frame->RefreshCommandStates();
+    EXPECT_TRUE(frame->action(cmd::kExportSamplesCsv)->isEnabled());
+    EXPECT_FALSE(frame->action(cmd::kExportSpectrumCsv)->isEnabled()) << "not a spectral record";
+
+    // The range a zoom leaves on show: points 4 to 6 (1-based).
+    frame->doc().display().firstIndex = 4;
+    frame->doc().display().lastIndex = 6;
+    prompts.fileAnswers = {Path("visible.csv"), Path("all.csv")};
+    prompts.optionAnswers = {true, false};
+    frame->RunCommand(cmd::kExportSamplesCsv);
+    frame->RunCommand(cmd::kExportSamplesCsv);
+    EXPECT_EQ(prompts.optionsShown, (std::vector<bool>{false, true})) << "the last choice";
+    const QList<QByteArray> visible = ReadAll(Path("visible.csv")).split('\n');
+    ASSERT_EQ(visible.size(), 2 + 3 + 1);
+    EXPECT_TRUE(visible[2].startsWith("3,2026-03-05T10:11:11.500+00:00,1.5,")) << visible[2].data();
+    EXPECT_TRUE(visible[4].startsWith("5,")) << visible[4].data();
+    EXPECT_EQ(ReadAll(Path("all.csv")).count('\n'), 2 + 10);
+
+    frame->view().resize(640, 480);
+    prompts.fileAnswers = {Path("graph.svg"), Path("graph.png")};
+    frame->RunCommand(cmd::kExportGraphSvg);
+    frame->RunCommand(cmd::kExportGraphPng);
+    EXPECT_TRUE(ReadAll(Path("graph.svg")).contains("<svg"));
+    EXPECT_EQ(QImage(Path("graph.png")).size(),
+              frame->view().size() * static_cast<int>(frame->view().devicePixelRatioF() + 0.5));
+
+    const QString missing = Path("no/folder/x.csv");
+    prompts.fileAnswers = {missing};
+    frame->RunCommand(cmd::kExportSamplesCsv);
+    EXPECT_FALSE(QFile::exists(missing));
+    ASSERT_FALSE(prompts.Messages().isEmpty());
+    EXPECT_TRUE(prompts.Messages().back().startsWith("Cannot write"))
+        << prompts.Messages().back().toStdString();
+
+    frame->RequestClose();
+    EXPECT_TRUE(ReadAll(SettingsPath()).contains("[Export]\nVisibleRange=0"))
+        << ReadAll(SettingsPath()).toStdString();
 }
 
 } // namespace

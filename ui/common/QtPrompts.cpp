@@ -1,6 +1,8 @@
 #include "ui/common/QtPrompts.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace quiver {
@@ -40,8 +42,10 @@ bool QtPrompts::AskYesNo(const QString& text, PromptIcon icon) {
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> QtPrompts::AskFileName(const FileDialogRequest& request) {
-    QFileDialog dialog(owner_, request.title);
+namespace {
+
+// A file dialog set up from `request`.
+void SetUp(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.directory.isEmpty()) {
@@ -58,10 +62,34 @@ std::optional<QString> QtPrompts::AskFileName(const FileDialogRequest& request) 
     if (!request.initialName.isEmpty()) {
         dialog.selectFile(request.initialName);
     }
+}
+
+} // namespace
+
+std::optional<QString> QtPrompts::AskFileName(const FileDialogRequest& request) {
+    QFileDialog dialog(owner_, request.title);
+    SetUp(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<FileChoice> QtPrompts::AskFileNameWithOption(const FileDialogRequest& request,
+                                                           bool checked) {
+    QFileDialog dialog(owner_, request.title);
+    // The platform's own dialogs take no extra control: Qt's dialog does.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    SetUp(dialog, request);
+    auto* box = new QCheckBox(request.optionText, &dialog);
+    box->setChecked(checked);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return FileChoice{dialog.selectedFiles().constFirst(), box->isChecked()};
 }
 
 } // namespace quiver

@@ -420,6 +420,13 @@ QImage CQMView::RenderImage(QSize clientSize, bool forPrinter) {
     return img;
 }
 
+void CQMView::DrawGraph(QPainter& painter, QSize size) {
+    model_.Paint(painter, size, true);
+    // The model now holds the layout of `size`: the next paint lays out again.
+    needsRender_ = true;
+    update();
+}
+
 // ---------------------------------------------------------------- events
 
 void CQMView::resizeEvent(QResizeEvent*) {

@@ -8,6 +8,7 @@
 #include "base/Settings.h"
 #include "graph/GraphLayout.h"
 #include "graph/GraphModel.h"
+#include "reports/Export.h"
 
 #include <QImage>
 #include <QTimer>
@@ -26,7 +27,7 @@ class CImageToolBar;
 class CStartBar;
 class CSummaryDlg;
 
-class CQMView : public QWidget, private IGraphHost {
+class CQMView : public QWidget, public IGraphDrawing, private IGraphHost {
     Q_OBJECT
 public:
     // Reads and writes the colours, view options and configured vertical range
@@ -72,6 +73,9 @@ public:
     // otherwise the scroll bars, toolbar and bars are drawn where they sit. The
     // printed report's graph page is RenderImage(size(), true).
     QImage RenderImage(QSize clientSize, bool forPrinter);
+    // The exports' drawing: the graph as a paint for a printer draws it (the
+    // band above the frame white, no child control), through any painter.
+    void DrawGraph(QPainter& painter, QSize size) override;
 
     // Layout of the last paint (or of the given size).
     const GraphLayout& layout() const { return model_.layout(); }

@@ -1,0 +1,67 @@
+"""quiverscope-cli export against the Python reader: the CSV tables read back
+by pandas (comment='#') hold the reader's samples and times, and the spectrum
+table has its 256 bins."""
+
+import csv
+import io
+
+import pytest
+
+import docs
+import quiverfile
+from test_reader import FULL_RECORD
+
+
+def exportable(m):
+    n = m.sample_count // 2 if m.is_spectral else m.sample_count
+    return min(n, len(m.samples))
+
+
+def test_exported_csv_is_the_readers_table(cli, capture_records, simulated, tmp_path):
+    pd = pytest.importorskip("pandas")
+    np = pytest.importorskip("numpy")
+    with_readings = tmp_path / "readings.Quiver"
+    readings = [((i * 52) % 4000 - 2000, -((i * 36) % 3000), 1000 + (i % 7) * 4) for i in range(300)]
+    with_readings.write_bytes(docs.from_readings(readings, rate_code=(2 << 2) | 1, flags=1,
+                                                 positions=[3 * i for i in range(300)]))
+    for path in capture_records + simulated + [with_readings]:
+        if path.name == FULL_RECORD:
+            continue  # the same code; 2,750,000 rows are for the bench
+        m = quiverfile.read(path, as_numpy=True)
+        out = tmp_path / (path.stem + ".csv")
+        cli.run("export", path, out)
+        raw = out.read_bytes()
+        source = "readings" if m.readings is not None else "hundredths"
+        assert raw.startswith(f"# units=g source={source}\n".encode()), path
+        assert b"\r" not in raw and not raw.startswith(b"\xef\xbb\xbf")
+
+        table = pd.read_csv(out, comment="#", float_precision="round_trip")
+        n = exportable(m)
+        columns = ["index", "time", "elapsed_s", "x", "y", "z", "vector_sum"]
+        if m.is_motion_detection:
+            columns.append("position")
+        assert list(table.columns) == columns, path
+        assert len(table) == n, path
+        assert (table["index"].to_numpy() == np.arange(n)).all()
+        assert list(table["time"]) == [m.sample_time_text(i) for i in range(n)], path
+        assert (table["elapsed_s"].to_numpy() == [m.elapsed(i) for i in range(n)]).all()
+        if m.readings is None:
+            expected = np.asarray(m.samples[:n], dtype=np.float64)
+        else:
+            axes = np.asarray(m.readings[:n], dtype=np.float64) / 1000.0
+            expected = np.column_stack((axes, np.sqrt((axes**2).sum(axis=1))))
+        got = table[["x", "y", "z", "vector_sum"]].to_numpy()
+        assert np.array_equal(got, expected), path
+        if m.is_motion_detection:
+            assert (table["position"].to_numpy() == np.asarray(m.positions[:n])).all()
+
+
+def test_spectrum_csv_has_the_bins_of_a_capture(cli, simulated):
+    spectral = [p for p in simulated if p.name == "spectral.Quiver"][0]
+    done = cli.run("export", spectral, "-", "--format", "spectrum-csv", "--units", "m/s2")
+    text = done.stdout.decode("utf-8")
+    assert text.startswith("# units=m/s2 source=hundredths\nfrequency_hz,x,y,z\n")
+    rows = list(csv.reader(io.StringIO(text.split("\n", 1)[1])))
+    assert len(rows) == 1 + 256
+    assert [float(r[0]) for r in rows[1:]] == list(range(256))
+    assert all(float(v) >= 0 for r in rows[1:] for v in r[1:])
