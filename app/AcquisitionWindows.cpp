@@ -33,14 +33,16 @@ void Restore(QWidget* window) {
 } // namespace
 
 AcquisitionWindows::AcquisitionWindows(FrameContext& frame, IUsbBackend& usb)
-    : frame_(frame), setupDlg_(std::make_unique<CLoggerSetupDlg>(
-                         usb, frame.prompts(), frame.clock(), &frame.mainWindow())),
-      downloadDlg_(
-          std::make_unique<CDownloadDlg>(usb, frame.prompts(), frame.clock(), &frame.mainWindow())),
-      runDlg_(std::make_unique<CRunDlg>(usb, frame.prompts(), frame.clock(), &frame.mainWindow())),
+    : frame_(frame), linkThread_(std::make_unique<CLinkThread>()),
+      setupDlg_(std::make_unique<CLoggerSetupDlg>(usb, frame.prompts(), frame.clock(), *linkThread_,
+                                                  &frame.mainWindow())),
+      downloadDlg_(std::make_unique<CDownloadDlg>(usb, frame.prompts(), frame.clock(), *linkThread_,
+                                                  &frame.mainWindow())),
+      runDlg_(std::make_unique<CRunDlg>(usb, frame.prompts(), frame.clock(), *linkThread_,
+                                        &frame.mainWindow())),
       spectralLink_(std::make_unique<CLoggerLink>(usb, frame.prompts(), frame.clock())),
       loading_(&frame.mainWindow()), runModal_([](QDialog& dialog) { dialog.exec(); }),
-      linkThread_(std::make_unique<CLinkThread>()), context_(std::make_unique<QObject>()) {
+      context_(std::make_unique<QObject>()) {
     downloadDlg_->SetDownload([this](CLoggerLink& link) { return DownloadInto(link); });
     runDlg_->SetStartReading(
         [this](CLoggerLink& link, int points) { return StartLive(link, points); });

@@ -123,6 +123,9 @@ private:
     void EndLive();
 
     FrameContext& frame_;
+    // The one thread that uses the USB backend: the dialogs' polls, the
+    // download, the starts, ticks and cycles. It outlives every user.
+    std::unique_ptr<CLinkThread> linkThread_;
     std::unique_ptr<CLoggerSetupDlg> setupDlg_;
     std::unique_ptr<CDownloadDlg> downloadDlg_;
     std::unique_ptr<CRunDlg> runDlg_;
@@ -135,10 +138,9 @@ private:
     int progressCounter_ = 0;
     ModalRunner runModal_;
 
-    // The download's thread and what it shares with the user-interface thread.
-    // `context_` receives the queued calls back; it goes before the thread's
-    // users do, so no call arrives after them.
-    std::unique_ptr<CLinkThread> linkThread_;
+    // What the link thread shares with the user-interface thread. `context_`
+    // receives the queued calls back; it goes before the thread's users do, so
+    // no call arrives after them.
     std::unique_ptr<QObject> context_;
     std::atomic<bool> cancel_{false};
     std::atomic<int> latestStep_{0};

@@ -63,9 +63,10 @@ CommandState CommandStateOf(int id, const UiState& s) {
     case cmd::kDownload:
     case cmd::kRun:
     case cmd::kSpectralReading:
-        // Their dialogs poll the USB backend and their exchanges go to the link
-        // thread: they wait until an exchange still in hand (a live tick that was
-        // on its way at Stop Reading) is back, so the two never overlap.
+        // Their dialogs' polls and exchanges go to the link thread, and the setup
+        // write runs on this one: they wait until an exchange still in hand (a
+        // live tick that was on its way at Stop Reading) is back, so a dialog
+        // never waits behind it and the write never overlaps it.
         return Enabled(idle && !s.linkBusy);
     case cmd::kPreviousMeasurement:
         return Enabled(idle);

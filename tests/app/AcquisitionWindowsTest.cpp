@@ -12,6 +12,7 @@
 #include "document/QMDoc.h"
 #include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
+#include "support/PollWait.h"
 #include "support/RecordFixtures.h"
 #include "ui/acquisition/DownloadDlg.h"
 #include "ui/acquisition/LoadingWindow.h"
@@ -63,7 +64,7 @@ protected:
     void ScriptRun(const char* points) {
         script = [this, points] {
             CRunDlg& dlg = acq().runDialog();
-            dlg.OnPollTimer();
+            ASSERT_TRUE(PollAndWait(dlg));
             dlg.pointsEdit()->setText(QString::fromLatin1(points));
             QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
         };
@@ -88,7 +89,7 @@ protected:
     void ScriptDownload() {
         script = [this] {
             CDownloadDlg& dlg = acq().downloadDialog();
-            dlg.OnPollTimer();
+            ASSERT_TRUE(PollAndWait(dlg));
             QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
         };
     }
@@ -462,7 +463,7 @@ TEST_F(AcquisitionTest, SpectralCycleRestoresAMinimisedDataList) {
 TEST_F(AcquisitionTest, LoggerUnpluggedBetweenPollAndDownloadFailsWithoutAMessage) {
     script = [this] {
         CDownloadDlg& dlg = acq().downloadDialog();
-        dlg.OnPollTimer();
+        ASSERT_TRUE(PollAndWait(dlg));
         ASSERT_TRUE(dlg.connected());
         sim.faults().unplugged = true;
         QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
@@ -479,7 +480,7 @@ TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
     frame.flags().openPromptArmed = false;
     script = [this] {
         CLoggerSetupDlg& dlg = acq().setupDialog();
-        dlg.OnPollTimer();
+        ASSERT_TRUE(PollAndWait(dlg));
         QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
     };
     sim.faults().write = true;

@@ -12,6 +12,7 @@
 #include "logger/SimulatedLogger.h"
 #include "reports/ListTableModel.h"
 #include "support/ListFixtures.h"
+#include "support/PollWait.h"
 #include "support/TestSupport.h"
 #include "ui/acquisition/RunDlg.h"
 #include "ui/graph/QMView.h"
@@ -126,7 +127,7 @@ TEST_F(ListWindowsTest, ClosingTheListDisablesPrintListAtOnce) {
 TEST_F(ListWindowsTest, TheListGrowsDuringALiveReadingFromTheSimulatedLogger) {
     frame.acquisition().SetModalRunner([this](QDialog&) {
         CRunDlg& run = frame.acquisition().runDialog();
-        run.OnPollTimer();
+        ASSERT_TRUE(PollAndWait(run));
         run.pointsEdit()->setText(QStringLiteral("60"));
         QTest::mouseClick(run.runButton(), Qt::LeftButton);
     });

@@ -12,6 +12,7 @@
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 #include "logger/BackendFactory.h"
+#include "logger/LinkThread.h"
 #include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
 #include "support/RecordFixtures.h"
@@ -171,7 +172,8 @@ TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
 // handle to move it by; a disabled toolbar button is drawn greyed.
 TEST_F(MainFrameTest, DialogCaptionsGroupFontsAndToolbarLook) {
     frame->show();
-    CRunDlg run(*usb, prompts, clock);
+    CLinkThread linkThread;
+    CRunDlg run(*usb, prompts, clock, linkThread);
     CColorSetupDlg color(frame->settings().colors);
     CAxisSetupDlg axis(frame->doc().display(), frame->settings(), false, prompts);
     struct ImageCase {

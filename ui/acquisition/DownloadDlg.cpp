@@ -15,8 +15,9 @@ constexpr int kWidthDu = 200;
 constexpr int kButtonTopDu = 42;
 } // namespace
 
-CDownloadDlg::CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent)
-    : CPollingDialog(backend, prompts, clock, parent) {
+CDownloadDlg::CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock,
+                           CLinkThread& linkThread, QWidget* parent)
+    : CPollingDialog(backend, prompts, clock, linkThread, parent) {
     setFont(AcquisitionDialogFont());
     const DialogUnits du(font());
     setFixedSize(du.X(kWidthDu), du.Y(kButtonTopDu) + kButtonImageHeight + du.Y(7));

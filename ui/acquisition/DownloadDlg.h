@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace quiver {
 
+class CLinkThread;
 class CLoggerLink;
 class IClock;
 class IPrompts;
@@ -18,7 +19,8 @@ class IUsbBackend;
 class CDownloadDlg : public CPollingDialog {
     Q_OBJECT
 public:
-    CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent = nullptr);
+    CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
+                 QWidget* parent = nullptr);
     ~CDownloadDlg() override;
 
     // What Download does once the dialog has closed: read the memory over the

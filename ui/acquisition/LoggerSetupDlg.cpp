@@ -46,8 +46,9 @@ int ValidComboIndex(int index, int count) {
 } // namespace
 
 CLoggerSetupDlg::CLoggerSetupDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock,
-                                 QWidget* parent)
-    : CPollingDialog(backend, prompts, clock, parent), prompts_(prompts), clock_(clock) {
+                                 CLinkThread& linkThread, QWidget* parent)
+    : CPollingDialog(backend, prompts, clock, linkThread, parent), prompts_(prompts),
+      clock_(clock) {
     BuildControls();
 }
 
@@ -352,6 +353,9 @@ void CLoggerSetupDlg::OnSetup() {
     if (stored_ != nullptr) {
         *stored_ = StoredBytesOf(record_);
     }
+    // The write is short and runs here; a poll still on the link thread goes
+    // first, so the two never use the backend at once.
+    SettleLink();
     link().record() = record_;
 
     accept();

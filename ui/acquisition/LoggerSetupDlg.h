@@ -20,6 +20,7 @@ class QRadioButton;
 
 namespace quiver {
 
+class CLinkThread;
 class CLoggerLink;
 class CUpDownButtons;
 class IClock;
@@ -32,7 +33,7 @@ public:
     // Bytes 6 to 20 of the stored setup record, as the settings keep them.
     using StoredSetup = std::array<std::uint8_t, 15>;
 
-    CLoggerSetupDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock,
+    CLoggerSetupDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
                     QWidget* parent = nullptr);
     ~CLoggerSetupDlg() override;
 

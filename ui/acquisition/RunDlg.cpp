@@ -24,8 +24,9 @@ constexpr int kWidthDu = 180;
 constexpr int kButtonTopDu = 86;
 } // namespace
 
-CRunDlg::CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent)
-    : CPollingDialog(backend, prompts, clock, parent), prompts_(prompts) {
+CRunDlg::CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
+                 QWidget* parent)
+    : CPollingDialog(backend, prompts, clock, linkThread, parent), prompts_(prompts) {
     BuildControls();
 }
 
@@ -135,6 +136,8 @@ void CRunDlg::OnRun() {
     if (started) {
         readingStarted_ = true;
     } else {
+        // The probe may still be on the link thread.
+        SettleLink();
         link().CloseLink();
     }
 }

@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace quiver {
 
+class CLinkThread;
 class CLoggerLink;
 class CUpDownButtons;
 class IClock;
@@ -26,7 +27,8 @@ class IUsbBackend;
 class CRunDlg : public CPollingDialog {
     Q_OBJECT
 public:
-    CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, QWidget* parent = nullptr);
+    CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
+            QWidget* parent = nullptr);
     ~CRunDlg() override;
 
     // What RUN does once the dialog has closed: start the live reading on the

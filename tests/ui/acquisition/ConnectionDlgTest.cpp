@@ -1,9 +1,12 @@
 // The run and download dialogs against the simulated logger: polling, the points
-// rule, and their buttons acting only while the last poll found the logger.
+// rule, and their buttons acting only while the last poll found the logger; a
+// poll whose look-up takes its time on the link thread.
 #include "base/Clock.h"
 #include "base/ScriptedPrompts.h"
+#include "logger/LinkThread.h"
 #include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
+#include "support/PollWait.h"
 #include "ui/acquisition/DownloadDlg.h"
 #include "ui/acquisition/RunDlg.h"
 #include "ui/acquisition/UpDownButtons.h"
@@ -16,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace quiver {
@@ -29,7 +36,7 @@ void Type(QLineEdit* edit, const char* text) {
 
 class RunDialogTest : public ::testing::Test {
 protected:
-    RunDialogTest() : dlg(sim, prompts, clock) {
+    RunDialogTest() : dlg(sim, prompts, clock, linkThread) {
         dlg.SetStartReading([this](CLoggerLink& link, int points) {
             ++starts;
             startedPoints = points;
@@ -45,6 +52,7 @@ protected:
     CSimulatedLogger sim;
     ScriptedPrompts prompts;
     FixedClock clock{1301615998};
+    CLinkThread linkThread;
     CRunDlg dlg;
     int rateIndex = 2;
     std::string pointsText = "10000";
@@ -63,10 +71,10 @@ TEST_F(RunDialogTest, OpensOnTheRememberedValuesAndPolls) {
     EXPECT_EQ(dlg.rateCombo()->count(), 6);
     EXPECT_EQ(dlg.pointsEdit()->text(), "250");
     sim.faults().unplugged = true;
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     EXPECT_EQ(dlg.windowTitle(), "Not Connected");
     sim.faults().unplugged = false;
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     EXPECT_EQ(dlg.windowTitle(), "Connected");
 }
 
@@ -76,7 +84,7 @@ TEST_F(RunDialogTest, RememberedRateIndexOutsideTheListSelectsTwoSeconds) {
     rateIndex = 9;
     Open();
     EXPECT_EQ(dlg.rateCombo()->currentText(), "2s");
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(startedInterval, 2000);
@@ -103,7 +111,7 @@ TEST_F(RunDialogTest, RunBeforeTheFirstPollDoesNothing) {
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(starts, 0);
     sim.faults().unplugged = true;
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(starts, 0);
@@ -113,7 +121,7 @@ TEST_F(RunDialogTest, RunBeforeTheFirstPollDoesNothing) {
 // has room for no sample; the dialog refuses it and stays open.
 TEST_F(RunDialogTest, RunWithEmptyPointsIsRefused) {
     Open();
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     dlg.pointsEdit()->clear();
     QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
     EXPECT_TRUE(dlg.isVisible());
@@ -124,7 +132,7 @@ TEST_F(RunDialogTest, RunWithEmptyPointsIsRefused) {
 
 TEST_F(RunDialogTest, RunClosesRemembersTheChoiceAndStartsTheReading) {
     Open();
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     dlg.rateCombo()->setCurrentIndex(5);
     Type(dlg.pointsEdit(), "42");
     EXPECT_FALSE(dlg.linkWindowExists());
@@ -142,7 +150,7 @@ TEST_F(RunDialogTest, RunClosesRemembersTheChoiceAndStartsTheReading) {
 
 TEST_F(RunDialogTest, CancelClosesWithoutTraffic) {
     Open();
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     const auto before = sim.exchanges.size();
     QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
@@ -153,7 +161,7 @@ TEST_F(RunDialogTest, CancelClosesWithoutTraffic) {
 
 class DownloadDialogTest : public ::testing::Test {
 protected:
-    DownloadDialogTest() : dlg(sim, prompts, clock) {
+    DownloadDialogTest() : dlg(sim, prompts, clock, linkThread) {
         dlg.SetDownload([this](CLoggerLink& link) {
             ++downloads;
             // What the memory download does first: find and open the logger.
@@ -164,6 +172,7 @@ protected:
     CSimulatedLogger sim;
     ScriptedPrompts prompts;
     FixedClock clock{1301615998};
+    CLinkThread linkThread;
     CDownloadDlg dlg;
     int downloads = 0;
 };
@@ -178,17 +187,120 @@ TEST_F(DownloadDialogTest, StatusTextsFollowThePolls) {
     EXPECT_EQ(downloads, 0);
 
     sim.faults().unplugged = true;
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     EXPECT_EQ(dlg.windowTitle(), "Not Connected");
     EXPECT_EQ(dlg.statusText(), "Connecting failed. Ensure logger inserted and try again.");
     QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
     EXPECT_EQ(downloads, 0);
 
     sim.faults().unplugged = false;
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     EXPECT_EQ(dlg.windowTitle(), "Connected");
     EXPECT_EQ(dlg.statusText(),
               "Press Download to stop logging and load data from logger, or Cancel to exit.");
+}
+
+// A simulated logger whose device listing waits until the test lets it go: a
+// poll's look-up that takes its time on the link thread.
+class SlowListingLogger : public CSimulatedLogger {
+public:
+    int DeviceCount(std::uint32_t& count) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++listings_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+        return CSimulatedLogger::DeviceCount(count);
+    }
+    // Waits until a listing has begun (it then waits for Release).
+    bool WaitListing() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return listings_ > 0; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    int listings() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return listings_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int listings_ = 0;
+    bool released_ = false;
+};
+
+TEST(SlowPollTest, TheWindowRunsOnAndTheAnswerIsShownWhenItArrives) {
+    struct Case {
+        bool unplugged;
+        const char* title;
+        const char* status;
+    } cases[] = {
+        {false, "Connected",
+         "Press Download to stop logging and load data from logger, or Cancel to exit."},
+        {true, "Not Connected", "Connecting failed. Ensure logger inserted and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        SlowListingLogger sim;
+        sim.faults().unplugged = c.unplugged;
+        ScriptedPrompts prompts;
+        FixedClock clock{1301615998};
+        CLinkThread linkThread;
+        CDownloadDlg dlg(sim, prompts, clock, linkThread);
+        dlg.Prepare();
+        dlg.pollTimer().stop(); // the test runs the handler itself
+        dlg.show();
+
+        dlg.OnPollTimer();
+        ASSERT_TRUE(sim.WaitListing());
+        bool handled = false;
+        QMetaObject::invokeMethod(
+            &dlg, [&handled] { handled = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(QTest::qWaitFor([&handled] { return handled; }, 20000));
+        dlg.OnPollTimer(); // falls due while the first is on its way: skipped
+        EXPECT_TRUE(dlg.pollPending());
+        EXPECT_EQ(dlg.windowTitle(), "Connecting...");
+        EXPECT_EQ(dlg.statusText(), "Waiting for connecting...");
+        EXPECT_FALSE(dlg.connected());
+
+        sim.Release();
+        ASSERT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.pollPending(); }, 20000));
+        EXPECT_EQ(dlg.windowTitle(), c.title);
+        EXPECT_EQ(dlg.statusText(), c.status);
+        EXPECT_EQ(dlg.connected(), !c.unplugged);
+        EXPECT_EQ(sim.listings(), 1);
+    }
+}
+
+// Closed and opened again while a poll was on its way: its answer belongs to the
+// earlier opening and is dropped.
+TEST(SlowPollTest, AnAnswerFromAnEarlierOpeningIsDropped) {
+    SlowListingLogger sim;
+    ScriptedPrompts prompts;
+    FixedClock clock{1301615998};
+    CLinkThread linkThread;
+    CRunDlg dlg(sim, prompts, clock, linkThread);
+    int rateIndex = 2;
+    std::string pointsText = "10";
+    dlg.Prepare(rateIndex, pointsText);
+    dlg.pollTimer().stop();
+    dlg.show();
+    dlg.OnPollTimer();
+    ASSERT_TRUE(sim.WaitListing());
+    QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    dlg.Prepare(rateIndex, pointsText);
+    dlg.pollTimer().stop();
+    dlg.show();
+    sim.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.pollPending(); }, 20000));
+    EXPECT_EQ(dlg.windowTitle(), "Connecting...");
+    EXPECT_FALSE(dlg.connected());
+    ASSERT_TRUE(PollAndWait(dlg));
+    EXPECT_EQ(dlg.windowTitle(), "Connected");
 }
 
 } // namespace

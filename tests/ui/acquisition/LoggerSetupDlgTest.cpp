@@ -1,10 +1,12 @@
 // The logger setup dialog against the simulated logger, driven with key and mouse
-// events; the polling timer's handler is called directly.
+// events; the polling timer's handler is called directly and its answer waited for.
 #include "ui/acquisition/LoggerSetupDlg.h"
 #include "base/Clock.h"
 #include "base/ScriptedPrompts.h"
 #include "base/TimeFormat.h"
+#include "logger/LinkThread.h"
 #include "logger/SimulatedLogger.h"
+#include "support/PollWait.h"
 #include "ui/acquisition/UpDownButtons.h"
 
 #include <QCheckBox>
@@ -55,7 +57,7 @@ Bytes AllWrites(const CSimulatedLogger& sim) {
 
 class SetupDialogTest : public ::testing::Test {
 protected:
-    SetupDialogTest() : clock(1301615998), dlg(sim, prompts, clock) {}
+    SetupDialogTest() : clock(1301615998), dlg(sim, prompts, clock, linkThread) {}
 
     void Open() {
         dlg.Prepare(stored);
@@ -66,6 +68,7 @@ protected:
     ScriptedPrompts prompts;
     FixedClock clock;
     CLoggerSetupDlg::StoredSetup stored = DefaultStored();
+    CLinkThread linkThread;
     CLoggerSetupDlg dlg;
 };
 
@@ -89,13 +92,13 @@ TEST_F(SetupDialogTest, OpensOnTheStoredRecordAndPollsForTheLogger) {
     EXPECT_TRUE(dlg.pollTimer().isActive());
 
     sim.faults().unplugged = true;
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     EXPECT_EQ(dlg.windowTitle(), "Not Connected");
     EXPECT_EQ(dlg.statusText(), "Connecting failed. Ensure logger inserted and try again.");
     EXPECT_FALSE(dlg.connected());
 
     sim.faults().unplugged = false;
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     EXPECT_EQ(dlg.windowTitle(), "Connected");
     EXPECT_EQ(dlg.statusText(), "");
     EXPECT_TRUE(dlg.connected());
@@ -150,7 +153,7 @@ TEST_F(SetupDialogTest, SetupBeforeConnectedDoesNothing) {
     Open();
     QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
     sim.faults().unplugged = true;
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_TRUE(sim.Writes().empty());
@@ -160,7 +163,7 @@ TEST_F(SetupDialogTest, SetupBeforeConnectedDoesNothing) {
 
 TEST_F(SetupDialogTest, SetupWritesTheFrameWithTheClockAndReplacesTheStoredRecord) {
     Open();
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     Choose(dlg.unitCombo(), 2);
     Type(dlg.rateEdit(), "2");
     ClickRadio(dlg.ledRadio(3));
@@ -210,7 +213,7 @@ TEST_F(SetupDialogTest, SetupWritesTheFrameWithTheClockAndReplacesTheStoredRecor
 
 TEST_F(SetupDialogTest, MotionDetectionSendsTheChosenThresholdsAndManualStartAsksToPress) {
     Open();
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     ClickRadio(dlg.motionRadio());
     EXPECT_TRUE(dlg.thresholdCombo(0)->isEnabled());
     dlg.thresholdCombo(0)->setCurrentIndex(0);
@@ -229,7 +232,7 @@ TEST_F(SetupDialogTest, MotionDetectionSendsTheChosenThresholdsAndManualStartAsk
 
 TEST_F(SetupDialogTest, RateBelowFiftyMillisecondsIsRefusedAndTheDialogStays) {
     Open();
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     Type(dlg.rateEdit(), "10");
     QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
     EXPECT_EQ(prompts.Messages(), QStringList{"The sampling rate must be larger than 50ms!"});
@@ -262,7 +265,7 @@ TEST_F(SetupDialogTest, LedCycleWrittenIsTheOneShown) {
     stored[13] = 15;
     Open();
     EXPECT_TRUE(dlg.ledRadio(0)->isChecked());
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
     const Bytes frame = AllWrites(sim);
     ASSERT_EQ(frame.size(), 25u);
@@ -272,7 +275,7 @@ TEST_F(SetupDialogTest, LedCycleWrittenIsTheOneShown) {
 
 TEST_F(SetupDialogTest, FailedWriteStillReplacesTheStoredRecord) {
     Open();
-    dlg.OnPollTimer();
+    ASSERT_TRUE(PollAndWait(dlg));
     Type(dlg.rateEdit(), "60");
     sim.faults().write = true;
     QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
