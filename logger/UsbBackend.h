@@ -6,6 +6,7 @@
 // error codes, so that a failure can be named in diagnostics). The libusb backend
 // serves real loggers, the simulated logger serves trying and testing; the link
 // above cannot tell them apart.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,19 +52,19 @@ struct UsbDeviceStrings {
 class CLoggerAccessNotice {
 public:
     std::function<void(bool denied)> changed;
+    // Called from the link thread in the window; the flag may be read anywhere.
     void Report(bool denied) {
-        if (denied == denied_) {
+        if (denied_.exchange(denied) == denied) {
             return;
         }
-        denied_ = denied;
         if (changed) {
             changed(denied);
         }
     }
-    bool denied() const { return denied_; }
+    bool denied() const { return denied_.load(); }
 
 private:
-    bool denied_ = false;
+    std::atomic<bool> denied_{false};
 };
 
 class IUsbBackend {
