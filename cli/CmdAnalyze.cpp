@@ -4,6 +4,7 @@
 // displacement, and the Welch spectra, as an aligned text or one JSON object.
 #include "analysis/Analysis.h"
 #include "analysis/Peaks.h"
+#include "base/MachineText.h"
 #include "base/NumberFormat.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
@@ -52,28 +53,7 @@ void AppendCount(std::string& out, std::size_t v) {
 }
 
 void AppendString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (u < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
+    AppendJsonString(out, text);
 }
 
 void AppendKey(std::string& out, std::string_view key) {
