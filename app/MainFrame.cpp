@@ -237,6 +237,9 @@ void CMainFrame::CreateMenus() {
                    cmd::kExportGraphPng}) {
         exports->addAction(actions_[id]);
     }
+    // What Save writes, so it sits with the other file commands.
+    file->addSeparator();
+    file->addAction(actions_[cmd::kKeepReadings]);
     file->addSeparator();
     file->addAction(actions_[cmd::kExit]);
 
@@ -256,7 +259,6 @@ void CMainFrame::CreateMenus() {
     window->addAction(actions_[cmd::kToggleSummary]);
     window->addSeparator();
     window->addAction(actions_[cmd::kAnalysisWindow]);
-    window->addAction(actions_[cmd::kKeepReadings]);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actions_[cmd::kHelpTopics]);

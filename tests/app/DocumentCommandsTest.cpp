@@ -113,12 +113,15 @@ TEST_F(MainFrameTest, KeepReadingsSettingChoosesTheFormSavedAndTheStoreKeepsThem
     QAction* keep = frame->action(cmd::kKeepReadings);
     ASSERT_NE(keep, nullptr);
     EXPECT_TRUE(keep->isChecked()) << "on by default";
+    QMenu* file = frame->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->actions().contains(keep)) << "it decides what Save writes: in the File menu";
 
     prompts.fileAnswers = {Path(QStringLiteral("full.Quiver"))};
     frame->RunCommand(cmd::kSave);
     EXPECT_EQ(saved(QStringLiteral("full.Quiver")).readings, record.readings);
 
-    keep->trigger(); // the Window menu's item, unchecked
+    keep->trigger(); // the File menu's item, unchecked
     EXPECT_FALSE(frame->settings().keepReadings);
     prompts.fileAnswers = {Path(QStringLiteral("classic.Quiver")),
                            Path(QStringLiteral("direct.Quiver"))};

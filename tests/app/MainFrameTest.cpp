@@ -211,8 +211,7 @@ TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocu
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     EXPECT_EQ(items, QStringList({QStringLiteral("&Instrument"), QStringLiteral("&Data Summary"),
-                                  QStringLiteral("-"), QStringLiteral("&Analysis..."),
-                                  QStringLiteral("&Keep Full-Resolution Readings in Documents")}));
+                                  QStringLiteral("-"), QStringLiteral("&Analysis...")}));
     EXPECT_TRUE(frame->action(cmd::kAnalysisWindow)->isEnabled());
 
     frame->show();
