@@ -6,6 +6,7 @@
 #include "base/TimeFormat.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
+#include "document/Summary.h"
 
 #include <array>
 #include <cmath>
@@ -82,39 +83,6 @@ std::vector<std::string> ColumnNames() {
     return names;
 }
 
-// The statistics of one channel over the shown samples, with the rules of the
-// summary bar: the running extremes start at -20000 and +20000 and a value
-// equal to the extreme replaces it, so the last of equal points wins.
-struct ChannelExtremes {
-    double max = -20000.0;
-    double min = 20000.0;
-    double sum = 0.0;
-    std::int64_t maxIndex = -1; // -1 while no point replaced the start value
-    std::int64_t minIndex = -1;
-};
-
-std::array<ChannelExtremes, 4> Extremes(const MeasurementRecord& record, std::int64_t n) {
-    std::array<ChannelExtremes, 4> stats{};
-    for (std::int64_t i = 0; i < n; ++i) {
-        const Sample& s = record.samples[static_cast<std::size_t>(i)];
-        const double values[4] = {s.x, s.y, s.z, s.vectorSum};
-        for (int ch = 0; ch < 4; ++ch) {
-            ChannelExtremes& c = stats[ch];
-            const double v = values[ch];
-            if (v >= c.max) {
-                c.max = v;
-                c.maxIndex = i;
-            }
-            if (v <= c.min) {
-                c.min = v;
-                c.minIndex = i;
-            }
-            c.sum += v;
-        }
-    }
-    return stats;
-}
-
 // The time of sample i: its position in Motion Detection records, else its
 // index, times the interval after the start.
 std::string SampleIso(const MeasurementRecord& record, const DisplayState& state, std::time_t start,
@@ -156,7 +124,7 @@ std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
     const bool motion = state.summary.mode == "Motion Detection";
     row.push_back(Value::Text(motion ? "motion_detection" : "normal"));
 
-    const auto stats = Extremes(record, n);
+    const auto stats = ScanChannelExtremes(record.samples.data(), n);
     for (const ChannelExtremes& c : stats) {
         const auto time = [&](std::int64_t i) {
             return start ? Value::Time(SampleIso(record, state, *start, i)) : Value{};

@@ -86,17 +86,33 @@ void SetModeAndThresholds(const MeasurementRecord& record, DisplayState& state) 
     }
 }
 
-struct ChannelStats {
-    double max = -kExtremeStart;
-    double min = kExtremeStart;
-    double sum = 0.0;
-    // Index of the last point that replaced the extreme; -1 while none did.
-    std::int64_t maxIndex = -1;
-    std::int64_t minIndex = -1;
+struct ChannelStats : ChannelExtremes {
     std::int32_t peakIndex = 0;
 };
 
 } // namespace
+
+std::array<ChannelExtremes, 4> ScanChannelExtremes(const Sample* samples, std::int64_t n) {
+    std::array<ChannelExtremes, 4> stats{};
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Sample& sample = samples[i];
+        const double values[4] = {sample.x, sample.y, sample.z, sample.vectorSum};
+        for (int ch = 0; ch < 4; ++ch) {
+            ChannelExtremes& s = stats[ch];
+            const double v = values[ch];
+            if (v >= s.max) {
+                s.max = v;
+                s.maxIndex = i;
+            }
+            if (v <= s.min) {
+                s.min = v;
+                s.minIndex = i;
+            }
+            s.sum += v;
+        }
+    }
+    return stats;
+}
 
 std::vector<SpectrumRow> ComputeSpectrum(const std::vector<Sample>& samples) {
     std::vector<SpectrumRow> spectrum(kFftPoints, SpectrumRow{0.0, 0.0, 0.0, 0.0});
@@ -382,23 +398,9 @@ void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
             }
         }
     } else {
-        const Sample* samples = record.samples.data();
-        for (std::int64_t i = 0; i < n; ++i) {
-            const Sample& sample = samples[i];
-            const double values[4] = {sample.x, sample.y, sample.z, sample.vectorSum};
-            for (int ch = 0; ch < 4; ++ch) {
-                ChannelStats& s = stats[ch];
-                const double v = values[ch];
-                if (v >= s.max) {
-                    s.max = v;
-                    s.maxIndex = i;
-                }
-                if (v <= s.min) {
-                    s.min = v;
-                    s.minIndex = i;
-                }
-                s.sum += v;
-            }
+        const auto extremes = ScanChannelExtremes(record.samples.data(), n);
+        for (int ch = 0; ch < 4; ++ch) {
+            static_cast<ChannelExtremes&>(stats[ch]) = extremes[ch];
         }
         for (int ch = 0; ch < 4; ++ch) {
             const ChannelStats& s = stats[ch];

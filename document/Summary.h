@@ -5,6 +5,7 @@
 #include "document/DisplayState.h"
 #include "document/MeasurementRecord.h"
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -19,6 +20,21 @@ std::vector<SpectrumRow> ComputeSpectrum(const std::vector<Sample>& samples);
 // Recomputes `state` from `record` (reads state.header, state.frequencyView,
 // state.summaryVisible, state.spectrum).
 void RefreshSummary(const MeasurementRecord& record, DisplayState& state);
+
+// The statistics of one channel over the first `n` samples, with the summary
+// bar's rules: the running extremes start at -20000 and +20000 and a value equal
+// to the extreme replaces it, so the last of equal points wins.
+struct ChannelExtremes {
+    double max = -20000.0;
+    double min = 20000.0;
+    double sum = 0.0;
+    // Index of the last point that replaced the extreme; -1 while none did.
+    std::int64_t maxIndex = -1;
+    std::int64_t minIndex = -1;
+};
+
+// X, Y, Z and the vector sum of samples[0, n), in one pass.
+std::array<ChannelExtremes, 4> ScanChannelExtremes(const Sample* samples, std::int64_t n);
 
 // Time text of sample i (0-based), always starting with a blank; empty when the
 // calendar cannot represent the time.
