@@ -2,7 +2,7 @@
 // the whole analysis as the analyze command runs it, with and without the
 // full-resolution readings, and its parts (the axes built from the record, the
 // statistics of one axis, the Welch estimate of one axis, one transform).
-#include "ThreeToneRecord.h"
+#include "BenchRecords.h"
 #include "analysis/Analysis.h"
 #include "analysis/RealFft.h"
 #include "analysis/Welch.h"

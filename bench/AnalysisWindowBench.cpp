@@ -4,7 +4,7 @@
 // wait until it is handled is how long input would have been blocked.
 // `max_block_ms` is the longest wait over the refreshes of the run,
 // `refresh_ms` the time from the request to the shown result.
-#include "ThreeToneRecord.h"
+#include "BenchRecords.h"
 #include "base/ScriptedPrompts.h"
 #include "base/Settings.h"
 #include "document/QMDoc.h"

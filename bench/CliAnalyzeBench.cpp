@@ -2,7 +2,7 @@
 // with its full-resolution readings, and in the classic form), timed as whole
 // processes against quiverscope-cli summary of the same file: start, load,
 // work, output and exit.
-#include "ThreeToneRecord.h"
+#include "BenchRecords.h"
 #include "document/DocumentFormat.h"
 #include "document/Readings.h"
 

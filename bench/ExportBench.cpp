@@ -2,6 +2,7 @@
 // report of the same record, both written to a file as the commands write
 // them, and the heap the export needs beyond the loaded document: the peak of
 // the bytes allocated during one export, less those allocated before it.
+#include "BenchRecords.h"
 #include "base/AtomicFile.h"
 #include "document/Summary.h"
 #include "reports/Export.h"
@@ -68,8 +69,6 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace quiver {
 namespace {
 
-constexpr std::size_t kFullLogger = 2'750'000;
-
 struct Loaded {
     MeasurementRecord record;
     DisplayState state;
@@ -79,19 +78,8 @@ struct Loaded {
 const Loaded& FullRecord() {
     static const Loaded loaded = [] {
         Loaded in;
-        MeasurementRecord& r = in.record;
-        r.header.sampleCount = static_cast<std::uint32_t>(kFullLogger);
-        r.header.rateCode = 50 << 2;
-        r.header.startYear = 2026;
-        r.header.startMonth = 3;
-        r.header.startDay = 5;
-        r.header.startHour = 10;
-        r.samples.resize(kFullLogger);
-        for (std::size_t i = 0; i < kFullLogger; ++i) {
-            const double t = static_cast<double>(i);
-            r.samples[i] = {std::trunc(100 * std::sin(t / 50)) / 100,
-                            std::trunc(100 * std::cos(t / 70)) / 100, 1.0, 1.41};
-        }
+        in.record = SineRecord();
+        const MeasurementRecord& r = in.record;
         in.state.header = r.header;
         RefreshSummary(r, in.state);
         return in;

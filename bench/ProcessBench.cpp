@@ -3,6 +3,7 @@
 // that only reads the file once into fresh memory. Every run is a new process;
 // the time is the wall time from spawn to exit, `peak_rss` the child's peak
 // resident memory (getrusage of the child).
+#include "BenchRecords.h"
 #include "document/DocumentFormat.h"
 
 #include <QFile>
@@ -26,25 +27,6 @@ extern char** environ;
 namespace quiver {
 namespace {
 
-constexpr std::size_t kFullLogger = 2'750'000;
-
-MeasurementRecord MakeRecord() {
-    MeasurementRecord r;
-    r.header.sampleCount = static_cast<std::uint32_t>(kFullLogger);
-    r.header.rateCode = (50 << 2) | 0; // 50 ms
-    r.header.startYear = 2026;
-    r.header.startMonth = 3;
-    r.header.startDay = 5;
-    r.header.startHour = 10;
-    r.samples.resize(kFullLogger);
-    for (std::size_t i = 0; i < kFullLogger; ++i) {
-        const double t = static_cast<double>(i);
-        r.samples[i] = {std::trunc(100 * std::sin(t / 50)) / 100,
-                        std::trunc(100 * std::cos(t / 70)) / 100, 1.0, 1.41};
-    }
-    return r;
-}
-
 QTemporaryDir& Dir() {
     static QTemporaryDir dir;
     return dir;
@@ -59,7 +41,7 @@ const std::string& Document() {
         if (pid == 0) {
             QFile file(p);
             const bool ok = file.open(QIODevice::WriteOnly) &&
-                            file.write(WriteDocument(MakeRecord(), kFullLogger)) > 0;
+                            file.write(WriteDocument(SineRecord(), kFullLogger)) > 0;
             _exit(ok ? 0 : 1);
         }
         int status = 0;
