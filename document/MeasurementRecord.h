@@ -41,6 +41,11 @@ struct MeasurementRecord {
     // The full-resolution readings of a record that came from the logger, one per
     // sample; empty for records without them (older documents).
     std::vector<Reading> readings;
+    // For records of 256-sample captures at 256 Hz (rateCode 0): the start of each
+    // capture in UTC milliseconds since the epoch, one per 256 samples. Empty when
+    // the times are not known (older documents, a damaged capture-times block);
+    // readers then take the captures as 2 s apart from the header's start.
+    std::vector<std::int64_t> captureStartsMs;
 
     bool Empty() const { return samples.empty() && freeFallEvents.empty(); }
 };

@@ -37,6 +37,18 @@ void CQMDoc::ReplaceWithDownload(MeasurementRecord record) {
     Install(std::move(record), hasSamples);
 }
 
+void CQMDoc::ClearCaptureHistory() {
+    captures_.Clear();
+    emit captureHistoryCleared();
+}
+
+void CQMDoc::AppendCapture(Capture capture) {
+    if (captures_.Append(std::move(capture))) {
+        emit capturesDropped();
+    }
+    emit captureAppended(static_cast<int>(captures_.size()) - 1);
+}
+
 void CQMDoc::Refresh() {
     RefreshSummary(record_, display_);
     emit displayChanged();

@@ -3,6 +3,7 @@
 // from it. Producers replace the record whole or run a live reading through the
 // operations below; after every change the document emits its signals and the
 // views follow. Nobody else emits them.
+#include "document/CaptureHistory.h"
 #include "document/DisplayState.h"
 #include "document/LiveSummary.h"
 #include "document/MeasurementRecord.h"
@@ -68,6 +69,17 @@ public:
     void EndLiveReading();
     bool liveReadingOpen() const { return live_.has_value(); }
 
+    // The captures of the repeated spectral reading in hand or last ended, kept
+    // whether or not a window shows them.
+    const CaptureHistory& captureHistory() const { return captures_; }
+    // Starts a new history at the first capture of a repeated spectral reading.
+    // Emits captureHistoryCleared().
+    void ClearCaptureHistory();
+    // Keeps one more capture; emits captureAppended(index of it in the history)
+    // and, the first time the limit drops the oldest, capturesDropped() before.
+    void AppendCapture(Capture capture);
+    void SetCaptureLimit(std::size_t limit) { captures_.SetLimit(limit); }
+
 signals:
     // A new record is in place: the graph resets its zoom and redraws fully, the
     // list windows rebuild, the free-fall window refreshes or closes.
@@ -76,6 +88,12 @@ signals:
     void displayChanged();
     // The live reading appended the sample at `index` (0-based).
     void liveSampleAppended(int index);
+    // The capture history was emptied (a new repeated spectral reading began).
+    void captureHistoryCleared();
+    // The limit of kept captures was reached: the oldest are being dropped.
+    void capturesDropped();
+    // The capture at `index` of captureHistory() was appended.
+    void captureAppended(int index);
 
 private:
     void Install(MeasurementRecord record, bool showGraph);
@@ -83,6 +101,7 @@ private:
     MeasurementRecord record_;
     DisplayState display_;
     std::optional<CLiveSummary> live_;
+    CaptureHistory captures_;
 };
 
 } // namespace quiver
