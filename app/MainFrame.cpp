@@ -85,7 +85,6 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     ConnectView();
 
     flags_ = FrameFlags{};
-    doc_->display().summaryVisible = true;
 
     connect(doc_.get(), &CQMDoc::recordReplaced, this, &CMainFrame::ScheduleRefresh);
     connect(doc_.get(), &CQMDoc::displayChanged, this, &CMainFrame::ScheduleRefresh);
@@ -392,7 +391,7 @@ UiState CMainFrame::CurrentUiState() const {
     s.downloading = acquisition_ && acquisition_->IsDownloading();
     s.starting = acquisition_ && acquisition_->IsStarting();
     s.linkBusy = acquisition_ && acquisition_->LinkBusy();
-    s.summaryVisible = d.summaryVisible;
+    s.summaryVisible = view_->summaryVisible();
     s.treePaneVisible = flags_.treePaneVisible;
     s.displayMode = d.displayMode;
     s.listWindowOpened = lists_ && lists_->listWindowOpened();
@@ -611,7 +610,7 @@ void CMainFrame::ToggleTreePane() {
 }
 
 void CMainFrame::ToggleSummary() {
-    view_->SetSummaryVisible(!doc_->display().summaryVisible);
+    view_->SetSummaryVisible(!view_->summaryVisible());
 }
 
 CAnalysisWindow& CMainFrame::analysisWindow() {

@@ -85,13 +85,13 @@ int RunPrintCommand(const QStringList& args) {
     }
     CliView cliView(doc, size);
     CQMView& view = cliView.view();
-    DisplayState& state = doc.display();
+    const DisplayState& state = doc.display();
     if (a.Has(QStringLiteral("--frequency")) && !cliView.ShowFrequencyDomain(input, error)) {
         PrintError(error);
         return kExitInput;
     }
     cliView.RunDeferredZoomResets();
-    state.displayMode = static_cast<DisplayMode>(printKind);
+    doc.SetDisplayMode(static_cast<DisplayMode>(printKind));
 
     // Printed as after opening the list window of the kind.
     const MeasurementRecord& record = doc.record();
@@ -105,6 +105,7 @@ int RunPrintCommand(const QStringList& args) {
     const ReportSource source{
         .kind = printKind,
         .state = &state,
+        .summaryHeight = view.summaryHeight(),
         .list = list ? &*list : nullptr,
         .freeFallCount = static_cast<std::int64_t>(record.freeFallEvents.size()),
         .dateText = FormatLocalTime(clock.Now(), "%d/%m/%y"),

@@ -2,7 +2,8 @@
 // What the views derive from the record: the header copy, the times, the number
 // of points shown, the spectrum, the vertical range, the spectral peak and the
 // twenty summary texts. RefreshSummary computes it; the graph, the summary bar,
-// the lists, the reports and the command-line tool read it. Nobody keeps a copy.
+// the lists, the reports and the command-line tool read it. Nobody keeps a copy,
+// and only the document writes it (CQMDoc's named operations).
 #include "document/MeasurementHeader.h"
 
 #include <array>
@@ -37,7 +38,8 @@ struct SummaryFields {
 using SpectrumRow = std::array<double, 4>; // X, Y, Z magnitudes; column 3 unused
 
 // Height in pixels of the summary strip above a time-domain graph (the
-// frequency-domain graph has none).
+// frequency-domain graph has none). The strip is the view's state
+// (graph/SummaryStrip.h).
 inline constexpr int kSummaryHeight = 155;
 
 struct DisplayState {
@@ -61,10 +63,6 @@ struct DisplayState {
     double yLow = 0.0;
     double yHigh = 0.0;
 
-    int summaryHeight = kSummaryHeight;
-    int summaryHeightDefault = kSummaryHeight;
-    bool summaryVisible = true; // the main frame's "summary shown" flag
-
     // Spectral peak.
     std::int32_t peakIndex = 0;
     int peakChannel = 0;
@@ -73,15 +71,6 @@ struct DisplayState {
     DisplayMode displayMode = DisplayMode::StartScreen;
 
     SummaryFields summary;
-
-    // Back to the time domain's summary strip: its height by default, and in use
-    // while the strip is shown.
-    void RestoreSummaryHeight() {
-        summaryHeightDefault = kSummaryHeight;
-        if (summaryVisible) {
-            summaryHeight = kSummaryHeight;
-        }
-    }
 };
 
 } // namespace quiver

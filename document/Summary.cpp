@@ -346,9 +346,8 @@ void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
     SetInterval(record, state);
 
     // 3. Only a 256-per-second record has a frequency-domain graph.
-    if (!h.IsSpectralCapture() && state.frequencyView) {
+    if (!h.IsSpectralCapture()) {
         state.frequencyView = false;
-        state.RestoreSummaryHeight();
     }
     const bool frequency = state.frequencyView;
 

@@ -18,7 +18,7 @@ namespace quiver {
 std::vector<SpectrumRow> ComputeSpectrum(const std::vector<Sample>& samples);
 
 // Recomputes `state` from `record` (reads state.header, state.frequencyView,
-// state.summaryVisible, state.spectrum).
+// state.spectrum; ends the frequency view of a record without a spectrum).
 void RefreshSummary(const MeasurementRecord& record, DisplayState& state);
 
 // The statistics of one channel over the first `n` samples, with the summary

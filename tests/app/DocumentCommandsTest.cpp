@@ -484,14 +484,14 @@ TEST_F(MainFrameTest, ExportWritesTheVisibleRangeOrAllAndKeepsTheChoice) {
     EXPECT_EQ(listed, ids);
 
     ShowAcquisition(10);
-    frame->doc().display().displayMode = DisplayMode::Graph;
+    frame->doc().SetDisplayMode(DisplayMode::Graph);
     frame->RefreshCommandStates();
     EXPECT_TRUE(frame->action(cmd::kExportSamplesCsv)->isEnabled());
     EXPECT_FALSE(frame->action(cmd::kExportSpectrumCsv)->isEnabled()) << "not a spectral record";
 
     // The range a zoom leaves on show: points 4 to 6 (1-based).
-    frame->doc().display().firstIndex = 4;
-    frame->doc().display().lastIndex = 6;
+    frame->doc().mutableDisplay().firstIndex = 4;
+    frame->doc().mutableDisplay().lastIndex = 6;
     prompts.fileAnswers = {Path("visible.csv"), Path("all.csv")};
     prompts.optionAnswers = {true, false};
     frame->RunCommand(cmd::kExportSamplesCsv);

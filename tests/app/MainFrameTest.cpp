@@ -187,15 +187,15 @@ TEST_F(MainFrameTest, WindowTogglesHideAndRestoreTheirPanes) {
     EXPECT_TRUE(frame->action(cmd::kToggleTreePane)->isChecked());
 
     frame->RunCommand(cmd::kToggleSummary);
-    EXPECT_TRUE(frame->doc().display().summaryVisible) << "disabled on the start screen";
+    EXPECT_TRUE(frame->view().summaryVisible()) << "disabled on the start screen";
     ShowAcquisition(4);
     frame->RunCommand(cmd::kToggleSummary);
-    EXPECT_FALSE(frame->doc().display().summaryVisible);
-    EXPECT_EQ(frame->doc().display().summaryHeight, 0);
+    EXPECT_FALSE(frame->view().summaryVisible());
+    EXPECT_EQ(frame->view().summaryHeight(), 0);
     EXPECT_FALSE(frame->action(cmd::kToggleSummary)->isChecked());
     frame->RunCommand(cmd::kToggleSummary);
-    EXPECT_TRUE(frame->doc().display().summaryVisible);
-    EXPECT_EQ(frame->doc().display().summaryHeight, frame->doc().display().summaryHeightDefault);
+    EXPECT_TRUE(frame->view().summaryVisible());
+    EXPECT_EQ(frame->view().summaryHeight(), frame->view().model().strip().heightDefault);
 }
 
 TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocument) {
@@ -338,10 +338,10 @@ TEST_F(MainFrameTest, GraphTypeCommandsSwitchASpectralRecord) {
     ASSERT_TRUE(frame->action(cmd::kFrequencyDomain)->isEnabled());
     frame->RunCommand(cmd::kFrequencyDomain);
     EXPECT_TRUE(frame->doc().display().frequencyView);
-    EXPECT_EQ(frame->doc().display().summaryHeight, 0);
+    EXPECT_EQ(frame->view().summaryHeight(), 0);
     frame->RunCommand(cmd::kTimeDomain);
     EXPECT_FALSE(frame->doc().display().frequencyView);
-    EXPECT_EQ(frame->doc().display().summaryHeightDefault, 155);
+    EXPECT_EQ(frame->view().model().strip().heightDefault, 155);
 }
 
 } // namespace

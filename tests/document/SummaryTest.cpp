@@ -247,12 +247,8 @@ TEST(RefreshSummary, FrequencyViewIsClearedForOtherRates) {
     DisplayState s;
     s.header = r.header;
     s.frequencyView = true;
-    s.summaryHeight = 40;
-    s.summaryHeightDefault = 40;
     RefreshSummary(r, s);
     EXPECT_FALSE(s.frequencyView);
-    EXPECT_EQ(s.summaryHeight, 155);
-    EXPECT_EQ(s.summaryHeightDefault, 155);
     EXPECT_EQ(s.shownCount, 10);
 }
 

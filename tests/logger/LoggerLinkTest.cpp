@@ -157,7 +157,7 @@ TEST_F(LoggerLinkTest, EventsOnlyDownloadLeavesAConsistentRecordAndTheGraphOff) 
     // Regression: a download with events but no samples left the old shown count
     // standing over the freed samples.
     ShowPreviousRecord();
-    doc.display().displayMode = DisplayMode::StartScreen;
+    doc.SetDisplayMode(DisplayMode::StartScreen);
     SetMemory(0, 3, false);
     ASSERT_TRUE(link.DownloadMemory(doc));
     EXPECT_EQ(doc.display().shownCount, 0);
@@ -330,7 +330,7 @@ protected:
 
 TEST_F(LiveTest, StartSendsTheIntervalLowByteFirstAndSetsTheDisplayState) {
     ShowPreviousRecord();
-    doc.display().frequencyView = true;
+    doc.mutableDisplay().frequencyView = true;
     Script({{100, 200, 1000}});
     link.record().rateCode = 60000;
     ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);

@@ -45,14 +45,15 @@ struct Fixture {
         state.spectrum.assign(256, SpectrumRow{0.25, 0.5, 0.75, 0.0});
         state.shownCount = 256;
         state.peakFrequency = 17.0;
-        state.summaryHeight = 0;
     }
 };
 
 ReportSource Source(PrintKind kind, const DisplayState& state, const ListModel* list,
                     std::int64_t events = 0) {
+    // The view has no summary strip over the spectrum.
     return {.kind = kind,
             .state = &state,
+            .summaryHeight = state.frequencyView ? 0 : kSummaryHeight,
             .list = list,
             .freeFallCount = events,
             .dateText = "24/12/26"};
