@@ -124,7 +124,11 @@ std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
     const bool motion = state.summary.mode == "Motion Detection";
     row.push_back(Value::Text(motion ? "motion_detection" : "normal"));
 
-    const auto stats = ScanChannelExtremes(record.samples.data(), n);
+    // The load's refresh scanned the same points: its statistics are taken as
+    // they are, and the samples are scanned again only when it did not.
+    const auto stats = state.timeExtremesCount == n && !state.frequencyView
+                           ? state.timeExtremes
+                           : ScanChannelExtremes(record.samples.data(), n);
     for (const ChannelExtremes& c : stats) {
         const auto time = [&](std::int64_t i) {
             return start ? Value::Time(SampleIso(record, state, *start, i)) : Value{};

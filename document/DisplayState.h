@@ -35,6 +35,18 @@ struct SummaryFields {
     friend bool operator==(const SummaryFields&, const SummaryFields&) = default;
 };
 
+// The statistics of one channel over the first `n` samples, with the summary
+// bar's rules: the running extremes start at -20000 and +20000 and a value equal
+// to the extreme replaces it, so the last of equal points wins.
+struct ChannelExtremes {
+    double max = -20000.0;
+    double min = 20000.0;
+    double sum = 0.0;
+    // Index of the last point that replaced the extreme; -1 while none did.
+    std::int64_t maxIndex = -1;
+    std::int64_t minIndex = -1;
+};
+
 using SpectrumRow = std::array<double, 4>; // X, Y, Z magnitudes; column 3 unused
 
 // Height in pixels of the summary strip above a time-domain graph (the
@@ -71,6 +83,12 @@ struct DisplayState {
     DisplayMode displayMode = DisplayMode::StartScreen;
 
     SummaryFields summary;
+
+    // The time domain's statistics of X, Y, Z and the vector sum that the last
+    // refresh found over its first timeExtremesCount samples; -1 when it showed
+    // the spectrum, or a live reading has run since.
+    std::array<ChannelExtremes, 4> timeExtremes{};
+    std::int64_t timeExtremesCount = -1;
 };
 
 } // namespace quiver

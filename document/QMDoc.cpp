@@ -113,6 +113,7 @@ void CQMDoc::BeginLiveReading(const MeasurementHeader& header, std::time_t start
     d.sampleInterval = header.rateCode / 1000.0;
     d.spectrum.clear();
     d.frequencyView = false;
+    d.timeExtremesCount = -1;
     d.firstIndex = 1;
     d.lastIndex = 1;
     live_.emplace();

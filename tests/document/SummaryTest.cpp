@@ -191,6 +191,32 @@ TEST(RefreshSummary, SpectralRecordInBothDomains) {
     EXPECT_EQ(freq.autoHigh, highest + 1.0);
 }
 
+// The refresh keeps its time-domain pass for the command-line summary; the
+// spectrum's refresh leaves none, and a time-domain refresh keeps the peak
+// channel the spectrum found (it has no peak of its own to set).
+TEST(RefreshSummary, KeepsItsTimeDomainPassAndThePeakChannel) {
+    const MeasurementRecord r = Record(0, Tone(256, 5));
+    DisplayState s = Refreshed(r);
+    ASSERT_EQ(s.timeExtremesCount, 128);
+    const auto again = ScanChannelExtremes(r.samples.data(), 128);
+    for (int ch = 0; ch < 4; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(s.timeExtremes[ch].max, again[ch].max);
+        EXPECT_EQ(s.timeExtremes[ch].minIndex, again[ch].minIndex);
+        EXPECT_EQ(s.timeExtremes[ch].sum, again[ch].sum);
+    }
+    s.frequencyView = true;
+    s.peakChannel = 2;
+    RefreshSummary(r, s);
+    EXPECT_EQ(s.timeExtremesCount, -1);
+    EXPECT_EQ(s.peakChannel, 0);
+    s.peakChannel = 2;
+    s.frequencyView = false;
+    RefreshSummary(r, s);
+    EXPECT_EQ(s.peakChannel, 2) << "the time domain sets no peak channel";
+    EXPECT_EQ(s.peakIndex, 0);
+}
+
 // The peak is the strongest axis's last maximum in the lower half; when that is
 // bin 0 the strongest axis with a peak of its own stands in.
 TEST(RefreshSummary, SpectralPeakTiesHalfBoundAndFallback) {
