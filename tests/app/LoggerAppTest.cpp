@@ -31,6 +31,7 @@ TEST(LoggerAppTest, CommandLineTakesSimulateAndOneDocument) {
         {{"quiverscope-recorder", "--simulate", "--sim-seed", "-3"}, false, "", true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         const AppOptions options = ParseAppArguments(c.arguments);
         const std::string shown = c.arguments.join(' ').toStdString();
         EXPECT_EQ(!options.error.isEmpty(), c.error) << shown;

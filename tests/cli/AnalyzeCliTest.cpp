@@ -145,6 +145,7 @@ TEST_F(AnalyzeCli, BadOptionsExitOneAndUnusableDocumentsTwo) {
         {{dir.filePath("foreign.Quiver")}, 2},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun run = test::RunCli(QStringList{"analyze"} + c.args);
         EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
         if (c.status != 0) {

@@ -238,6 +238,7 @@ TEST_F(SummaryFormats, UsageErrors) {
         {"dump", good, "--format", "csv"},
     };
     for (const QStringList& args : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&args - std::data(cases)));
         const CliRun r = RunTool(args);
         EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();

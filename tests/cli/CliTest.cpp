@@ -75,6 +75,7 @@ TEST(Cli, UnusableInputExitsTwoWithTheReasonOnStandardError) {
         {{"report", Example(), dir.filePath("no/folder/out.xls")}, dir.filePath("no/folder")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun r = RunCli(c.args);
         EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();

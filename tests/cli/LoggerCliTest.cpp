@@ -101,6 +101,7 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
          "The sampling rate must be larger than 50ms!"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         const CliRun r = Cli(Sim(c.args, c.faults));
         const std::string what = (c.args.join(' ') + " / " + c.faults).toStdString();
         EXPECT_EQ(r.status, c.status) << what << "\n" << r.err.toStdString();

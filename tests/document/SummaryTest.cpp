@@ -44,6 +44,7 @@ TEST(SampleTimeLabel, MillisecondsSecondsAnd256HzForms) {
         {Downloaded(16383, 3), 1, 2, ""}, // position far beyond the calendar
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.rateCode);
         MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(300));
         r.header.recordFlags = c.flags;
         r.samplePositions.assign(300, 0);
@@ -67,6 +68,7 @@ TEST(RefreshSummary, IntervalFieldsFollowTheRateCode) {
         {Downloaded(5, 1), 0, "5", 5},         {Downloaded(2, 3), 0, "7200", 7200},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.rateCode);
         MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(4));
         r.isRealTime = c.realTime;
         const DisplayState s = Refreshed(r);
@@ -124,6 +126,7 @@ TEST(RefreshSummary, ThresholdsShowOnlyInMotionDetectionDownloads) {
         {1, 1, 4, 4, 4, "Normal", {"NONE", "NONE", "NONE"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         MeasurementRecord r = Record(Downloaded(1, 1), std::vector<Sample>(2));
         r.header.recordFlags = c.flags;
         r.samplePositions = {0, 1};
@@ -238,6 +241,7 @@ TEST(RefreshSummary, SpectralPeakTiesHalfBoundAndFallback) {
         {"DC then tone", 1, 0, 0, true, 1, 5},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<Sample> samples(256);
         for (int i = 0; i < 256; ++i) {
             samples[i] = {c.x, c.y, c.z, 0.0};
@@ -324,6 +328,7 @@ TEST(SampleTimeLabeler, StepsAcrossBothClockChangesAtEveryInterval) {
     };
     for (const std::time_t change : {test::kBerlinSpringForward2026, test::kBerlinFallBack2026}) {
         for (const Case& c : cases) {
+            SCOPED_TRACE(c.rateCode);
             const MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(c.count));
             DisplayState s = Refreshed(r);
             s.startTime = change - c.lead;

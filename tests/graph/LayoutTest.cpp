@@ -60,6 +60,7 @@ TEST(Layout, StartScreenPlacement) {
         {1200, 601, {400, 114}, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
         const StartScreenLayout s = ComputeStartScreen(0, 0, c.w, c.h);
         EXPECT_EQ(s.picture, c.picture) << c.w << "x" << c.h;
         EXPECT_EQ(s.emblem, QPoint(0, 10));
@@ -85,6 +86,7 @@ TEST(Pixel, TruncatesTowardZeroAndSaturates) {
         {2147483646.7, 2147483646},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
         EXPECT_EQ(Pix(c.v), c.want) << c.v;
     }
 }
@@ -103,6 +105,7 @@ TEST(Ticks, SpacingIsTheSmallestCountReachingAnEighth) {
         {std::nan(""), 590, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
         EXPECT_EQ(CGraphModel::TickSpacing(c.step, c.width), c.want) << c.step;
     }
 }

@@ -107,6 +107,7 @@ TEST(Plot, MarksAreCirclesBelowFivePointsPerPixelAndSinglePixelsAbove) {
         bool circles;
     } cases[] = {{4 * 590 + 1, true}, {5 * 590 + 1, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
         Fixture f(MakeRecord(c.points, [](int) { return Sample{0.0, 0.0, 0.0, 0.0}; }));
         f.OnlyX();
         const QImage img = f.Paint();
@@ -230,6 +231,7 @@ TEST(Plot, TickLabelEveryIsTheSmallestCountThatLeavesSixPixels) {
         {10.0, 84, 9},  {0.0, 84, 1},  {-5.0, 84, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacing);
         EXPECT_EQ(TickLabelEvery(c.spacing, c.widest), c.want) << c.spacing << " " << c.widest;
     }
 }
@@ -349,6 +351,7 @@ TEST(Plot, GridOptionValuesOtherThanOne) {
         bool rows, ticks;
     } cases[] = {{1, 1, true, true}, {2, 1, false, true}, {0, 2, false, true}, {1, 0, true, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         Fixture f(MakeRecord(200, Smooth));
         ViewOptions o;
         o.showX = o.showY = o.showZ = o.showVectorSum = 0;

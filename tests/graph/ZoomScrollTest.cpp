@@ -100,6 +100,7 @@ TEST(Readout, MidpointChoosesTheLeftPoint) {
         int point;
     } cases[] = {{F, 0}, {F + 58, 0}, {F + 59, 0}, {F + 60, 1}, {F + 118, 1}, {F + 590, 5}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
         EXPECT_EQ(f.model->ReadoutPoint(c.x), c.point) << "x " << c.x;
     }
 }
@@ -175,6 +176,7 @@ TEST(Scroll, ThumbFollowsThePointerBeyond32767Points) {
         {H - 30, 40000}, {H - 5, 40000},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
         f.model->HScroll(ScrollAction::Thumb, 123 /* ignored */, c.x);
         EXPECT_EQ(P(), c.want) << "pointer " << c.x;
     }

@@ -21,6 +21,7 @@ TEST_F(LoggerLinkTest, FindLoggerMatchesTheExactStringOrThe40rPrefix) {
         int index;
     } cases[] = {{"vxl_qm-540-r", 0}, {"40r-anything", 0}, {"logger-40r", -1}, {"", -1}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
         sim.SetIdentification(c.id);
         EXPECT_EQ(link.FindLogger(), c.index) << c.id;
     }

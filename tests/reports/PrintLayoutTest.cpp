@@ -99,6 +99,7 @@ TEST(PrintPageCount, ByKind) {
         {PrintKind::FreeFall, 100, 36, 2}, {PrintKind::FreeFall, 100, 70, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
         EXPECT_EQ(ReportPageCount(c.kind, c.points, c.events), c.pages)
             << "kind " << int(c.kind) << ", " << c.points << " points, " << c.events << " events";
     }
