@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace quiver {
@@ -180,23 +181,76 @@ std::array<std::string, 4> AverageTexts(const std::array<ChannelStats, 4>& stats
 
 } // namespace summary_steps
 
+// The running-extreme rule (a value equal to the extreme replaces it) ends
+// with the overall extreme M at the last point whose value equals M (-0.0
+// equals 0.0; NaN never replaces), carrying that point's own value. So the pass
+// keeps plain per-block extremes and sums, which need no branch, notes the last
+// block whose extreme reaches the running one, and looks for the point only in
+// that block at the end. The sums run in point order, as the rule's own pass
+// adds them, so they are the same to the last bit.
 std::array<ChannelExtremes, 4> ScanChannelExtremes(const Sample* samples, std::int64_t n) {
+    constexpr std::int64_t kBlock = 64;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double runMax[4] = {-kNone, -kNone, -kNone, -kNone};
+    double runMin[4] = {kNone, kNone, kNone, kNone};
+    std::int64_t maxBlock[4] = {-1, -1, -1, -1};
+    std::int64_t minBlock[4] = {-1, -1, -1, -1};
+    // Named accumulators, so that they stay in registers through the block.
+    double sx = 0.0, sy = 0.0, sz = 0.0, sv = 0.0;
+    for (std::int64_t start = 0; start < n; start += kBlock) {
+        const std::int64_t end = std::min(n, start + kBlock);
+        double ax = -kNone, ay = -kNone, az = -kNone, av = -kNone;
+        double bx = kNone, by = kNone, bz = kNone, bv = kNone;
+        for (std::int64_t i = start; i < end; ++i) {
+            const Sample& p = samples[i];
+            sx += p.x;
+            sy += p.y;
+            sz += p.z;
+            sv += p.vectorSum;
+            ax = p.x > ax ? p.x : ax;
+            ay = p.y > ay ? p.y : ay;
+            az = p.z > az ? p.z : az;
+            av = p.vectorSum > av ? p.vectorSum : av;
+            bx = p.x < bx ? p.x : bx;
+            by = p.y < by ? p.y : by;
+            bz = p.z < bz ? p.z : bz;
+            bv = p.vectorSum < bv ? p.vectorSum : bv;
+        }
+        const double blockMax[4] = {ax, ay, az, av};
+        const double blockMin[4] = {bx, by, bz, bv};
+        for (int c = 0; c < 4; ++c) {
+            if (blockMax[c] >= runMax[c] && blockMax[c] != -kNone) {
+                runMax[c] = blockMax[c];
+                maxBlock[c] = start;
+            }
+            if (blockMin[c] <= runMin[c] && blockMin[c] != kNone) {
+                runMin[c] = blockMin[c];
+                minBlock[c] = start;
+            }
+        }
+    }
+    const double sum[4] = {sx, sy, sz, sv};
     std::array<ChannelExtremes, 4> stats{};
-    for (std::int64_t i = 0; i < n; ++i) {
-        const Sample& sample = samples[i];
-        const double values[4] = {sample.x, sample.y, sample.z, sample.vectorSum};
-        for (int ch = 0; ch < 4; ++ch) {
-            ChannelExtremes& s = stats[ch];
-            const double v = values[ch];
-            if (v >= s.max) {
-                s.max = v;
-                s.maxIndex = i;
+    // The last point of `block` whose value equals `extreme`.
+    const auto lastEqual = [&](std::int64_t block, int c, double extreme) {
+        for (std::int64_t i = std::min(n, block + kBlock) - 1; i >= block; --i) {
+            if (samples[i].Channel(c) == extreme) {
+                return i;
             }
-            if (v <= s.min) {
-                s.min = v;
-                s.minIndex = i;
-            }
-            s.sum += v;
+        }
+        return std::int64_t{-1};
+    };
+    for (int c = 0; c < 4; ++c) {
+        ChannelExtremes& s = stats[c];
+        s.sum = sum[c];
+        // A value beyond the start values never replaces them.
+        if (maxBlock[c] >= 0 && runMax[c] >= s.max) {
+            s.maxIndex = lastEqual(maxBlock[c], c, runMax[c]);
+            s.max = samples[s.maxIndex].Channel(c);
+        }
+        if (minBlock[c] >= 0 && runMin[c] <= s.min) {
+            s.minIndex = lastEqual(minBlock[c], c, runMin[c]);
+            s.min = samples[s.minIndex].Channel(c);
         }
     }
     return stats;
