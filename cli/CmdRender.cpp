@@ -103,7 +103,7 @@ int RunRenderCommand(const QStringList& args) {
         return kExitInput;
     }
     cliView.RunDeferredZoomResets();
-    (void)view.grab();
+    cliView.PaintView();
     if (zoom) {
         SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
         SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
