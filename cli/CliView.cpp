@@ -8,8 +8,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QRegion>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <algorithm>
+#include <vector>
 
 namespace quiver {
 
@@ -57,6 +63,37 @@ bool CliView::ShowFrequencyDomain(const QString& input, QString& error) {
 void CliView::PaintView() {
     QImage scratch(view_->size(), QImage::Format_RGB32);
     view_->render(&scratch, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+}
+
+QImage CliView::Grab() {
+    CQMView& view = *view_;
+    const QWidget::RenderFlags flags =
+        QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask;
+    QPixmap picture(view.size());
+    // Everything but the scroll bars at once, then the bars' places in bands:
+    // each fill of their gradients then covers fewer spans than Qt's raster
+    // engine hands to its thread pool.
+    QRegion rest(view.rect());
+    std::vector<QRect> bands;
+    for (const QScrollBar* bar : {view.verticalBar(), view.horizontalBar()}) {
+        if (bar == nullptr || bar->isHidden()) {
+            continue;
+        }
+        const QRect place = bar->geometry();
+        rest -= place;
+        const bool vertical = bar->orientation() == Qt::Vertical;
+        const int length = vertical ? place.height() : place.width();
+        for (int at = 0; at < length; at += kGrabBand) {
+            const int size = std::min(kGrabBand, length - at);
+            bands.push_back(vertical ? QRect(place.left(), place.top() + at, place.width(), size)
+                                     : QRect(place.left() + at, place.top(), size, place.height()));
+        }
+    }
+    view.render(&picture, QPoint(), rest, flags);
+    for (const QRect& band : bands) {
+        view.render(&picture, band.topLeft(), QRegion(band), flags);
+    }
+    return picture.toImage();
 }
 
 void CliView::RunDeferredZoomResets() {

@@ -110,7 +110,7 @@ int RunRenderCommand(const QStringList& args) {
         SendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
         view.timer(GraphTimer::DragWatch).stop();
     }
-    const QImage image = view.grab().toImage();
+    const QImage image = cliView.Grab();
     // Encoded straight into the temporary file, which replaces OUT when
     // complete, at a low zlib level: the same pixels as the default level,
     // encoded several times faster, for a somewhat larger file.
