@@ -70,27 +70,24 @@ QImage CliView::Grab() {
     const QWidget::RenderFlags flags =
         QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask;
     QPixmap picture(view.size());
-    // Everything but the scroll bars at once, then the bars' places in bands:
-    // each fill of their gradients then covers fewer spans than Qt's raster
-    // engine hands to its thread pool.
-    QRegion rest(view.rect());
-    std::vector<QRect> bands;
-    for (const QScrollBar* bar : {view.verticalBar(), view.horizontalBar()}) {
-        if (bar == nullptr || bar->isHidden()) {
-            continue;
-        }
-        const QRect place = bar->geometry();
-        rest -= place;
-        const bool vertical = bar->orientation() == Qt::Vertical;
-        const int length = vertical ? place.height() : place.width();
-        for (int at = 0; at < length; at += kGrabBand) {
-            const int size = std::min(kGrabBand, length - at);
-            bands.push_back(vertical ? QRect(place.left(), place.top() + at, place.width(), size)
-                                     : QRect(place.left() + at, place.top(), size, place.height()));
+    // In bands: rows across the view, columns along the horizontal scroll
+    // bar (its gradients run across it). Each fill (the view's image, the
+    // bars' gradients) then covers fewer spans than Qt's raster engine hands
+    // to its thread pool, and the picture is drawn on this thread alone.
+    QRect across;
+    if (const QScrollBar* bar = view.horizontalBar(); bar != nullptr && !bar->isHidden()) {
+        across = bar->geometry();
+    }
+    for (int top = 0; top < view.height(); top += kGrabBand) {
+        const QRect band(0, top, view.width(), std::min(kGrabBand, view.height() - top));
+        const QRegion rows = QRegion(band).subtracted(across);
+        if (!rows.isEmpty()) {
+            view.render(&picture, rows.boundingRect().topLeft(), rows, flags);
         }
     }
-    view.render(&picture, QPoint(), rest, flags);
-    for (const QRect& band : bands) {
+    for (int left = across.left(); left <= across.right(); left += kGrabBand) {
+        const QRect band(left, across.top(), std::min(kGrabBand, across.right() + 1 - left),
+                         across.height());
         view.render(&picture, band.topLeft(), QRegion(band), flags);
     }
     return picture.toImage();

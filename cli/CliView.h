@@ -49,7 +49,7 @@ public:
     // waits for those threads at every fill.
     void PaintView();
     // The view's picture with its child widgets, as QWidget::grab makes it,
-    // with the scroll bars drawn in bands of kGrabBand rows or columns.
+    // drawn in bands of kGrabBand rows (columns along the horizontal bar).
     QImage Grab();
     static constexpr int kGrabBand = 64;
 
