@@ -4,7 +4,7 @@
 // displacement, and the Welch spectra, as an aligned text or one JSON object.
 #include "analysis/Analysis.h"
 #include "analysis/Peaks.h"
-#include "base/MachineText.h"
+#include "base/JsonWriter.h"
 #include "base/NumberFormat.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
@@ -28,110 +28,69 @@ constexpr std::size_t kPeaksShown = 5;
 
 // --- JSON -------------------------------------------------------------------
 
-// A number in its shortest round-trip form; null for NaN and infinities, which
-// JSON cannot hold.
-void AppendNumber(std::string& out, double v) {
+// A number in std::to_chars' shortest round-trip form; null for NaN and
+// infinities, which JSON cannot hold.
+void Number(JsonWriter& json, double v) {
     if (!std::isfinite(v)) {
-        out += "null";
+        json.Null();
         return;
     }
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
+    json.RawNumber(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
 }
 
-void AppendNumber(std::string& out, const std::optional<double>& v) {
+void Number(JsonWriter& json, const std::optional<double>& v) {
     if (v) {
-        AppendNumber(out, *v);
+        Number(json, *v);
     } else {
-        out += "null";
+        json.Null();
     }
 }
 
-void AppendCount(std::string& out, std::size_t v) {
-    AppendInt(out, static_cast<std::int64_t>(v));
+void Count(JsonWriter& json, std::size_t v) {
+    json.Int(static_cast<std::int64_t>(v));
 }
 
-void AppendString(std::string& out, std::string_view text) {
-    AppendJsonString(out, text);
-}
-
-void AppendKey(std::string& out, std::string_view key) {
-    AppendString(out, key);
-    out += ':';
-}
-
-void AppendArray(std::string& out, const std::vector<double>& values) {
-    out += '[';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i != 0) {
-            out += ',';
-        }
-        AppendNumber(out, values[i]);
+void Numbers(JsonWriter& json, const std::vector<double>& values) {
+    json.BeginArray();
+    for (const double v : values) {
+        Number(json, v);
     }
-    out += ']';
+    json.EndArray();
 }
 
 // {"x": [...], "y": [...], "z": [...]}
-void AppendAxesArrays(std::string& out, const std::array<std::vector<double>, 3>& axes) {
-    out += '{';
+void AxesArrays(JsonWriter& json, const std::array<std::vector<double>, 3>& axes) {
+    json.BeginObject();
     for (std::size_t a = 0; a < 3; ++a) {
-        if (a != 0) {
-            out += ',';
-        }
-        AppendKey(out, kAxisKeys[a]);
-        AppendArray(out, axes[a]);
+        json.Key(kAxisKeys[a]);
+        Numbers(json, axes[a]);
     }
-    out += '}';
+    json.EndObject();
 }
 
-std::string Json(const QString& file, const AnalysisResult& r) {
-    std::string out;
-    out.reserve(64 * r.frequencyHz.size() * (r.peakHold ? 13 : 7) + 2048);
-    out += '{';
-    AppendKey(out, "file");
-    AppendString(out, file.toStdString());
-    out += ',';
-    AppendKey(out, "sampleRateHz");
-    AppendNumber(out, r.sampleRateHz);
-    out += ',';
-    AppendKey(out, "samples");
-    AppendCount(out, r.samples);
-    out += ',';
-    AppendKey(out, "fullResolution");
-    out += r.fullResolution ? "true" : "false";
-    out += ',';
-    AppendKey(out, "units");
-    AppendString(out, UnitName(r.units));
-    out += ',';
-    AppendKey(out, "window");
-    AppendString(out, WindowName(r.window));
-    out += ',';
-    AppendKey(out, "segment");
-    AppendCount(out, r.segment);
-    out += ',';
-    AppendKey(out, "overlap");
-    AppendNumber(out, r.overlap);
-    out += ',';
-    AppendKey(out, "captures");
-    AppendCount(out, r.captures);
-    out += ',';
-    AppendKey(out, "gapFreeRun");
-    out += '[';
-    AppendCount(out, r.run.first);
-    out += ',';
-    AppendCount(out, r.run.last);
-    out += "],";
-    AppendKey(out, "axes");
-    out += '{';
+bool WriteJson(const QString& file, const AnalysisResult& r) {
+    JsonWriter json(StdoutSink());
+    json.BeginObject();
+    json.Key("file").String(file.toStdString());
+    Number(json.Key("sampleRateHz"), r.sampleRateHz);
+    Count(json.Key("samples"), r.samples);
+    json.Key("fullResolution").Bool(r.fullResolution);
+    json.Key("units").String(UnitName(r.units));
+    json.Key("window").String(WindowName(r.window));
+    Count(json.Key("segment"), r.segment);
+    Number(json.Key("overlap"), r.overlap);
+    Count(json.Key("captures"), r.captures);
+    json.Key("gapFreeRun").BeginArray();
+    Count(json, r.run.first);
+    Count(json, r.run.last);
+    json.EndArray();
+    json.Key("axes").BeginObject();
     for (std::size_t a = 0; a < 4; ++a) {
         const AxisStatistics& s = r.axes[a].statistics;
         const BandIntegral& b = r.axes[a].band;
-        if (a != 0) {
-            out += ',';
-        }
-        AppendKey(out, kAxisKeys[a]);
-        out += '{';
+        json.Key(kAxisKeys[a]).BeginObject();
         const std::pair<const char*, std::optional<double>> fields[] = {
             {"mean", s.mean},
             {"rms", s.rms},
@@ -142,41 +101,24 @@ std::string Json(const QString& file, const AnalysisResult& r) {
             {"velocityRmsMmS", b.velocityRmsMmS},
             {"displacementPeakUm", b.displacementPeakUm},
         };
-        bool first = true;
         for (const auto& [key, value] : fields) {
-            if (!first) {
-                out += ',';
-            }
-            first = false;
-            AppendKey(out, key);
-            AppendNumber(out, value);
+            Number(json.Key(key), value);
         }
-        out += '}';
+        json.EndObject();
     }
-    out += "},";
-    AppendKey(out, "spectrum");
-    out += '{';
-    AppendKey(out, "frequencyHz");
-    AppendArray(out, r.frequencyHz);
-    out += ',';
-    AppendKey(out, "psd");
-    AppendAxesArrays(out, r.psd);
-    out += ',';
-    AppendKey(out, "amplitude");
-    AppendAxesArrays(out, r.amplitude);
+    json.EndObject();
+    json.Key("spectrum").BeginObject();
+    Numbers(json.Key("frequencyHz"), r.frequencyHz);
+    AxesArrays(json.Key("psd"), r.psd);
+    AxesArrays(json.Key("amplitude"), r.amplitude);
     if (r.peakHold) {
-        out += ',';
-        AppendKey(out, "peakHold");
-        out += '{';
-        AppendKey(out, "psd");
-        AppendAxesArrays(out, r.peakPsd);
-        out += ',';
-        AppendKey(out, "amplitude");
-        AppendAxesArrays(out, r.peakAmplitude);
-        out += '}';
+        json.Key("peakHold").BeginObject();
+        AxesArrays(json.Key("psd"), r.peakPsd);
+        AxesArrays(json.Key("amplitude"), r.peakAmplitude);
+        json.EndObject();
     }
-    out += "}}\n";
-    return out;
+    json.EndObject().EndObject();
+    return json.EndDocument();
 }
 
 // --- Text -------------------------------------------------------------------
@@ -369,9 +311,10 @@ int RunAnalyze(const QStringList& args) {
                                      .arg(QString::fromStdString(
                                          Figure(1.0 / doc.display().sampleInterval / 2.0))));
     }
-    const std::string out =
-        format == QLatin1String("json") ? Json(file, result) : Text(file, result);
-    return WriteStdout(out) ? kExitOk : kExitInput;
+    if (format == QLatin1String("json")) {
+        return WriteJson(file, result) ? kExitOk : kExitInput;
+    }
+    return WriteStdout(Text(file, result)) ? kExitOk : kExitInput;
 }
 
 } // namespace

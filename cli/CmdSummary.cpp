@@ -1,6 +1,7 @@
 // quiverscope-cli summary FILE... [--format text|json|csv] [--frequency]
 // The twenty summary fields after loading, one "NAME<TAB>TEXT" line each; or,
 // for scripts, the same summary of each file as numbers in JSON or CSV.
+#include "base/JsonWriter.h"
 #include "base/MachineText.h"
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
@@ -162,37 +163,34 @@ void AppendCsvRow(std::string& out, const std::vector<Value>& row) {
     out += '\n';
 }
 
-void AppendJsonObject(std::string& out, const std::vector<std::string>& names,
-                      const std::vector<Value>& row) {
-    out += '{';
+void WriteJsonObject(JsonWriter& json, const std::vector<std::string>& names,
+                     const std::vector<Value>& row) {
+    json.BeginObject();
     for (std::size_t i = 0; i < row.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        AppendJsonString(out, names[i]);
-        out += ':';
+        json.Key(names[i]);
         switch (row[i].kind) {
         case Value::Kind::Null:
-            out += "null";
+            json.Null();
             break;
         case Value::Kind::Text:
-            AppendJsonString(out, row[i].text);
+            json.String(row[i].text);
             break;
         case Value::Kind::Number:
-            out += row[i].text;
+            json.RawNumber(row[i].text);
             break;
         }
     }
-    out += '}';
+    json.EndObject();
 }
 
 // One row per file, printed as each is read; a file that cannot be read
 // gives a row with its error, and exit status 2 once all are printed.
 int RunMachineSummary(const QStringList& files, bool json) {
     const std::vector<std::string> names = ColumnNames();
+    JsonWriter writer(StdoutSink());
     std::string out;
     if (json) {
-        out += "[\n";
+        writer.BeginArray();
     } else {
         std::vector<Value> header;
         for (const std::string& name : names) {
@@ -201,32 +199,34 @@ int RunMachineSummary(const QStringList& files, bool json) {
         AppendCsvRow(out, header);
     }
     bool failed = false;
-    for (qsizetype k = 0; k < files.size(); ++k) {
+    for (const QString& file : files) {
         CQMDoc doc;
         QString error;
         std::vector<Value> row;
-        if (LoadForCli(files[k], doc, error)) {
-            row = SummaryRow(files[k], doc);
+        if (LoadForCli(file, doc, error)) {
+            row = SummaryRow(file, doc);
         } else {
-            row = ErrorRow(files[k], error);
+            row = ErrorRow(file, error);
             failed = true;
         }
         if (json) {
-            AppendJsonObject(out, names, row);
-            out += k + 1 < files.size() ? ",\n" : "\n";
+            WriteJsonObject(writer.Break(), names, row);
+            if (!writer.Flush()) {
+                return kExitInput;
+            }
         } else {
             AppendCsvRow(out, row);
+            if (!WriteStdout(out)) {
+                return kExitInput;
+            }
+            out.clear();
         }
-        if (!WriteStdout(out)) {
-            return kExitInput;
-        }
-        out.clear();
     }
     if (json) {
-        out += "]\n";
-    }
-    if (!WriteStdout(out)) {
-        return kExitInput;
+        writer.Break().EndArray();
+        if (!writer.EndDocument()) {
+            return kExitInput;
+        }
     }
     return failed ? kExitInput : kExitOk;
 }
