@@ -22,42 +22,14 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "analyze";
-constexpr const char* kAxisKeys[4] = {"x", "y", "z", "vectorSum"};
+constexpr const char* kAxisKeys[4] = {"x", "y", "z", "vector_sum"};
 constexpr const char* kAxisLabels[4] = {"X", "Y", "Z", "Vector Sum"};
 constexpr std::size_t kPeaksShown = 5;
 
 // --- JSON -------------------------------------------------------------------
 
-// A number in std::to_chars' shortest round-trip form; null for NaN and
-// infinities, which JSON cannot hold.
-void Number(JsonWriter& json, double v) {
-    if (!std::isfinite(v)) {
-        json.Null();
-        return;
-    }
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    json.RawNumber(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
-}
-
-void Number(JsonWriter& json, const std::optional<double>& v) {
-    if (v) {
-        Number(json, *v);
-    } else {
-        json.Null();
-    }
-}
-
 void Count(JsonWriter& json, std::size_t v) {
     json.Int(static_cast<std::int64_t>(v));
-}
-
-void Numbers(JsonWriter& json, const std::vector<double>& values) {
-    json.BeginArray();
-    for (const double v : values) {
-        Number(json, v);
-    }
-    json.EndArray();
 }
 
 // {"x": [...], "y": [...], "z": [...]}
@@ -65,7 +37,7 @@ void AxesArrays(JsonWriter& json, const std::array<std::vector<double>, 3>& axes
     json.BeginObject();
     for (std::size_t a = 0; a < 3; ++a) {
         json.Key(kAxisKeys[a]);
-        Numbers(json, axes[a]);
+        json.Numbers(axes[a]);
     }
     json.EndObject();
 }
@@ -74,15 +46,15 @@ bool WriteJson(const QString& file, const AnalysisResult& r) {
     JsonWriter json(StdoutSink());
     json.BeginObject();
     json.Key("file").String(file.toStdString());
-    Number(json.Key("sampleRateHz"), r.sampleRateHz);
+    json.Key("sample_rate_hz").Number(r.sampleRateHz);
     Count(json.Key("samples"), r.samples);
-    json.Key("fullResolution").Bool(r.fullResolution);
+    json.Key("full_resolution").Bool(r.fullResolution);
     json.Key("units").String(UnitName(r.units));
     json.Key("window").String(WindowName(r.window));
     Count(json.Key("segment"), r.segment);
-    Number(json.Key("overlap"), r.overlap);
+    json.Key("overlap").Number(r.overlap);
     Count(json.Key("captures"), r.captures);
-    json.Key("gapFreeRun").BeginArray();
+    json.Key("gap_free_run").BeginArray();
     Count(json, r.run.first);
     Count(json, r.run.last);
     json.EndArray();
@@ -94,25 +66,25 @@ bool WriteJson(const QString& file, const AnalysisResult& r) {
         const std::pair<const char*, std::optional<double>> fields[] = {
             {"mean", s.mean},
             {"rms", s.rms},
-            {"acRms", s.acRms},
+            {"ac_rms", s.acRms},
             {"peak", s.peak},
-            {"peakToPeak", s.peakToPeak},
+            {"peak_to_peak", s.peakToPeak},
             {"crest", s.crest},
-            {"velocityRmsMmS", b.velocityRmsMmS},
-            {"displacementPeakUm", b.displacementPeakUm},
+            {"velocity_rms_mm_s", b.velocityRmsMmS},
+            {"displacement_peak_um", b.displacementPeakUm},
         };
         for (const auto& [key, value] : fields) {
-            Number(json.Key(key), value);
+            json.Key(key).Number(value);
         }
         json.EndObject();
     }
     json.EndObject();
     json.Key("spectrum").BeginObject();
-    Numbers(json.Key("frequencyHz"), r.frequencyHz);
+    json.Key("frequency_hz").Numbers(r.frequencyHz);
     AxesArrays(json.Key("psd"), r.psd);
     AxesArrays(json.Key("amplitude"), r.amplitude);
     if (r.peakHold) {
-        json.Key("peakHold").BeginObject();
+        json.Key("peak_hold").BeginObject();
         AxesArrays(json.Key("psd"), r.peakPsd);
         AxesArrays(json.Key("amplitude"), r.peakAmplitude);
         json.EndObject();

@@ -20,7 +20,7 @@ void Field(std::string& out, const char* name, std::int64_t value) {
     out += '\n';
 }
 
-// One JSON object: the header fields and isRealTime as numbers, then
+// One JSON object: the header fields and is_real_time as numbers, then
 // "samples" ([x, y, z, vector sum] in g per sample), "positions" (one per
 // sample in Motion Detection records, else empty), "events" (texts) and
 // "readings" ([x, y, z] in milli-g per sample, or null without them).
@@ -29,14 +29,14 @@ int DumpJson(const MeasurementRecord& r) {
     JsonWriter json(StdoutSink(), kFlushBytes);
     json.BeginObject();
     const std::pair<const char*, std::int64_t> fields[] = {
-        {"sampleCount", h.sampleCount}, {"freeFallCount", h.freeFallCount},
-        {"rateCode", h.rateCode},       {"recordFlags", h.recordFlags},
-        {"thresholdX", h.thresholdX},   {"thresholdY", h.thresholdY},
-        {"thresholdZ", h.thresholdZ},   {"startYear", h.startYear},
-        {"startMonth", h.startMonth},   {"startDay", h.startDay},
-        {"startHour", h.startHour},     {"startMinute", h.startMinute},
-        {"startSecond", h.startSecond}, {"ledCycle", h.ledCycle},
-        {"startMode", h.startMode},     {"isRealTime", r.isRealTime},
+        {"sample_count", h.sampleCount}, {"free_fall_count", h.freeFallCount},
+        {"rate_code", h.rateCode},       {"record_flags", h.recordFlags},
+        {"threshold_x", h.thresholdX},   {"threshold_y", h.thresholdY},
+        {"threshold_z", h.thresholdZ},   {"start_year", h.startYear},
+        {"start_month", h.startMonth},   {"start_day", h.startDay},
+        {"start_hour", h.startHour},     {"start_minute", h.startMinute},
+        {"start_second", h.startSecond}, {"led_cycle", h.ledCycle},
+        {"start_mode", h.startMode},     {"is_real_time", r.isRealTime},
     };
     for (const auto& [name, value] : fields) {
         json.Key(name).Int(value).Break();
@@ -151,7 +151,7 @@ QUIVER_CLI_COMMAND(
     "Prints the header fields of a document as name<TAB>value lines, then one line per sample "
     "(i, x, y, z, vector sum in %.2f, and the position in Motion Detection records), then one "
     "'event<TAB>TEXT' line per free-fall event. --format json prints one object: the header "
-    "fields and isRealTime, then samples ([x, y, z, vector sum] in g, shortest round-trip "
+    "fields and is_real_time, then samples ([x, y, z, vector sum] in g, shortest round-trip "
     "numbers), positions, events and readings ([x, y, z] in milli-g, or null).",
     &RunDump);
 
