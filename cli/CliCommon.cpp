@@ -4,6 +4,8 @@
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 
+#include <CLI/CLI.hpp>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -22,17 +24,138 @@ std::vector<CliCommand>& Registry() {
     return commands;
 }
 
+// The width of the left column of --help's lists.
+constexpr std::size_t kHelpColumn = 24;
+
+bool IsHelpArgument(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+// The engine of both forms: parses `args` with CLI11 against the flags and
+// value options named, every other argument positional.
+bool ParseWithCli11(const std::vector<std::string>& args, const std::vector<std::string>& flags,
+                    const std::vector<std::string>& valueOptions, CliArgs& out, QString& error) {
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    std::vector<std::string> positional;
+    app.add_option("arguments", positional)->expected(0, -1);
+    std::vector<std::pair<std::string, CLI::Option*>> flagOptions;
+    for (const std::string& name : flags) {
+        flagOptions.emplace_back(name, app.add_flag(name));
+    }
+    std::vector<std::string> values(valueOptions.size());
+    std::vector<CLI::Option*> valueHandles;
+    for (std::size_t i = 0; i < valueOptions.size(); ++i) {
+        valueHandles.push_back(app.add_option(valueOptions[i], values[i])
+                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                   ->allow_extra_args(false));
+    }
+    std::vector<const char*> argv = {"quiverscope-cli"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ArgumentMismatch& e) {
+        const std::string what = e.what();
+        error = QStringLiteral("the option %1 needs a value")
+                    .arg(QString::fromLocal8Bit(what.substr(0, what.find(':'))));
+        return false;
+    } catch (const CLI::ParseError& e) {
+        error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    for (const std::string& extra : app.remaining()) {
+        error = QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(extra));
+        return false;
+    }
+    for (const std::string& arg : positional) {
+        out.positionalBytes << QByteArray::fromStdString(arg);
+        out.positional << QString::fromLocal8Bit(arg);
+    }
+    for (const auto& [name, option] : flagOptions) {
+        if (option->count() > 0) {
+            out.flags << QString::fromStdString(name);
+        }
+    }
+    for (std::size_t i = 0; i < valueOptions.size(); ++i) {
+        if (valueHandles[i]->count() > 0) {
+            out.values[QString::fromStdString(valueOptions[i])] = QString::fromLocal8Bit(values[i]);
+        }
+    }
+    return true;
+}
+
+// The first sentence of a help paragraph, for the list of commands.
+std::string_view FirstSentence(std::string_view help) {
+    for (std::size_t at = help.find(". "); at != std::string_view::npos;
+         at = help.find(". ", at + 1)) {
+        // "e.g. " and "i.e. " end no sentence.
+        if (at < 3 || (help.substr(at - 3, 4) != "e.g." && help.substr(at - 3, 4) != "i.e.")) {
+            return help.substr(0, at + 1);
+        }
+    }
+    return help;
+}
+
+// One entry of a list in --help: the left column, then the text wrapped beside
+// it (below it when the left column is wider).
+void AppendHelpEntry(std::string& out, std::string_view left, std::string_view text) {
+    out += "  ";
+    out += left;
+    std::size_t column = 2 + left.size();
+    if (column + 2 > kHelpColumn) {
+        out += '\n';
+        column = 0;
+    }
+    out.append(kHelpColumn - column, ' ');
+    out += WrapCliText(text, kHelpColumn, kHelpColumn);
+}
+
 } // namespace
 
-CliRegistrar::CliRegistrar(const char* name, const char* usage, const char* help,
-                           int (*run)(const QStringList& args)) {
-    const CliCommand command{name, usage, help, run};
+std::vector<CliOption> operator+(std::vector<CliOption> a, const std::vector<CliOption>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string CliCommand::Usage() const {
+    if (usage != nullptr) {
+        return usage;
+    }
+    std::string text;
+    for (const CliOption& o : options) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        switch (o.kind) {
+        case CliOption::Kind::Positional:
+            text += o.name;
+            break;
+        case CliOption::Kind::Flag:
+            text += std::string("[") + o.name + "]";
+            break;
+        case CliOption::Kind::Value:
+            text += o.required ? std::string(o.name) + " " + o.value
+                               : std::string("[") + o.name + " " + o.value + "]";
+            break;
+        }
+    }
+    return text;
+}
+
+CliRegistrar::CliRegistrar(CliCommand command) {
     auto& commands = Registry();
     const auto at = std::lower_bound(
         commands.begin(), commands.end(), command,
         [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
-    commands.insert(at, command);
+    commands.insert(at, std::move(command));
 }
+
+CliRegistrar::CliRegistrar(const char* name, const char* usage, const char* help,
+                           int (*run)(const QStringList& args))
+    : CliRegistrar(CliCommand{.name = name, .help = help, .usage = usage, .runLegacy = run}) {}
 
 const std::vector<CliCommand>& CliCommands() {
     return Registry();
@@ -45,6 +168,113 @@ const CliCommand* FindCliCommand(std::string_view name) {
         }
     }
     return nullptr;
+}
+
+std::string WrapCliText(std::string_view text, std::size_t indent, std::size_t firstIndent,
+                        std::size_t width) {
+    std::string out;
+    std::size_t column = firstIndent;
+    bool lineEmpty = true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view word = text.substr(at, end - at);
+        if (!lineEmpty && column + 1 + word.size() > width) {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+        at = end;
+    }
+    out += '\n';
+    return out;
+}
+
+std::string CliCommandHelp(const CliCommand& command) {
+    const std::string lead = std::string("Usage: quiverscope-cli ") + command.name + " ";
+    std::string out = lead + WrapCliText(command.Usage(), lead.size(), lead.size());
+    out += '\n';
+    out += WrapCliText(command.help, 0, 0);
+    std::string arguments;
+    std::string options;
+    for (const CliOption& o : command.options) {
+        if (o.kind == CliOption::Kind::Positional) {
+            AppendHelpEntry(arguments, o.name, o.help);
+        } else {
+            const std::string left =
+                o.kind == CliOption::Kind::Value ? std::string(o.name) + " " + o.value : o.name;
+            AppendHelpEntry(options, left, o.help);
+        }
+    }
+    AppendHelpEntry(options, "-h, --help", "Prints this help.");
+    if (!arguments.empty()) {
+        out += "\nArguments:\n" + arguments;
+    }
+    out += "\nOptions:\n" + options;
+    return out;
+}
+
+std::string CliCommandList() {
+    std::string out;
+    for (const CliCommand& c : Registry()) {
+        AppendHelpEntry(out, c.name, FirstSentence(c.help));
+    }
+    return out;
+}
+
+int RunCliCommand(const CliCommand& command, const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (IsHelpArgument(arg) && (command.run != nullptr || args.size() == 1)) {
+            return WriteStdout(CliCommandHelp(command)) ? kExitOk : kExitInput;
+        }
+    }
+    if (command.runLegacy != nullptr) {
+        QStringList decoded;
+        for (const std::string& arg : args) {
+            decoded << QString::fromLocal8Bit(arg);
+        }
+        return command.runLegacy(decoded);
+    }
+    std::vector<std::string> flags;
+    std::vector<std::string> values;
+    for (const CliOption& o : command.options) {
+        if (o.kind == CliOption::Kind::Flag) {
+            flags.emplace_back(o.name);
+        } else if (o.kind == CliOption::Kind::Value) {
+            values.emplace_back(o.name);
+        }
+    }
+    CliArgs parsed;
+    QString error;
+    if (!ParseWithCli11(args, flags, values, parsed, error)) {
+        return UsageError(command.name, error);
+    }
+    for (const CliOption& o : command.options) {
+        if (o.kind == CliOption::Kind::Value && o.required &&
+            parsed.values.count(QString::fromLatin1(o.name)) == 0) {
+            return UsageError(command.name,
+                              QStringLiteral("the option %1 is required").arg(o.name));
+        }
+    }
+    return command.run(parsed);
 }
 
 void PrintError(const QString& text) {
@@ -108,43 +338,14 @@ bool LoadForCli(const QString& path, CQMDoc& doc, QString& error) {
 
 bool ParseCliArgs(const QStringList& args, const QStringList& knownFlags,
                   const QStringList& knownValueOptions, CliArgs& out, QString& error) {
-    bool onlyPositional = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (onlyPositional || !arg.startsWith(QLatin1String("--"))) {
-            out.positional << arg;
-            continue;
+    const auto bytes = [](const QStringList& list) {
+        std::vector<std::string> v;
+        for (const QString& s : list) {
+            v.push_back(s.toLocal8Bit().toStdString());
         }
-        if (arg == QLatin1String("--")) {
-            onlyPositional = true;
-            continue;
-        }
-        QString name = arg;
-        QString value;
-        bool hasValue = false;
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            name = arg.left(eq);
-            value = arg.mid(eq + 1);
-            hasValue = true;
-        }
-        if (knownFlags.contains(name) && !hasValue) {
-            out.flags << name;
-        } else if (knownValueOptions.contains(name)) {
-            if (!hasValue) {
-                if (i + 1 >= args.size()) {
-                    error = QStringLiteral("the option %1 needs a value").arg(name);
-                    return false;
-                }
-                value = args[++i];
-            }
-            out.values[name] = value;
-        } else {
-            error = QStringLiteral("unknown option %1").arg(arg);
-            return false;
-        }
-    }
-    return true;
+        return v;
+    };
+    return ParseWithCli11(bytes(args), bytes(knownFlags), bytes(knownValueOptions), out, error);
 }
 
 } // namespace quiver

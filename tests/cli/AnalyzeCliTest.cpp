@@ -152,10 +152,10 @@ TEST_F(AnalyzeCli, BadOptionsExitOneAndUnusableDocumentsTwo) {
             EXPECT_TRUE(run.out.isEmpty()) << c.args.join(' ').toStdString();
         }
     }
-    const CliRun help = test::RunCli({"--help"});
-    EXPECT_TRUE(help.out.contains("  analyze FILE [--units g|m/s2] [--window rect|hann|flattop] "
-                                  "[--segment N] [--overlap F] [--band LO,HI] [--format "
-                                  "text|json]\n"));
+    const CliRun help = test::RunCli({"analyze", "--help"});
+    EXPECT_EQ(help.out.section("\n\n", 0, 0).simplified(),
+              "Usage: quiverscope-cli analyze FILE [--units g|m/s2] [--window rect|hann|flattop] "
+              "[--segment N] [--overlap F] [--band LO,HI] [--format text|json]");
 }
 
 } // namespace
