@@ -207,7 +207,17 @@ std::string WrapCliText(std::string_view text, std::size_t indent, std::size_t f
 
 std::string CliCommandHelp(const CliCommand& command) {
     const std::string lead = std::string("Usage: quiverscope-cli ") + command.name + " ";
-    std::string out = lead + WrapCliText(command.Usage(), lead.size(), lead.size());
+    // A bracketed group ("[--size WxH]") is never broken across lines.
+    std::string usage = command.Usage();
+    int depth = 0;
+    for (char& c : usage) {
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        if (c == ' ' && depth > 0) {
+            c = '\x01';
+        }
+    }
+    std::string out = lead + WrapCliText(usage, lead.size(), lead.size());
+    std::replace(out.begin(), out.end(), '\x01', ' ');
     out += '\n';
     out += WrapCliText(command.help, 0, 0);
     std::string arguments;
@@ -285,7 +295,7 @@ void PrintError(const QString& text) {
 
 int UsageError(const char* command, const QString& text) {
     const QByteArray bytes =
-        QStringLiteral("quiverscope-cli %1: %2\nRun 'quiverscope-cli --help' for the usage.\n")
+        QStringLiteral("quiverscope-cli %1: %2\nRun 'quiverscope-cli %1 --help' for the usage.\n")
             .arg(QString::fromLatin1(command), text)
             .toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);

@@ -203,15 +203,8 @@ bool ParseBand(const QString& text, BandLimits& band) {
            ParseDouble(parts[1].toStdString(), band.highHz);
 }
 
-int RunAnalyze(const QStringList& args) {
-    CliArgs parsed;
+int RunAnalyze(const CliArgs& parsed) {
     QString error;
-    const QStringList options = {QStringLiteral("--units"),   QStringLiteral("--window"),
-                                 QStringLiteral("--segment"), QStringLiteral("--overlap"),
-                                 QStringLiteral("--band"),    QStringLiteral("--format")};
-    if (!ParseCliArgs(args, {}, options, parsed, error)) {
-        return UsageError(kName, error);
-    }
     if (parsed.positional.size() != 1) {
         return UsageError(kName, QStringLiteral("expected one document FILE"));
     }
@@ -291,14 +284,30 @@ int RunAnalyze(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "analyze",
-    "FILE [--units g|m/s2] [--window rect|hann|flattop] [--segment N] [--overlap F] "
-    "[--band LO,HI] [--format text|json]",
-    "Vibration analysis: per-axis mean, RMS, AC RMS, peak, peak-to-peak, crest factor, velocity "
-    "(mm/s) and displacement (um) over the band (default 2 Hz to Nyquist), and Welch spectra "
-    "(default Hann, segment min(256, N), overlap 0.5); spectral records use each 256-sample "
-    "capture as a segment. json prints one object with the spectra.",
-    &RunAnalyze);
+QUIVER_CLI_DEFINE({
+    .name = "analyze",
+    .help = "Vibration analysis: per axis the mean, RMS, AC RMS, peak, peak-to-peak, crest "
+            "factor, velocity (mm/s) and displacement (um) over a band, and Welch spectra. "
+            "Records of 256 samples per second use each 256-sample capture as a segment.",
+    .options = {CliPositional("FILE", "The document."),
+                CliValue("--units", "g|m/s2", "The acceleration unit (default g)."),
+                CliValue("--window", "rect|hann|flattop",
+                         "The window of the spectra (default "
+                         "hann)."),
+                CliValue("--segment", "N",
+                         "Points per segment, 1 to 65536 (default the "
+                         "smaller of 256 and the samples)."),
+                CliValue("--overlap", "F",
+                         "The overlap of segments, in [0, 1) (default "
+                         "0.5)."),
+                CliValue("--band", "LO,HI",
+                         "The velocity band in Hz (default 2 Hz to "
+                         "Nyquist)."),
+                CliValue("--format", "text|json",
+                         "text (the default): an aligned table and "
+                         "the largest peaks; json: one object with "
+                         "the spectra.")},
+    .run = &RunAnalyze,
+});
 
 } // namespace quiver

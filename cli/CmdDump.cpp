@@ -75,12 +75,8 @@ int DumpJson(const MeasurementRecord& r) {
     return json.EndDocument() ? kExitOk : kExitInput;
 }
 
-int RunDump(const QStringList& args) {
-    CliArgs parsed;
+int RunDump(const CliArgs& parsed) {
     QString error;
-    if (!ParseCliArgs(args, {}, {QStringLiteral("--format")}, parsed, error)) {
-        return UsageError("dump", error);
-    }
     if (parsed.positional.size() != 1) {
         return UsageError("dump", QStringLiteral("expected one document FILE"));
     }
@@ -146,13 +142,17 @@ int RunDump(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "dump", "FILE [--format text|json]",
-    "Prints the header fields of a document as name<TAB>value lines, then one line per sample "
-    "(i, x, y, z, vector sum in %.2f, and the position in Motion Detection records), then one "
-    "'event<TAB>TEXT' line per free-fall event. --format json prints one object: the header "
-    "fields and is_real_time, then samples ([x, y, z, vector sum] in g, shortest round-trip "
-    "numbers), positions, events and readings ([x, y, z] in milli-g, or null).",
-    &RunDump);
+QUIVER_CLI_DEFINE({
+    .name = "dump",
+    .help = "Prints the header fields of a document as name<TAB>value lines, then one line per "
+            "sample (i, x, y, z, vector sum in %.2f, and the position in Motion Detection "
+            "records), then one 'event<TAB>TEXT' line per free-fall event.",
+    .options = {CliPositional("FILE", "The document."),
+                CliValue("--format", "text|json",
+                         "text (the default) as above; json prints one object: the header "
+                         "fields and is_real_time, then samples ([x, y, z, vector sum] in g), "
+                         "positions, events and readings ([x, y, z] in milli-g, or null).")},
+    .run = &RunDump,
+});
 
 } // namespace quiver

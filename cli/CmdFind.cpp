@@ -8,10 +8,9 @@ namespace quiver {
 
 namespace {
 
-int RunFind(const QStringList& args) {
-    CliArgs parsed;
+int RunFind(const CliArgs& parsed) {
     int status = kExitOk;
-    if (!ParseLoggerArgs("find", args, {}, 0, "find takes no arguments", parsed, status)) {
+    if (!CheckLoggerPositionals("find", parsed, 0, "find takes no arguments", status)) {
         return status;
     }
     LoggerSession session;
@@ -29,8 +28,11 @@ int RunFind(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND("find", QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Prints the device index of the attached logger, or \"not found\" (exit 3).",
-                   &RunFind);
+QUIVER_CLI_DEFINE({
+    .name = "find",
+    .help = "Prints the device index of the attached logger, or \"not found\" (exit 3).",
+    .options = LoggerCliOptions(),
+    .run = &RunFind,
+});
 
 } // namespace quiver

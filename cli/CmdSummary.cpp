@@ -231,13 +231,8 @@ int RunMachineSummary(const QStringList& files, bool json) {
     return failed ? kExitInput : kExitOk;
 }
 
-int RunSummary(const QStringList& args) {
-    CliArgs parsed;
+int RunSummary(const CliArgs& parsed) {
     QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency")}, {QStringLiteral("--format")}, parsed,
-                      error)) {
-        return UsageError("summary", error);
-    }
     const QString format = parsed.Value(QStringLiteral("--format"), QStringLiteral("text"));
     if (format != QLatin1String("text") && format != QLatin1String("json") &&
         format != QLatin1String("csv")) {
@@ -279,16 +274,23 @@ int RunSummary(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "summary", "FILE... [--format text|json|csv] [--frequency]",
-    "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines. --frequency "
-    "switches a 256-per-second record to its frequency-domain graph first. With --format json "
-    "(an array of objects) or csv (a header line, then a row per file) it takes several files "
-    "and prints their summaries as numbers: file, error, start (ISO 8601), interval_s, samples, "
-    "unit (g), mode (normal or motion_detection), per channel x, y, z, vector_sum the _max, "
-    "_max_index, _max_time, _min, _min_index, _min_time and _avg, then threshold_x, threshold_y, "
-    "threshold_z (empty when none). A file that cannot be read gives a row with its error, and "
-    "the exit status 2.",
-    &RunSummary);
+QUIVER_CLI_DEFINE({
+    .name = "summary",
+    .help = "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines, as the "
+            "summary bar shows them.",
+    .options = {CliPositional("FILE...", "The document; several with --format json or csv."),
+                CliValue("--format", "text|json|csv",
+                         "text (the default) as above. json (an array of objects) or csv (a "
+                         "header line, then a row per file) print the summaries as numbers: "
+                         "file, error, start (ISO 8601), interval_s, samples, unit (g), mode "
+                         "(normal or motion_detection), per channel x, y, z, vector_sum the "
+                         "_max, _max_index, _max_time, _min, _min_index, _min_time and _avg, "
+                         "then threshold_x, threshold_y, threshold_z (empty when none). A file "
+                         "that cannot be read gives a row with its error, and the exit status "
+                         "2."),
+                CliFlag("--frequency", "Switches a record of 256 samples per second to its "
+                                       "frequency-domain graph first (text only).")},
+    .run = &RunSummary,
+});
 
 } // namespace quiver

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace quiver {
 
@@ -32,7 +33,18 @@ QStringList LoggerValueOptions();
 inline constexpr char kClassicFlag[] = "--classic";
 #define QUIVER_DOCUMENT_OPTIONS_USAGE "[--classic]"
 
-// Parses a logger command's arguments: the backend options, `valueOptions` and
+// The backend options and the --classic flag, declared for a command's
+// `.options` (see CliCommon.h).
+std::vector<CliOption> LoggerCliOptions();
+CliOption ClassicCliOption();
+
+// Checks that a logger command has exactly `positionals` positional arguments
+// (described by `expected` when not); false with the usage error's exit status
+// in `status`.
+bool CheckLoggerPositionals(const char* command, const CliArgs& parsed, int positionals,
+                            const char* expected, int& status);
+
+// Parses a logger command's arguments in the older form: the backend options, `valueOptions` and
 // `flags`, and exactly `positionals` positional arguments (described by
 // `expected` when they are missing). False with the usage error's exit status
 // in `status`.
