@@ -1,7 +1,9 @@
 #include "base/AtomicFile.h"
 
+#include "base/NativePath.h"
+
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
 
@@ -55,21 +57,44 @@ private:
     int error_ = 0;
 };
 
+// The bytes the system knows the name by (see base/NativePath.h).
 QByteArray Encoded(const QString& path) {
-    return QFile::encodeName(path);
+    return NativeFromPath(path);
+}
+
+// The target of the symbolic link `path`; false when it is none.
+bool ReadLink(const QString& path, QString& target) {
+    const QByteArray name = Encoded(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return false;
+    }
+    QByteArray buffer(st.st_size > 0 ? st.st_size + 1 : 4096, Qt::Uninitialized);
+    const ssize_t n =
+        ::readlink(name.constData(), buffer.data(), static_cast<std::size_t>(buffer.size()));
+    if (n < 0 || n >= buffer.size()) {
+        return false;
+    }
+    buffer.truncate(n);
+    target = PathFromNative(buffer);
+    return true;
 }
 
 // `path` with its chain of symbolic links followed; `path` itself when the
-// chain does not end (a loop).
+// chain does not end (a loop). The links are read through the system calls
+// on the name's own bytes; the paths are only joined and cleaned as text.
 QString ResolveLinks(const QString& path) {
-    QFileInfo info(path);
+    QString current = AbsoluteNativePath(path);
     for (int depth = 0; depth < 128; ++depth) {
-        if (!info.isSymLink()) {
-            return info.absoluteFilePath();
+        QString target;
+        if (!ReadLink(current, target)) {
+            return current;
         }
-        info.setFile(info.symLinkTarget());
+        current = target.startsWith(QLatin1Char('/'))
+                      ? QDir::cleanPath(target)
+                      : QDir::cleanPath(NativeFolderOf(current) + QLatin1Char('/') + target);
     }
-    return QFileInfo(path).absoluteFilePath();
+    return AbsoluteNativePath(path);
 }
 
 } // namespace
@@ -83,10 +108,9 @@ void SyncFolder(const QString& folder) {
 }
 
 QByteArray HiddenNameBeside(const QString& path) {
-    const QFileInfo info(path);
     // A long name is shortened (at a character's start) to leave room for the
     // additions within the 255 bytes a name may have.
-    QByteArray base = Encoded(info.fileName());
+    QByteArray base = Encoded(NativeFileNameOf(path));
     if (base.size() > 200) {
         qsizetype cut = 200;
         while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
@@ -94,7 +118,7 @@ QByteArray HiddenNameBeside(const QString& path) {
         }
         base.truncate(cut);
     }
-    return Encoded(info.absolutePath()) + "/." + base + "." +
+    return Encoded(NativeFolderOf(path)) + "/." + base + "." +
            QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16)
                .rightJustified(6, '0') +
            "~";
@@ -105,7 +129,7 @@ QString SystemErrorText(int error) {
 }
 
 CAtomicFile::CAtomicFile(const QString& path)
-    : shownPath_(QFileInfo(path).absoluteFilePath()), targetPath_(ResolveLinks(path)) {}
+    : shownPath_(AbsoluteNativePath(path)), targetPath_(ResolveLinks(path)) {}
 
 CAtomicFile::~CAtomicFile() {
     RemoveTemporary();
@@ -176,7 +200,7 @@ bool CAtomicFile::Write(const FileWriter& writer) {
         const QByteArray name = HiddenNameBeside(targetPath_);
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
-            tempPath_ = QFile::decodeName(name);
+            tempPath_ = PathFromNative(name);
         } else if (errno != EEXIST || attempt == 100) {
             return Fail(errno);
         }
@@ -228,7 +252,7 @@ bool CAtomicFile::Commit() {
     }
     tempPath_.clear();
     written_ = false;
-    SyncFolder(QFileInfo(targetPath_).absolutePath());
+    SyncFolder(NativeFolderOf(targetPath_));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/CliCommon.h"
 
+#include "base/NativePath.h"
 #include "base/ScriptedPrompts.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
@@ -7,7 +8,6 @@
 #include <CLI/CLI.hpp>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,12 +67,12 @@ bool ParseWithCli11(const std::vector<std::string>& args, const std::vector<std:
         return false;
     }
     for (const std::string& extra : app.remaining()) {
-        error = QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(extra));
+        error = QStringLiteral("unknown option %1").arg(PathFromNative(extra));
         return false;
     }
     for (const std::string& arg : positional) {
         out.positionalBytes << QByteArray::fromStdString(arg);
-        out.positional << QString::fromLocal8Bit(arg);
+        out.positional << PathFromNative(arg);
     }
     for (const auto& [name, option] : flagOptions) {
         if (option->count() > 0) {
@@ -81,7 +81,7 @@ bool ParseWithCli11(const std::vector<std::string>& args, const std::vector<std:
     }
     for (std::size_t i = 0; i < valueOptions.size(); ++i) {
         if (valueHandles[i]->count() > 0) {
-            out.values[QString::fromStdString(valueOptions[i])] = QString::fromLocal8Bit(values[i]);
+            out.values[QString::fromStdString(valueOptions[i])] = PathFromNative(values[i]);
         }
     }
     return true;
@@ -259,7 +259,7 @@ int RunCliCommand(const CliCommand& command, const std::vector<std::string>& arg
     if (command.runLegacy != nullptr) {
         QStringList decoded;
         for (const std::string& arg : args) {
-            decoded << QString::fromLocal8Bit(arg);
+            decoded << PathFromNative(arg);
         }
         return command.runLegacy(decoded);
     }
@@ -288,17 +288,16 @@ int RunCliCommand(const CliCommand& command, const std::vector<std::string>& arg
 }
 
 void PrintError(const QString& text) {
-    const QByteArray bytes = QStringLiteral("quiverscope-cli: %1\n").arg(text).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    const std::string bytes = PrintableUtf8(QStringLiteral("quiverscope-cli: %1\n").arg(text));
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
 }
 
 int UsageError(const char* command, const QString& text) {
-    const QByteArray bytes =
+    const std::string bytes = PrintableUtf8(
         QStringLiteral("quiverscope-cli %1: %2\nRun 'quiverscope-cli %1 --help' for the usage.\n")
-            .arg(QString::fromLatin1(command), text)
-            .toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+            .arg(QString::fromLatin1(command), text));
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
     return kExitUsage;
 }
@@ -306,8 +305,8 @@ int UsageError(const char* command, const QString& text) {
 bool IsSameFile(const QString& input, const QString& out) {
     struct stat in {};
     struct stat to {};
-    return ::stat(QFile::encodeName(input).constData(), &in) == 0 &&
-           ::stat(QFile::encodeName(out).constData(), &to) == 0 && in.st_dev == to.st_dev &&
+    return ::stat(NativeFromPath(input).constData(), &in) == 0 &&
+           ::stat(NativeFromPath(out).constData(), &to) == 0 && in.st_dev == to.st_dev &&
            in.st_ino == to.st_ino;
 }
 
@@ -335,7 +334,7 @@ bool LoadForCli(const QString& path, CQMDoc& doc, QString& error) {
         return false;
     case DocumentReadStatus::Empty:
         error = QStringLiteral("The file %1 is empty: it holds no measurement.")
-                    .arg(QFileInfo(path).absoluteFilePath());
+                    .arg(AbsoluteNativePath(path));
         return false;
     case DocumentReadStatus::Truncated:
     case DocumentReadStatus::IoError:
@@ -351,7 +350,7 @@ bool ParseCliArgs(const QStringList& args, const QStringList& knownFlags,
     const auto bytes = [](const QStringList& list) {
         std::vector<std::string> v;
         for (const QString& s : list) {
-            v.push_back(s.toLocal8Bit().toStdString());
+            v.push_back(NativeFromPath(s).toStdString());
         }
         return v;
     };

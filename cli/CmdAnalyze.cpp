@@ -5,6 +5,7 @@
 #include "analysis/Analysis.h"
 #include "analysis/Peaks.h"
 #include "base/JsonWriter.h"
+#include "base/NativePath.h"
 #include "base/NumberFormat.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
@@ -45,7 +46,7 @@ void AxesArrays(JsonWriter& json, const std::array<std::vector<double>, 3>& axes
 bool WriteJson(const QString& file, const AnalysisResult& r) {
     JsonWriter json(StdoutSink());
     json.BeginObject();
-    json.Key("file").String(file.toStdString());
+    json.Key("file").String(PrintableUtf8(file));
     json.Key("sample_rate_hz").Number(r.sampleRateHz);
     Count(json.Key("samples"), r.samples);
     json.Key("full_resolution").Bool(r.fullResolution);
@@ -141,7 +142,7 @@ std::string Text(const QString& file, const AnalysisResult& r) {
     const std::string unit(UnitName(r.units));
     std::string out;
     const std::vector<std::vector<std::string>> facts = {
-        {"File", file.toStdString()},
+        {"File", PrintableUtf8(file)},
         {"Sample rate", Figure(r.sampleRateHz) + " Hz"},
         {"Samples", FormatInt(static_cast<std::int64_t>(r.samples))},
         {"Full resolution", r.fullResolution ? "yes" : "no"},

@@ -3,6 +3,7 @@
 // for scripts, the same summary of each file as numbers in JSON or CSV.
 #include "base/JsonWriter.h"
 #include "base/MachineText.h"
+#include "base/NativePath.h"
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
 #include "cli/CliCommon.h"
@@ -100,8 +101,8 @@ std::string SampleIso(const MeasurementRecord& record, const DisplayState& state
 
 std::vector<Value> ErrorRow(const QString& file, const QString& error) {
     std::vector<Value> row(ColumnNames().size());
-    row[0] = Value::Text(file.toStdString());
-    row[1] = Value::Text(error.toStdString());
+    row[0] = Value::Text(PrintableUtf8(file));
+    row[1] = Value::Text(PrintableUtf8(error));
     return row;
 }
 
@@ -111,7 +112,7 @@ std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
     const MeasurementHeader& h = state.header;
     std::vector<Value> row;
     row.reserve(ColumnNames().size());
-    row.push_back(Value::Text(file.toStdString()));
+    row.push_back(Value::Text(PrintableUtf8(file)));
     row.emplace_back(); // error
     const auto start = MakeLocalTime(h.startYear, h.startMonth, h.startDay, h.startHour,
                                      h.startMinute, h.startSecond);

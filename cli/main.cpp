@@ -1,5 +1,6 @@
 // quiverscope-cli: the measurement tools of the recorder for scripts and batch
 // conversion. Each command is in its own cli/Cmd<Name>.cpp (see CliCommon.h).
+#include "base/NativePath.h"
 #include "base/Version.h"
 #include "cli/CliCommon.h"
 
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     if (command == nullptr) {
         quiver::PrintError(QStringLiteral("unknown command '%1'. Run 'quiverscope-cli --help' "
                                           "for the list of commands.")
-                               .arg(QString::fromLocal8Bit(rest.front())));
+                               .arg(quiver::PathFromNative(rest.front())));
         return quiver::kExitUsage;
     }
     rest.erase(rest.begin());

@@ -3,12 +3,15 @@
 #include "base/AtomicFile.h"
 #include "base/ByteIO.h"
 #include "base/Crc32.h"
+#include "base/NativePath.h"
 #include "base/Prompts.h"
 #include "base/RegularFile.h"
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 
+#include "base/NativePath.h"
 #include <QFile>
+
 #include <QFileInfo>
 
 #if defined(__linux__)
@@ -431,7 +434,7 @@ void AppendReadings(ByteWriter& w, const Reading* readings, std::size_t n) {
 }
 
 QString NativePath(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
+    return AbsoluteNativePath(path);
 }
 
 } // namespace
