@@ -1,5 +1,6 @@
 #include "cli/CliCommon.h"
 
+#include "base/AtomicFile.h"
 #include "base/NativePath.h"
 #include "base/ScriptedPrompts.h"
 #include "document/DocumentFormat.h"
@@ -9,11 +10,15 @@
 
 #include <QFile>
 
+#include <QIODevice>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quiver {
 
@@ -314,8 +319,91 @@ int OutputIsInputError(const char* command) {
     return UsageError(command, QStringLiteral("OUT is the input document"));
 }
 
+namespace {
+
+bool stdoutFailureTold = false;
+
+// Standard output as a device for the writers of files (PNG, PDF): every
+// write goes to the system at once, and the first failure is kept.
+class StdoutDevice final : public QIODevice {
+public:
+    StdoutDevice() { QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    int error() const { return error_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (error_ != 0) {
+            return -1;
+        }
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n =
+                ::write(STDOUT_FILENO, data + done, static_cast<std::size_t>(length - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int error_ = 0;
+};
+
+} // namespace
+
+int StdoutFailure(int error) {
+    if (!stdoutFailureTold) {
+        stdoutFailureTold = true;
+        PrintError(QStringLiteral("Cannot write standard output: %1.").arg(SystemErrorText(error)));
+    }
+    return kExitInput;
+}
+
 bool WriteStdout(std::string_view bytes) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) {
+        return true;
+    }
+    StdoutFailure(errno);
+    return false;
+}
+
+std::function<bool(std::string_view)> CliStdoutSink() {
+    return [](std::string_view bytes) { return WriteStdout(bytes); };
+}
+
+bool WriteCliOutput(const QString& out, const std::function<bool(QIODevice&)>& writer) {
+    if (out == QLatin1String("-")) {
+        if (std::fflush(stdout) != 0) {
+            StdoutFailure(errno);
+            return false;
+        }
+        StdoutDevice device;
+        const bool produced = writer(device);
+        if (device.error() != 0) {
+            StdoutFailure(device.error());
+            return false;
+        }
+        if (!produced) {
+            PrintError(QStringLiteral("Cannot write standard output: its content could not be "
+                                      "produced."));
+            return false;
+        }
+        return true;
+    }
+    QString error;
+    if (!WriteFileAtomically(out, writer, &error)) {
+        PrintError(error);
+        return false;
+    }
+    return true;
 }
 
 void SendMessagesToStderr(ScriptedPrompts& prompts) {

@@ -43,10 +43,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QIODevice;
 
 namespace quiver {
 
@@ -150,8 +153,17 @@ void PrintError(const QString& text);
 // "quiverscope-cli <command>: <text>" on standard error, then kExitUsage, with a
 // hint to run --help.
 int UsageError(const char* command, const QString& text);
-// Bytes to standard output as they are; false on a write error.
+// Bytes to standard output as they are; false on a write error, which is
+// told once: "Cannot write standard output: <reason>." on standard error.
 bool WriteStdout(std::string_view bytes);
+// Tells (once) that standard output could not be written, with the system's
+// reason for `error` (errno), and gives kExitInput.
+int StdoutFailure(int error);
+// The JSON writer's sink for standard output, through WriteStdout.
+std::function<bool(std::string_view)> CliStdoutSink();
+// Writes OUT through `writer`: a file through the atomic writer, or standard
+// output for "-". False once the failure is printed.
+bool WriteCliOutput(const QString& out, const std::function<bool(QIODevice&)>& writer);
 
 // Makes every message box shown through `prompts` a line on standard error;
 // questions keep the prompts' queued or default answers.

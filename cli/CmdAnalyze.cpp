@@ -44,7 +44,7 @@ void AxesArrays(JsonWriter& json, const std::array<std::vector<double>, 3>& axes
 }
 
 bool WriteJson(const QString& file, const AnalysisResult& r) {
-    JsonWriter json(StdoutSink());
+    JsonWriter json(CliStdoutSink());
     json.BeginObject();
     json.Key("file").String(PrintableUtf8(file));
     json.Key("sample_rate_hz").Number(r.sampleRateHz);

@@ -26,7 +26,7 @@ void Field(std::string& out, const char* name, std::int64_t value) {
 // "readings" ([x, y, z] in milli-g per sample, or null without them).
 int DumpJson(const MeasurementRecord& r) {
     const MeasurementHeader& h = r.header;
-    JsonWriter json(StdoutSink(), kFlushBytes);
+    JsonWriter json(CliStdoutSink(), kFlushBytes);
     json.BeginObject();
     const std::pair<const char*, std::int64_t> fields[] = {
         {"sample_count", h.sampleCount}, {"free_fall_count", h.freeFallCount},

@@ -47,7 +47,7 @@ int WriteCsv(const QString& out, const std::function<bool(const ExportWriter&)>&
     if (out == QLatin1String("-")) {
         return produce([](std::string_view piece) { return WriteStdout(piece); })
                    ? kExitOk
-                   : (PrintError(QStringLiteral("cannot write to standard output")), kExitInput);
+                   : StdoutFailure(errno);
     }
     QString error;
     if (!WriteFileAtomically(

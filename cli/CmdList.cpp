@@ -64,8 +64,7 @@ int RunListCommand(const CliArgs& parsed) {
     const ListModel list(events ? ListModel::Kind::FreeFall : ListModel::Kind::Data, doc.record(),
                          doc.display());
     if (!WriteRows(list)) {
-        PrintError(QStringLiteral("cannot write to standard output"));
-        return kExitInput;
+        return kExitInput; // WriteStdout has told why
     }
     return kExitOk;
 }

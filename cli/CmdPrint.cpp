@@ -122,6 +122,14 @@ int RunPrintCommand(const CliArgs& a) {
     }
 
     GraphPageFunction graph([&view] { return view.RenderImage(view.size(), true); });
+    if (a.positional[1] == QLatin1String("-")) {
+        // A PDF is written as it is made; a failed write is told by its reason.
+        const bool printed = WriteCliOutput(a.positional[1], [&](QIODevice& out) {
+            return WriteReportPdfTo(out, source, &graph, static_cast<int>(first),
+                                    static_cast<int>(last), &error);
+        });
+        return printed ? kExitOk : kExitInput;
+    }
     if (!WriteReportPdf(a.positional[1], source, &graph, static_cast<int>(first),
                         static_cast<int>(last), &error)) {
         PrintError(error);

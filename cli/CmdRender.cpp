@@ -112,8 +112,7 @@ int RunRenderCommand(const CliArgs& a) {
         png.setQuality(kPngQuality);
         return png.write(image);
     };
-    if (!WriteFileAtomically(a.positional[1], writer, &error)) {
-        PrintError(error);
+    if (!WriteCliOutput(a.positional[1], writer)) {
         return kExitInput;
     }
     if (paints > 0) {

@@ -188,7 +188,7 @@ void WriteJsonObject(JsonWriter& json, const std::vector<std::string>& names,
 // gives a row with its error, and exit status 2 once all are printed.
 int RunMachineSummary(const QStringList& files, bool json) {
     const std::vector<std::string> names = ColumnNames();
-    JsonWriter writer(StdoutSink());
+    JsonWriter writer(CliStdoutSink());
     std::string out;
     if (json) {
         writer.BeginArray();

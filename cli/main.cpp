@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <malloc.h>
 #include <new>
@@ -43,26 +44,8 @@ void DropRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context,
     previousMessageHandler(type, context, message);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // The report and the export format their rows on a few threads; glibc would
-    // give each thread an arena of its own that reserves 64 MiB of address space,
-    // which a limited address space (ulimit -v) cannot hold beside a large
-    // document. Threads that append to strings of their own share two well.
-    mallopt(M_ARENA_MAX, 2);
-    // Commands that draw need a platform, never a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        previousMessageHandler = qInstallMessageHandler(DropRuntimeDirWarning);
-    }
-    // The arguments as the shell gave them (bytes: a file name need not be
-    // valid in any encoding), kept before Qt takes out the options it knows.
-    const std::vector<std::string> arguments(argv, argv + argc);
-    QApplication app(argc, argv);
-
+// Runs what the arguments ask for; its exit status.
+int Dispatch(const std::vector<std::string>& arguments) {
     // The tool's own options, then the command and its arguments.
     CLI::App top("quiverscope-cli");
     top.set_help_flag();
@@ -103,9 +86,8 @@ int main(int argc, char** argv) {
         return quiver::kExitUsage;
     }
     rest.erase(rest.begin());
-    int status = quiver::kExitInput;
     try {
-        status = quiver::RunCliCommand(*command, rest);
+        return quiver::RunCliCommand(*command, rest);
     } catch (const std::bad_alloc&) {
         // Every file is written aside and renamed only when complete, so
         // running out of memory on the way leaves none half-written.
@@ -113,9 +95,31 @@ int main(int argc, char** argv) {
                                .arg(QString::fromLatin1(command->name)));
         return quiver::kExitInput;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The report and the export format their rows on a few threads; glibc would
+    // give each thread an arena of its own that reserves 64 MiB of address space,
+    // which a limited address space (ulimit -v) cannot hold beside a large
+    // document. Threads that append to strings of their own share two well.
+    mallopt(M_ARENA_MAX, 2);
+    // Commands that draw need a platform, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        previousMessageHandler = qInstallMessageHandler(DropRuntimeDirWarning);
+    }
+    // The arguments as the shell gave them (bytes: a file name need not be
+    // valid in any encoding), kept before Qt takes out the options it knows.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    QApplication app(argc, argv);
+
+    int status = Dispatch(arguments);
     if (std::fflush(stdout) != 0 && status == quiver::kExitOk) {
-        quiver::PrintError(QStringLiteral("cannot write to standard output"));
-        return quiver::kExitInput;
+        status = quiver::StdoutFailure(errno);
     }
     return status;
 }
