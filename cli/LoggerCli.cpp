@@ -45,6 +45,12 @@ bool CheckLoggerPositionals(const char* command, const CliArgs& parsed, int posi
         status = UsageError(command, QString::fromLatin1(expected));
         return false;
     }
+    // A document is written aside and renamed into place: never to a pipe.
+    if (parsed.positional.contains(QStringLiteral("-"))) {
+        status = UsageError(command, QStringLiteral("OUT.Quiver cannot be - (standard output): a "
+                                                    "document is written to a file"));
+        return false;
+    }
     return true;
 }
 

@@ -39,8 +39,8 @@ std::vector<CliOption> LoggerCliOptions();
 CliOption ClassicCliOption();
 
 // Checks that a logger command has exactly `positionals` positional arguments
-// (described by `expected` when not); false with the usage error's exit status
-// in `status`.
+// (described by `expected` when not), none of them "-"; false with the usage
+// error's exit status in `status`.
 bool CheckLoggerPositionals(const char* command, const CliArgs& parsed, int positionals,
                             const char* expected, int& status);
 
