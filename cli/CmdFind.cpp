@@ -1,4 +1,5 @@
-// quiverscope-cli find: the index of the attached logger, or "not found".
+// quiverscope-cli find: the index of the attached logger, or "not found" on
+// standard error.
 #include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"
 
@@ -19,7 +20,7 @@ int RunFind(const CliArgs& parsed) {
     }
     const int index = session.link().FindLogger();
     if (index == -1) {
-        std::puts("not found");
+        std::fputs("not found\n", stderr);
         return kExitNotFound;
     }
     std::puts(FormatInt(index).c_str());
@@ -30,7 +31,8 @@ int RunFind(const CliArgs& parsed) {
 
 QUIVER_CLI_DEFINE({
     .name = "find",
-    .help = "Prints the device index of the attached logger, or \"not found\" (exit 3).",
+    .help = "Prints the device index of the attached logger on standard output, or \"not "
+            "found\" on standard error (exit 3).",
     .options = LoggerCliOptions(),
     .run = &RunFind,
 });

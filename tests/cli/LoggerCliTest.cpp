@@ -42,10 +42,12 @@ protected:
 TEST_F(LoggerCliTest, FindPrintsTheIndexOrNotFound) {
     CliRun r = Cli(Sim({"find"}));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "0\n");
+    EXPECT_EQ(r.out, "0\n") << "the index alone on standard output";
+    EXPECT_EQ(r.err, "");
     r = Cli(Sim({"find"}, "unplugged"));
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, "not found\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "not found\n");
     r = Cli(Sim({"find"}, "read-block"));
     EXPECT_EQ(r.status, 1) << "a fault needing a number without one is a usage error";
 }
