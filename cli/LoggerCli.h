@@ -33,6 +33,12 @@ QStringList LoggerValueOptions();
 inline constexpr char kClassicFlag[] = "--classic";
 #define QUIVER_DOCUMENT_OPTIONS_USAGE "[--classic]"
 
+// The absolute path of the logger's udev rule: the installed one, found from
+// the executable's folder and the install layout (so a moved prefix is
+// followed), or the source tree's res/ file when the program runs from its
+// build tree and no rule is installed beside it.
+QString UdevRulePath();
+
 // The backend options and the --classic flag, declared for a command's
 // `.options` (see CliCommon.h).
 std::vector<CliOption> LoggerCliOptions();

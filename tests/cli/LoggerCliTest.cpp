@@ -114,6 +114,15 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
     }
 }
 
+TEST_F(LoggerCliTest, AccessDeniedNamesTheUdevRuleByItsAbsolutePath) {
+    const CliRun r = Cli(Sim({"download", dir.filePath("out.Quiver")}, "denied"));
+    EXPECT_EQ(r.status, 4);
+    const QString line = r.err.section("The udev rule: ", 1).section('\n', 0, 0);
+    EXPECT_TRUE(line.startsWith('/')) << r.err.toStdString();
+    EXPECT_TRUE(line.endsWith("/70-quiverscope-logger.rules")) << line.toStdString();
+    EXPECT_TRUE(QFile::exists(line)) << "run from the build tree: the source tree's rule";
+}
+
 TEST_F(LoggerCliTest, UsbDebugLogsEveryTransferToStandardError) {
     const QString out = dir.filePath("out.Quiver");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
