@@ -31,8 +31,9 @@ QString WithExtension(const QString& chosenPath, const QString& extension) {
 
 namespace {
 
+// A path for a message: undecodable bytes of the name as \xNN.
 QString Native(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return PrintableText(QDir::toNativeSeparators(path));
 }
 
 bool Failed(const CAtomicFile& file, QString* error) {
@@ -151,7 +152,7 @@ public:
         }
     }
 
-    QString keptPath() const { return QFile::decodeName(kept_); }
+    QString keptPath() const { return PathFromNative(kept_); }
 
 private:
     QByteArray kept_;

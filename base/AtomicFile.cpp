@@ -139,7 +139,7 @@ QString CAtomicFile::errorText() const {
     if (reason_.isEmpty()) {
         return {};
     }
-    return QStringLiteral("Cannot write %1: %2.").arg(shownPath_, reason_);
+    return QStringLiteral("Cannot write %1: %2.").arg(PrintableText(shownPath_), reason_);
 }
 
 bool CAtomicFile::Fail(int error) {

@@ -50,7 +50,10 @@ CliOption ClassicCliOption();
 bool CheckLoggerPositionals(const char* command, const CliArgs& parsed, int positionals,
                             const char* expected, int& status);
 
-// Parses a logger command's arguments in the older form: the backend options, `valueOptions` and
+// Parses a logger command's arguments in the older form (a logger command in
+// it is ported by putting its value options and flags, then
+// LoggerCliOptions(), into `.options`, and by calling CheckLoggerPositionals
+// with the same count and sentence in place of this): the backend options, `valueOptions` and
 // `flags`, and exactly `positionals` positional arguments (described by
 // `expected` when they are missing). False with the usage error's exit status
 // in `status`.

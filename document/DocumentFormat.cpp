@@ -433,8 +433,9 @@ void AppendReadings(ByteWriter& w, const Reading* readings, std::size_t n) {
     w.U32(Crc32(w.Data().data() + start, w.Data().size() - start));
 }
 
+// The absolute path for a message: undecodable bytes of the name as \xNN.
 QString NativePath(const QString& path) {
-    return AbsoluteNativePath(path);
+    return PrintableText(AbsoluteNativePath(path));
 }
 
 } // namespace
