@@ -37,7 +37,13 @@
 //
 // Conventions for every command: exit 0 on success, kExitUsage (1) for a usage
 // error, kExitInput (2) for input that cannot be used; messages go to standard
-// error through PrintError, results to standard output through WriteStdout.
+// error through PrintError, results to standard output through WriteStdout
+// (JSON through base/JsonWriter.h with CliStdoutSink()), files through
+// WriteCliOutput or the atomic writer, an OUT of "-" being standard output.
+// File names are the arguments' bytes (base/NativePath.h): give the QStrings
+// of `positional` and `values` to the atomic writer, LoadForCli and
+// NativeFromPath, never to QFile or QFileInfo by name, and show them in
+// tables and JSON with PrintableUtf8.
 #include <QByteArray>
 #include <QList>
 #include <QString>
