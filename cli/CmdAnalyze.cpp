@@ -287,27 +287,20 @@ int RunAnalyze(const CliArgs& parsed) {
 
 QUIVER_CLI_DEFINE({
     .name = "analyze",
-    .help = "Vibration analysis: per axis the mean, RMS, AC RMS, peak, peak-to-peak, crest "
-            "factor, velocity (mm/s) and displacement (um) over a band, and Welch spectra. "
-            "Records of 256 samples per second use each 256-sample capture as a segment.",
-    .options = {CliPositional("FILE", "The document."),
-                CliValue("--units", "g|m/s2", "The acceleration unit (default g)."),
-                CliValue("--window", "rect|hann|flattop",
-                         "The window of the spectra (default "
-                         "hann)."),
-                CliValue("--segment", "N",
-                         "Points per segment, 1 to 65536 (default the "
-                         "smaller of 256 and the samples)."),
-                CliValue("--overlap", "F",
-                         "The overlap of segments, in [0, 1) (default "
-                         "0.5)."),
-                CliValue("--band", "LO,HI",
-                         "The velocity band in Hz (default 2 Hz to "
-                         "Nyquist)."),
-                CliValue("--format", "text|json",
-                         "text (the default): an aligned table and "
-                         "the largest peaks; json: one object with "
-                         "the spectra.")},
+    .help = "Vibration analysis: per axis the mean, RMS, AC RMS, peak, peak-to-peak, crest factor, "
+            "velocity (mm/s) and displacement (um) over a band, and Welch spectra. Records of 256 "
+            "samples per second use each 256-sample capture as a segment.",
+    .options =
+        {CliPositional("FILE", "The document."),
+         CliValue("--units", "g|m/s2", "The acceleration unit (default g)."),
+         CliValue("--window", "rect|hann|flattop", "The window of the spectra (default hann)."),
+         CliValue("--segment", "N",
+                  "Points per segment, 1 to 65536 (default the smaller of 256 and the samples)."),
+         CliValue("--overlap", "F", "The overlap of segments, in [0, 1) (default 0.5)."),
+         CliValue("--band", "LO,HI", "The velocity band in Hz (default 2 Hz to Nyquist)."),
+         CliValue("--format", "text|json",
+                  "text (the default): an aligned table and the largest peaks; json: one object "
+                  "with the spectra.")},
     .run = &RunAnalyze,
 });
 

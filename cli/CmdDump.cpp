@@ -149,9 +149,9 @@ QUIVER_CLI_DEFINE({
             "records), then one 'event<TAB>TEXT' line per free-fall event.",
     .options = {CliPositional("FILE", "The document."),
                 CliValue("--format", "text|json",
-                         "text (the default) as above; json prints one object: the header "
-                         "fields and is_real_time, then samples ([x, y, z, vector sum] in g), "
-                         "positions, events and readings ([x, y, z] in milli-g, or null).")},
+                         "text (the default) as above; json prints one object: the header fields "
+                         "and is_real_time, then samples ([x, y, z, vector sum] in g), positions, "
+                         "events and readings ([x, y, z] in milli-g, or null).")},
     .run = &RunDump,
 });
 

@@ -177,16 +177,13 @@ QUIVER_CLI_DEFINE({
     .name = kName,
     .help = "Writes the samples or the spectrum as CSV, or the graph as SVG or PNG.",
     .options = {CliPositional("FILE", "The document."),
-                CliPositional("OUT", "The file to write; - writes a CSV table to standard "
-                                     "output."),
+                CliPositional("OUT", "The file to write; - writes a CSV table to standard output."),
                 CliValue("--format", "csv|spectrum-csv|svg|png",
-                         "csv (the default): the samples; spectrum-csv: the spectrum of a "
-                         "record of 256 samples per second; svg, png: the graph as the view "
-                         "draws it."),
+                         "csv (the default): the samples; spectrum-csv: the spectrum of a record "
+                         "of 256 samples per second; svg, png: the graph as the view draws it."),
                 CliValue("--units", "g|m/s2", "The unit of the CSV tables (default g)."),
                 CliValue("--range", "FROM,TO",
-                         "Takes the samples FROM to TO (0-based, "
-                         "inclusive)."),
+                         "Takes the samples FROM to TO (0-based, inclusive)."),
                 CliValue("--size", "WxH", "The size of the graph (default 800x600)."),
                 CliValue("--scale", "1|2|3", "The pixel ratio of a PNG (default 1)."),
                 CliFlag("--frequency", "Draws the frequency-domain graph.")},

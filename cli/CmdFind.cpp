@@ -31,8 +31,8 @@ int RunFind(const CliArgs& parsed) {
 
 QUIVER_CLI_DEFINE({
     .name = "find",
-    .help = "Prints the device index of the attached logger on standard output, or \"not "
-            "found\" on standard error (exit 3).",
+    .help = "Prints the device index of the attached logger on standard output, or \"not found\" "
+            "on standard error (exit 3).",
     .options = LoggerCliOptions(),
     .run = &RunFind,
 });

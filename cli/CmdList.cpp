@@ -76,10 +76,11 @@ QUIVER_CLI_DEFINE({
     .help = "Prints the data list of a document, one tab-separated row per point, as the list "
             "window shows it.",
     .options = {CliPositional("FILE", "The document."),
-                CliFlag("--frequency", "Lists a record of 256 samples per second by frequency, "
-                                       "as the list of its frequency-domain graph."),
-                CliFlag("--events", "Prints the free-fall events instead, as the free-fall "
-                                    "window lists them.")},
+                CliFlag("--frequency", "Lists a record of 256 samples per second by frequency, as "
+                                       "the list of its frequency-domain graph."),
+                CliFlag(
+                    "--events",
+                    "Prints the free-fall events instead, as the free-fall window lists them.")},
     .run = &RunListCommand,
 });
 

@@ -115,14 +115,15 @@ QUIVER_CLI_DEFINE({
     .name = "live",
     .help = "Reads P live samples at the run dialog's rate and saves them as a document. Ctrl+C "
             "stops and saves the samples so far.",
-    .options = std::vector<CliOption>{CliPositional("OUT.Quiver", "The document to write."),
-                                      CliRequiredValue("--points", "P",
-                                                       "The number of samples, 1 to 100000."),
-                                      CliValue("--rate-index", "0..5",
-                                               "The rate: 0 500ms, 1 1s, 2 2s, 3 5s, 4 10s, 5 "
-                                               "60s (default the remembered one)."),
-                                      ClassicCliOption()} +
-               LoggerCliOptions(),
+    .options =
+        std::vector<CliOption>{
+            CliPositional("OUT.Quiver", "The document to write."),
+            CliRequiredValue("--points", "P", "The number of samples, 1 to 100000."),
+            CliValue(
+                "--rate-index", "0..5",
+                "The rate: 0 500ms, 1 1s, 2 2s, 3 5s, 4 10s, 5 60s (default the remembered one)."),
+            ClassicCliOption()} +
+        LoggerCliOptions(),
     .run = &RunLive,
 });
 

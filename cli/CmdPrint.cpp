@@ -144,18 +144,18 @@ QUIVER_CLI_DEFINE({
     .name = kName,
     .help = "Writes the printed Test Report as a PDF (A4 portrait, 1200 dpi, no margins), as "
             "printed after opening the list or free-fall window.",
-    .options = {CliPositional("FILE", "The document."),
-                CliPositional("OUT.pdf", "The PDF to write; - writes it to standard output."),
-                CliRequiredValue("--kind", "graph|list|events",
-                                 "What is printed: the graph, the data list or the free-fall "
-                                 "events."),
-                CliFlag("--frequency", "Prints the frequency-domain graph or list of a record "
-                                       "of 256 samples per second."),
-                CliValue("--from", "N", "The first page, as the footers number them."),
-                CliValue("--to", "M", "The last page, as the footers number them."),
-                CliValue("--size", "WxH",
-                         "The view the graph is drawn at (default 1280x800), "
-                         "stretched to the page.")},
+    .options =
+        {CliPositional("FILE", "The document."),
+         CliPositional("OUT.pdf", "The PDF to write; - writes it to standard output."),
+         CliRequiredValue("--kind", "graph|list|events",
+                          "What is printed: the graph, the data list or the free-fall events."),
+         CliFlag(
+             "--frequency",
+             "Prints the frequency-domain graph or list of a record of 256 samples per second."),
+         CliValue("--from", "N", "The first page, as the footers number them."),
+         CliValue("--to", "M", "The last page, as the footers number them."),
+         CliValue("--size", "WxH",
+                  "The view the graph is drawn at (default 1280x800), stretched to the page.")},
     .run = &RunPrintCommand,
 });
 

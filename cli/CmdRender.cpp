@@ -138,18 +138,16 @@ int RunRenderCommand(const CliArgs& a) {
 QUIVER_CLI_DEFINE({
     .name = kName,
     .help = "Draws the document as the graph view shows it and writes a PNG.",
-    .options = {CliPositional("FILE", "The document."),
-                CliPositional("OUT.png", "The picture to write; - writes it to standard output."),
-                CliValue("--size", "WxH", "The size of the view in pixels (default 800x600)."),
-                CliFlag("--frequency", "Draws the frequency-domain graph of a record of 256 "
-                                       "samples per second."),
-                CliFlag("--no-summary", "Leaves out the summary bar."),
-                CliValue("--zoom", "X1,Y1,X2,Y2",
-                         "Drags a zoom rectangle first, in client "
-                         "pixels."),
-                CliValue("--paints", "N",
-                         "Paints N more times and prints the median paint "
-                         "time on standard error.")},
+    .options =
+        {CliPositional("FILE", "The document."),
+         CliPositional("OUT.png", "The picture to write; - writes it to standard output."),
+         CliValue("--size", "WxH", "The size of the view in pixels (default 800x600)."),
+         CliFlag("--frequency",
+                 "Draws the frequency-domain graph of a record of 256 samples per second."),
+         CliFlag("--no-summary", "Leaves out the summary bar."),
+         CliValue("--zoom", "X1,Y1,X2,Y2", "Drags a zoom rectangle first, in client pixels."),
+         CliValue("--paints", "N",
+                  "Paints N more times and prints the median paint time on standard error.")},
     .run = &RunRenderCommand,
 });
 

@@ -136,14 +136,12 @@ int RunSetup(const CliArgs& parsed) {
 
 QUIVER_CLI_DEFINE({
     .name = "setup",
-    .help = "Writes a setup to the logger. Options left out keep the stored setup of the "
-            "settings file, which then holds the new one.",
+    .help = "Writes a setup to the logger. Options left out keep the stored setup of the settings "
+            "file, which then holds the new one.",
     .options =
         std::vector<CliOption>{
             CliValue("--unit", "ms|s|min|h", "The unit of the sampling interval."),
-            CliValue("--rate", "N",
-                     "The sampling interval in that "
-                     "unit."),
+            CliValue("--rate", "N", "The sampling interval in that unit."),
             CliValue("--led", "10|20|30|0", "The LED blink cycle in seconds (0 off)."),
             CliValue("--mode", "normal|motion", "Normal recording or Motion Detection."),
             CliValue("--thresholds", "X,Y,Z", "The Motion Detection thresholds per axis."),

@@ -106,14 +106,15 @@ int RunSpectral(const CliArgs& parsed) {
 
 QUIVER_CLI_DEFINE({
     .name = "spectral",
-    .help = "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document. "
-            "Ctrl+C stops and saves the captures so far.",
-    .options = std::vector<CliOption>{CliPositional("OUT.Quiver", "The document to write."),
-                                      CliValue("--bursts", "K",
-                                               "K captures (1 to 1000) 2 s apart in one "
-                                               "document of K x 256 samples."),
-                                      ClassicCliOption()} +
-               LoggerCliOptions(),
+    .help = "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document. Ctrl+C "
+            "stops and saves the captures so far.",
+    .options =
+        std::vector<CliOption>{
+            CliPositional("OUT.Quiver", "The document to write."),
+            CliValue("--bursts", "K",
+                     "K captures (1 to 1000) 2 s apart in one document of K x 256 samples."),
+            ClassicCliOption()} +
+        LoggerCliOptions(),
     .run = &RunSpectral,
 });
 

@@ -277,20 +277,20 @@ int RunSummary(const CliArgs& parsed) {
 
 QUIVER_CLI_DEFINE({
     .name = "summary",
-    .help = "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines, as the "
-            "summary bar shows them.",
-    .options = {CliPositional("FILE...", "The document; several with --format json or csv."),
-                CliValue("--format", "text|json|csv",
-                         "text (the default) as above. json (an array of objects) or csv (a "
-                         "header line, then a row per file) print the summaries as numbers: "
-                         "file, error, start (ISO 8601), interval_s, samples, unit (g), mode "
-                         "(normal or motion_detection), per channel x, y, z, vector_sum the "
-                         "_max, _max_index, _max_time, _min, _min_index, _min_time and _avg, "
-                         "then threshold_x, threshold_y, threshold_z (empty when none). A file "
-                         "that cannot be read gives a row with its error, and the exit status "
-                         "2."),
-                CliFlag("--frequency", "Switches a record of 256 samples per second to its "
-                                       "frequency-domain graph first (text only).")},
+    .help = "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines, as the summary "
+            "bar shows them.",
+    .options =
+        {CliPositional("FILE...", "The document; several with --format json or csv."),
+         CliValue(
+             "--format", "text|json|csv",
+             "text (the default) as above. json (an array of objects) or csv (a header line, then "
+             "a row per file) print the summaries as numbers: file, error, start (ISO 8601), "
+             "interval_s, samples, unit (g), mode (normal or motion_detection), per channel x, y, "
+             "z, vector_sum the _max, _max_index, _max_time, _min, _min_index, _min_time and _avg, "
+             "then threshold_x, threshold_y, threshold_z (empty when none). A file that cannot be "
+             "read gives a row with its error, and the exit status 2."),
+         CliFlag("--frequency", "Switches a record of 256 samples per second to its "
+                                "frequency-domain graph first (text only).")},
     .run = &RunSummary,
 });
 

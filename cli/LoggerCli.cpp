@@ -44,21 +44,21 @@ std::vector<CliOption> LoggerCliOptions() {
     return {
         CliFlag("--simulate", "Uses the simulated logger, which answers like a real one."),
         CliValue("--sim-state", "FILE",
-                 "Keeps the simulated logger's setup and capture count "
-                 "in FILE between runs."),
+                 "Keeps the simulated logger's setup and capture count in FILE between runs."),
         CliValue("--sim-fault", "SPEC",
-                 "Makes the simulated logger fail as SPEC says "
-                 "(comma-separated faults; see the manual)."),
-        CliValue("--sim-latency", "real",
-                 "Makes the simulated logger take a real logger's "
-                 "time (it answers at once otherwise)."),
+                 "Makes the simulated logger fail as SPEC says (comma-separated faults; see the "
+                 "manual)."),
+        CliValue(
+            "--sim-latency", "real",
+            "Makes the simulated logger take a real logger's time (it answers at once otherwise)."),
         CliValue("--sim-seed", "N", "Seeds the simulated logger's samples."),
     };
 }
 
 CliOption ClassicCliOption() {
-    return CliFlag(kClassicFlag, "Writes the classic form of the document, without the "
-                                 "logger's full-resolution readings.");
+    return CliFlag(
+        kClassicFlag,
+        "Writes the classic form of the document, without the logger's full-resolution readings.");
 }
 
 bool CheckLoggerPositionals(const char* command, const CliArgs& parsed, int positionals,
