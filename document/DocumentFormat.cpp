@@ -3,12 +3,15 @@
 #include "base/AtomicFile.h"
 #include "base/ByteIO.h"
 #include "base/Crc32.h"
+#include "base/NativePath.h"
 #include "base/Prompts.h"
 #include "base/RegularFile.h"
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 
+#include "base/NativePath.h"
 #include <QFile>
+
 #include <QFileInfo>
 
 #if defined(__linux__)
@@ -485,8 +488,9 @@ void AppendReadings(ByteWriter& w, const Reading* readings, std::size_t n) {
     w.U32(Crc32(w.Data().data() + start, w.Data().size() - start));
 }
 
+// The absolute path for a message: undecodable bytes of the name as \xNN.
 QString NativePath(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
+    return PrintableText(AbsoluteNativePath(path));
 }
 
 } // namespace
