@@ -125,8 +125,7 @@ int RunSetup(const QStringList& args) {
     if (!saved) {
         PrintError(error);
     }
-    session.link().record() = *record;
-    if (!session.link().WriteSetup()) {
+    if (!session.acquisition().WriteSetup(*record)) {
         return session.LoggerFailed();
     }
     std::printf("%s\n", SetupDoneText(*record));

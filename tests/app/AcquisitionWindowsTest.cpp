@@ -135,10 +135,9 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     ScriptRun("5");
     Start(cmd::kRun);
 
-    CRunDlg& run = acq().runDialog();
     ASSERT_TRUE(frame.flags().readingActive);
-    EXPECT_TRUE(run.linkTimer().isActive());
-    EXPECT_EQ(run.linkTimer().interval(), 2000); // remembered "2s"
+    EXPECT_TRUE(acq().liveTimer().isActive());
+    EXPECT_EQ(acq().liveTimer().interval(), 2000); // remembered "2s"
     EXPECT_EQ(display().shownCount, 1);
     EXPECT_TRUE(frame.flags().openPromptArmed);
     EXPECT_TRUE(frame.flags().downloadPromptArmed);
@@ -155,7 +154,7 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     EXPECT_TRUE(SummaryShows("5"));
     EXPECT_EQ(display().summary.samples, "5");
     EXPECT_FALSE(frame.flags().readingActive);
-    EXPECT_FALSE(run.linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_TRUE(frame.flags().unsavedAcquisition);
     EXPECT_FALSE(sim.IsOpen());
 
@@ -176,7 +175,7 @@ TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
 
     frame.RunCommand(cmd::kStopReading);
     EXPECT_FALSE(frame.flags().readingActive);
-    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_FALSE(sim.IsOpen());
 
     CQMDoc stored;
@@ -216,7 +215,7 @@ TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
     ScriptRun("1");
     Start(cmd::kRun);
     EXPECT_FALSE(frame.flags().readingActive);
-    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_EQ(display().shownCount, 1);
     EXPECT_FALSE(sim.IsOpen());
     CQMDoc stored;
@@ -230,7 +229,7 @@ TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
     Tick();
     Tick();
     EXPECT_FALSE(frame.flags().readingActive);
-    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_EQ(display().shownCount, 2);
     EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
     EXPECT_FALSE(sim.IsOpen());
@@ -605,7 +604,7 @@ TEST_F(AcquisitionTest, SilentLoggerAtTheLiveStartKeepsTheWindowResponsive) {
     EXPECT_TRUE(prompts.log.empty()) << "a stopped start shows nothing";
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(frame.flags().openPromptArmed);
-    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_FALSE(sim.IsOpen());
     EXPECT_TRUE(frame.CommandEnabled(cmd::kRun));
 }
@@ -631,7 +630,7 @@ TEST_F(AcquisitionTest, StopReadingBeforeTheStartIsBackLeavesEverything) {
         EXPECT_FALSE(frame.flags().readingActive);
         EXPECT_FALSE(acq().IsLoading());
         EXPECT_FALSE(acq().spectralTimer().isActive());
-        EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+        EXPECT_FALSE(acq().liveTimer().isActive());
         EXPECT_FALSE(sim.IsOpen());
 
         Start(command);
