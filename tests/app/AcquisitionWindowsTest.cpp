@@ -564,6 +564,101 @@ MeasurementRecord ShownRecord() {
     return test::MakeRecord((1 << 2) | 1, {2026, 3, 5, 10, 11, 10}, std::move(samples));
 }
 
+// A logger that is found but cannot be opened: a busy one says that connecting
+// failed, one the system denies shows the access notice with the udev rule;
+// Download and Run alike, and nothing else changes.
+TEST_F(AcquisitionTest, LoggerFoundButNotOpenedIsToldForDownloadAndRun) {
+    const QString connecting =
+        QStringLiteral("Connecting failed. Ensure logger inserted and try again.");
+    const QString denied =
+        QStringLiteral("Logger found, but access is denied: install the udev rule "
+                       "(see Help) or run from the desktop session\nThe udev rule: ");
+    struct Case {
+        const char* name;
+        bool busy;
+        int command;
+    } cases[] = {{"busy, Download", true, cmd::kDownload},
+                 {"busy, Run", true, cmd::kRun},
+                 {"denied, Download", false, cmd::kDownload},
+                 {"denied, Run", false, cmd::kRun}};
+    prompts.defaultYes = false; // no save before the reading
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.Clear();
+        sim.faults().busy = c.busy;
+        sim.faults().denied = !c.busy;
+        bool connected = false;
+        if (c.command == cmd::kDownload) {
+            script = [&] {
+                CDownloadDlg& dlg = acq().downloadDialog();
+                ASSERT_TRUE(PollAndWait(dlg));
+                connected = dlg.connected();
+                QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
+            };
+        } else {
+            script = [&] {
+                CRunDlg& dlg = acq().runDialog();
+                ASSERT_TRUE(PollAndWait(dlg));
+                connected = dlg.connected();
+                dlg.pointsEdit()->setText(QStringLiteral("10"));
+                QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
+            };
+        }
+        Start(c.command);
+        EXPECT_TRUE(connected) << "the poll finds the logger";
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        const QString message = prompts.Messages()[0];
+        if (c.busy) {
+            EXPECT_EQ(message, connecting);
+        } else {
+            EXPECT_TRUE(message.startsWith(denied)) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral("/70-quiverscope-logger.rules")))
+                << message.toStdString();
+        }
+        EXPECT_EQ(display().shownCount, 0);
+        EXPECT_FALSE(frame.flags().readingActive);
+        EXPECT_FALSE(frame.flags().unsavedAcquisition);
+        EXPECT_FALSE(acq().IsLoading());
+        EXPECT_FALSE(sim.IsOpen());
+    }
+}
+
+// Cancel while a block's read has stalled (its reply comes after the read gave
+// up): the loading window goes at once, no failure is told afterwards, and the
+// exchange in hand is dropped when it returns.
+TEST_F(AcquisitionTest, CancelDuringAStalledReadIsAQuietCancel) {
+    frame.doc().ReplaceRecord(ShownRecord());
+    const MeasurementRecord before = frame.doc().record();
+    sim.samplesPerRecording = 42 * 20; // 20 blocks
+    sim.SetSetup(sim.setup());
+    sim.SetRealLatency(true);
+    sim.faults().late = 3; // block 2's reply
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CLoadingWindow* w = acq().loadingWindow();
+            return w != nullptr && w->Position() >= 1;
+        },
+        20000));
+    QTest::qWait(100); // block 2's read waits for its reply
+    ASSERT_TRUE(acq().IsDownloading());
+    QTest::mouseClick(acq().loadingWindow()->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(acq().loadingWindow(), nullptr) << "the loading window closes at once";
+    EXPECT_TRUE(acq().IsDownloading()) << "the read in hand is still on its way";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().IsDownloading(); }, 20000));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(prompts.log.empty()) << "no failure message after a cancel";
+    EXPECT_EQ(frame.doc().record().samples, before.samples);
+    EXPECT_EQ(frame.doc().record().header, before.header);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath())) << "nothing stored";
+    EXPECT_FALSE(frame.flags().unsavedAcquisition);
+    EXPECT_EQ(acq().loadingWindow(), nullptr);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(frame.CommandEnabled(cmd::kDownload));
+}
+
 // A logger that does not answer the live start (its reply comes after the read
 // gave up, 5 s on a real bus): the window handles what is posted to it while the
 // start is on its way, only Stop Reading is offered among the acquisition
