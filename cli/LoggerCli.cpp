@@ -16,8 +16,9 @@ QStringList LoggerFlags() {
 }
 
 QStringList LoggerValueOptions() {
-    return {QStringLiteral("--sim-state"), QStringLiteral("--sim-fault"),
-            QStringLiteral("--sim-latency"), QStringLiteral("--sim-seed")};
+    return {QStringLiteral("--sim-state"),   QStringLiteral("--sim-fault"),
+            QStringLiteral("--sim-latency"), QStringLiteral("--sim-seed"),
+            QStringLiteral("--sim-memory"),  QStringLiteral("--sim-events")};
 }
 
 bool ParseLoggerArgs(const char* command, const QStringList& args, const QStringList& valueOptions,
@@ -81,6 +82,8 @@ bool LoggerSession::Open(const char* command, const CliArgs& args, int& status) 
     options.simFaults = args.Value(QStringLiteral("--sim-fault"));
     options.simLatency = args.Value(QStringLiteral("--sim-latency"));
     options.simSeed = args.Value(QStringLiteral("--sim-seed"));
+    options.simMemory = args.Value(QStringLiteral("--sim-memory"));
+    options.simEvents = args.Value(QStringLiteral("--sim-events"));
     if (!options.simulate) {
         for (const QString& option : LoggerValueOptions()) {
             if (args.values.count(option) != 0) {

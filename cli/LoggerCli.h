@@ -1,10 +1,9 @@
 #pragma once
 // What the logger commands of the command-line tool share: the backend options
 // (--simulate, --sim-state FILE, --sim-fault SPEC, --sim-latency real, --sim-seed
-// N), the acquisition session with its failures printed to standard error (each
-// followed by what the USB layer reported), the presence check every command
-// makes first, a progress bar on a terminal, and saving a finished acquisition
-// as a document.
+// N, --sim-memory N, --sim-events E), the acquisition session with its failures printed to standard
+// error (each followed by what the USB layer reported), the presence check every command makes
+// first, a progress bar on a terminal, and saving a finished acquisition as a document.
 #include "base/Clock.h"
 #include "base/ScriptedPrompts.h"
 #include "cli/CliCommon.h"
@@ -29,7 +28,8 @@ QStringList LoggerFlags();
 QStringList LoggerValueOptions();
 // The usage text of those options.
 #define QUIVER_LOGGER_OPTIONS_USAGE                                                                \
-    "[--simulate [--sim-state FILE] [--sim-fault SPEC] [--sim-latency real] [--sim-seed N]]"
+    "[--simulate [--sim-state FILE] [--sim-fault SPEC] [--sim-latency real] [--sim-seed N] "       \
+    "[--sim-memory N] [--sim-events E]]"
 
 // The flag of the commands that save a document: write the classic form,
 // without the full-resolution readings.

@@ -542,6 +542,29 @@ TEST_F(AcquisitionTest, SlowDownloadKeepsTheWindowResponsiveAndCancelLeavesEvery
     EXPECT_TRUE(frame.CommandEnabled(cmd::kOpen));
 }
 
+// A full memory (what --sim-memory 2752470 gives) at a real logger's pace: the
+// bar spans every block of it and Cancel ends the download early.
+TEST_F(AcquisitionTest, FullSimulatedMemoryShowsItsBlocksAndCancels) {
+    sim.samplesPerRecording = 2752470;
+    sim.eventsPerRecording = 3;
+    sim.SetSetup(sim.setup());
+    sim.SetRealLatency(true);
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CLoadingWindow* w = acq().loadingWindow();
+            return w != nullptr && w->Position() >= 3;
+        },
+        20000));
+    EXPECT_EQ(acq().loadingWindow()->Maximum(), 65535 + 1) << "every sample block and the events'";
+    QTest::mouseClick(acq().loadingWindow()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().IsDownloading(); }, 20000));
+    EXPECT_EQ(display().shownCount, 0);
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_FALSE(sim.IsOpen());
+}
+
 TEST_F(AcquisitionTest, ClosingDuringADownloadCancelsAndWaitsForIt) {
     sim.samplesPerRecording = 42 * 400;
     sim.SetSetup(sim.setup());

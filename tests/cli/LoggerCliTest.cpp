@@ -50,6 +50,45 @@ TEST_F(LoggerCliTest, FindPrintsTheIndexOrNotFound) {
     EXPECT_EQ(r.status, 1) << "a fault needing a number without one is a usage error";
 }
 
+// The simulated memory's size: any count up to a full logger's, its events, the
+// Motion Detection memory filled at its own limit, and counts it cannot take.
+TEST_F(LoggerCliTest, SimulatedMemoryHoldsTheSamplesAndEventsAsked) {
+    const QString out = dir.filePath("out.Quiver");
+    const struct {
+        QStringList options;
+        const char* line;
+        std::size_t samples;
+    } cases[] = {
+        {{"--sim-memory", "1000", "--sim-events", "0"}, "1000 samples, 0 free-fall events\n", 1000},
+        {{"--sim-memory", "2752470", "--sim-events", "9"},
+         "2752470 samples, 9 free-fall events\n",
+         2752470},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QStringList args = Sim({"download", out});
+        args << c.options;
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.line);
+        EXPECT_EQ(Load(out).samples.size(), c.samples);
+    }
+    // Motion Detection's 9-byte records fill the memory at 1,834,980.
+    ASSERT_EQ(Cli(Sim({"setup", "--mode", "motion", "--thresholds", "1,1,1"})).status, 0);
+    CliRun r = Cli(Sim({"download", out, "--sim-memory", "2752470", "--sim-events", "0"}));
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "1834980 samples, 0 free-fall events\n");
+    for (const QStringList& bad :
+         {QStringList{"--sim-memory", "2752471"}, QStringList{"--sim-memory", "-1"},
+          QStringList{"--sim-events", "65536"}}) {
+        SCOPED_TRACE(bad.join(' ').toStdString());
+        QStringList args = Sim({"download", out});
+        args << bad;
+        EXPECT_EQ(Cli(args).status, 1);
+    }
+    EXPECT_EQ(Cli({"download", out, "--sim-memory", "10"}).status, 1) << "needs --simulate";
+}
+
 TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
     const QString out = dir.filePath("out.Quiver");
     const struct {
