@@ -197,6 +197,23 @@ TEST_F(AcquisitionSessionTest, CancelDuringAStalledReadIsQuiet) {
     EXPECT_FALSE(sim.IsOpen());
 }
 
+// The first live start of a session probes the logger before it; later starts
+// go straight to the start. The live timer runs at the asked interval.
+TEST_F(AcquisitionSessionTest, FirstLiveStartProbesTheLoggerAndTheTimerRunsAtTheInterval) {
+    EXPECT_FALSE(session.liveLinkCreated());
+    link.record().rateCode = 500;
+    ASSERT_EQ(StartLive(10), LiveStatus::Running);
+    EXPECT_TRUE(session.liveLinkCreated());
+    EXPECT_EQ(sim.openCount(), 2) << "the probe, then the start";
+    EXPECT_TRUE(session.liveTimer().isActive());
+    EXPECT_EQ(session.liveTimer().interval(), 500);
+    StopLive();
+    EXPECT_FALSE(session.liveTimer().isActive());
+    ASSERT_EQ(StartLive(10), LiveStatus::Running);
+    EXPECT_EQ(sim.openCount(), 3);
+    StopLive();
+}
+
 // A report that lets events in (a loading window being shown) never sees the
 // next report inside it.
 TEST_F(AcquisitionSessionTest, ReportsNeverNest) {
