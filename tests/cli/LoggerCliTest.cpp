@@ -5,12 +5,20 @@
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace quiver::test {
 namespace {
@@ -87,6 +95,69 @@ TEST_F(LoggerCliTest, SimulatedMemoryHoldsTheSamplesAndEventsAsked) {
         EXPECT_EQ(Cli(args).status, 1);
     }
     EXPECT_EQ(Cli({"download", out, "--sim-memory", "10"}).status, 1) << "needs --simulate";
+}
+
+// Runs the tool with its standard error on a terminal (a pseudo-terminal here);
+// what it wrote there, or nothing when it could not be run.
+QByteArray StandardErrorOnATerminal(const QStringList& args) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        return {};
+    }
+    const QByteArray slaveName = ptsname(master);
+    const QByteArray program = QFile::encodeName(CliPath());
+    std::vector<QByteArray> argBytes;
+    for (const QString& a : args) {
+        argBytes.push_back(a.toLocal8Bit());
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int slave = open(slaveName.constData(), O_RDWR | O_NOCTTY);
+        const int null = open("/dev/null", O_WRONLY);
+        if (slave < 0 || null < 0) {
+            _exit(127);
+        }
+        dup2(slave, STDERR_FILENO);
+        dup2(null, STDOUT_FILENO);
+        close(master);
+        std::vector<char*> argv{const_cast<char*>(program.constData())};
+        for (QByteArray& a : argBytes) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        execv(program.constData(), argv.data());
+        _exit(127);
+    }
+    QByteArray text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break; // EIO once the child closed its side
+        }
+        text.append(buffer, static_cast<int>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return text;
+}
+
+// On a terminal, download shows its blocks and spectral --bursts the captures
+// done of K, each as one line redrawn in place; without a terminal neither.
+TEST_F(LoggerCliTest, ProgressOnATerminal) {
+    const QString out = dir.filePath("out.Quiver");
+    const QByteArray download = StandardErrorOnATerminal(Sim({"download", out}));
+    EXPECT_TRUE(download.contains("\rDownloading [")) << download.toStdString();
+    EXPECT_TRUE(download.contains("] 16/16")) << download.toStdString();
+    const QByteArray bursts = StandardErrorOnATerminal(Sim({"spectral", out, "--bursts", "3"}));
+    for (const char* step : {"] 0/3", "] 1/3", "] 2/3", "] 3/3"}) {
+        EXPECT_TRUE(bursts.contains(QByteArray("\rCapturing [")) && bursts.contains(step))
+            << step << ": " << bursts.toStdString();
+    }
+    EXPECT_TRUE(bursts.endsWith("3/3\r\n") || bursts.endsWith("3/3\n")) << bursts.toStdString();
+    EXPECT_EQ(Load(out).samples.size(), 3u * 256u);
+    EXPECT_FALSE(Cli(Sim({"spectral", out, "--bursts", "3"})).err.contains("Capturing"));
 }
 
 TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
