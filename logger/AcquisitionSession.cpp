@@ -656,8 +656,9 @@ void CAcquisitionSession::PostTick() {
 }
 
 void CAcquisitionSession::TakeTick() {
+    // An ending stops the timer first, so that no tick falls due while a
+    // message or the store is in hand.
     auto end = [this] {
-        liveTimer_.stop();
         listener_.LiveEnded();
         Fire(E::Ended);
     };
@@ -666,11 +667,13 @@ void CAcquisitionSession::TakeTick() {
         break;
     case Transfer::Failed:
         // The samples received so far stay; nothing is stored.
+        liveTimer_.stop();
         doc_.EndLiveReading();
         link_.CloseLink();
         listener_.Failed(SessionFailure::Reading);
         return end();
     default:
+        liveTimer_.stop();
         link_.CloseLink();
         return end();
     }
@@ -678,6 +681,7 @@ void CAcquisitionSession::TakeTick() {
     doc_.AppendLiveSample(ToSample(mg), true, ToReading(mg));
     listener_.LiveSampleTaken();
     if (livePoints_ <= doc_.display().shownCount) {
+        liveTimer_.stop();
         doc_.EndLiveReading();
         listener_.StoreRequested(doc_);
         link_.CloseLink();
