@@ -125,6 +125,7 @@ bool LoggerSession::Open(const char* command, const CliArgs& args, int& status) 
     IAcquisitionListener& reports = *this;
     session_ = std::make_unique<CAcquisitionSession>(*usb_, *clock, doc_, reports);
     session_->everyStep = true;
+    session_->queuedDrain = false; // no event loop here: Settle takes everything in
     return true;
 }
 

@@ -196,6 +196,10 @@ public:
     // command-line tool's Ctrl+C); may be called on the link thread. A download
     // whose cancel was asked is dropped whatever its transfer gave.
     std::function<bool()> cancelRequested;
+    // What comes back is announced to the caller's event loop (a queued call
+    // to Drain); a caller without one (the command-line tool) turns it off and
+    // takes everything in by Settle.
+    bool queuedDrain = true;
     // Every step of a download is reported; by default steps that arrive faster
     // than they are taken in are reported once, at the latest position.
     bool everyStep = false;
