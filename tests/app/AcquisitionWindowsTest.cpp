@@ -273,6 +273,33 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     EXPECT_EQ(stored.record().samples.size(), 256u);
 }
 
+// Every capture of the repeated reading goes to the document's capture history
+// from the first one, with no Analysis window open, each with its start.
+TEST_F(AcquisitionTest, SpectralCapturesGoToTheDocumentsHistory) {
+    Start(cmd::kSpectralReading);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        clock.AdvanceMs(2000);
+        Cycle();
+    }
+    const CaptureHistory& history = frame.doc().captureHistory();
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history.at(1).startMs - history.at(0).startMs, 2000);
+    EXPECT_EQ(history.at(2).startMs - history.at(1).startMs, 2000);
+    EXPECT_EQ(history.at(2).samples, frame.doc().record().samples);
+    EXPECT_EQ(frame.doc().record().captureStartsMs,
+              (std::vector<std::int64_t>{history.at(2).startMs}));
+    frame.RunCommand(cmd::kStopReading);
+    Cycle();
+    EXPECT_EQ(frame.doc().captureHistory().size(), 3u) << "kept after the reading ended";
+
+    // The next reading starts a history of its own.
+    Start(cmd::kSpectralReading);
+    Cycle();
+    EXPECT_EQ(frame.doc().captureHistory().size(), 1u);
+    frame.RunCommand(cmd::kStopReading);
+    Cycle();
+}
+
 // The readout band under the plot describes the record shown. A new record
 // (Open or a download, the start of a live reading, a spectral reading's first
 // capture) and a switch of the graph type empty it; live samples keep it, and
