@@ -456,7 +456,11 @@ bool CAcquisitionSession::WriteSetup(const MeasurementHeader& record) {
 void CAcquisitionSession::Poll(std::function<void(bool found)> answer) {
     Post([this, answer = std::move(answer)]() mutable {
         const bool found = link_.FindLogger() != -1;
-        Return([answer = std::move(answer), found] { answer(found); });
+        Return([this, answer = std::move(answer), found] {
+            answer(found);
+            // The command states wait for the link thread to have nothing in hand.
+            listener_.LinkIdle();
+        });
     });
 }
 
