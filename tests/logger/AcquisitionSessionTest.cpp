@@ -197,6 +197,29 @@ TEST_F(AcquisitionSessionTest, CancelDuringAStalledReadIsQuiet) {
     EXPECT_FALSE(sim.IsOpen());
 }
 
+// Stop Reading while a capture is on its way: the reading is stored at once,
+// the capture is still taken in when it comes back, and the next cycle ends
+// the reading and lets the link go.
+TEST_F(AcquisitionSessionTest, StopWhileACaptureIsOnItsWayKeepsTheCapture) {
+    ASSERT_TRUE(BeginSpectral());
+    ASSERT_TRUE(Cycle());
+    stores = 0;
+    session.OnSpectralTimer();
+    session.Stop();
+    EXPECT_EQ(session.state(), S::SpectralStoppingExchange);
+    EXPECT_EQ(stores, 1) << "Stop Reading stores what is shown";
+    session.Settle();
+    EXPECT_EQ(session.state(), S::SpectralStopping);
+    EXPECT_EQ(doc.captureHistory().size(), 2u);
+    EXPECT_EQ(doc.record().samples, doc.captureHistory().at(1).samples);
+    EXPECT_EQ(stores, 2);
+    EXPECT_TRUE(sim.IsOpen());
+    session.OnSpectralTimer();
+    EXPECT_EQ(session.state(), S::Idle);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_FALSE(session.spectralTimer().isActive());
+}
+
 // The first live start of a session probes the logger before it; later starts
 // go straight to the start. The live timer runs at the asked interval.
 TEST_F(AcquisitionSessionTest, FirstLiveStartProbesTheLoggerAndTheTimerRunsAtTheInterval) {
