@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <optional>
 
 namespace quiver {
 
