@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace quiver {
 
@@ -430,6 +431,13 @@ void CAcquisitionSession::Settle() {
         }
         if (finishes_.empty() && outstanding_ == 0) {
             return;
+        }
+        // An instant answer is usually back within microseconds: look again a
+        // few times before sleeping on the condition.
+        for (int spin = 0; spin < 64 && finishes_.empty() && outstanding_ != 0; ++spin) {
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
         }
         ready_.wait(lock, [this] { return !finishes_.empty() || outstanding_ == 0; });
     }
