@@ -18,12 +18,15 @@ class QtPrompts;
 
 struct AppOptions {
     bool simulate = false; // --simulate: the simulated logger instead of USB
-    // The simulated logger's --sim-state, --sim-fault, --sim-latency and
-    // --sim-seed, as the command-line tool takes them; empty when not given.
+    // The simulated logger's --sim-state, --sim-fault, --sim-latency,
+    // --sim-seed, --sim-memory and --sim-events, as the command-line tool takes
+    // them; empty when not given.
     QString simStateFile;
     QString simFaults;
     QString simLatency;
     QString simSeed;
+    QString simMemory;
+    QString simEvents;
     QString document;     // a document to open at start, may be empty
     bool exitNow = false; // --help or --version was answered
     QString error;        // a command line that cannot be used

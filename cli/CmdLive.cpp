@@ -79,31 +79,32 @@ int RunLive(const CliArgs& parsed) {
     g_stopRequested = 0;
     auto* previousHandler = std::signal(SIGINT, OnInterrupt);
 
-    CQMDoc doc;
-    CLoggerLink& link = session.link();
-    link.record().rateCode = intervalMs;
-    LiveStatus live = link.StartLiveReading(doc, static_cast<std::int32_t>(points));
-    if (live != LiveStatus::Failed && show) {
-        PrintSample(doc, 0);
+    const CQMDoc& doc = session.doc();
+    if (show) {
+        session.onLiveSample = [&doc](int index) { PrintSample(doc, index); };
     }
-    while (live == LiveStatus::Running) {
+    CAcquisitionSession& acquisition = session.acquisition();
+    acquisition.StartLive(static_cast<int>(points), intervalMs);
+    acquisition.Settle();
+    while (acquisition.state() == SessionState::Live) {
         // A real logger (and the simulated one with real latency) is asked once per
         // interval; the instant simulated logger answers at once.
         if (!session.instant()) {
             WaitInterval(intervalMs);
+        } else {
+            session.AdvanceTime(intervalMs);
         }
         if (g_stopRequested != 0) {
-            link.StopLiveReading(doc);
-            live = LiveStatus::Finished;
+            acquisition.Stop(); // like Stop Reading: the samples so far are kept
             break;
         }
-        live = link.LiveTick(doc);
-        if (live != LiveStatus::Failed && show) {
-            PrintSample(doc, doc.display().shownCount - 1);
-        }
+        acquisition.OnLiveTimer();
+        acquisition.Settle();
     }
+    acquisition.Settle();
     std::signal(SIGINT, previousHandler);
-    if (live == LiveStatus::Failed) {
+    // A reading that ended without being stored failed (its message was shown).
+    if (!session.stored()) {
         return session.LoggerFailed();
     }
     return SaveAcquisition(doc, parsed.positional[0], parsed);

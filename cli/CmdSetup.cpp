@@ -123,8 +123,7 @@ int RunSetup(const CliArgs& parsed) {
     if (!saved) {
         PrintError(error);
     }
-    session.link().record() = *record;
-    if (!session.link().WriteSetup()) {
+    if (!session.acquisition().WriteSetup(*record)) {
         return session.LoggerFailed();
     }
     std::printf("%s\n", SetupDoneText(*record));

@@ -1,15 +1,15 @@
 // quiverscope-cli spectral OUT.Quiver [--bursts K] [--classic]: K captures of 256
 // samples at 256 Hz, two seconds apart as the window's repeated reading takes
-// them, saved as one document of K x 256 samples with the start time of the
-// first.
+// them, saved as one document of K x 256 samples with each capture's start.
 #include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"
-#include "document/QMDoc.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
+
+#include <unistd.h>
 
 namespace quiver {
 
@@ -53,38 +53,54 @@ int RunSpectral(const CliArgs& parsed) {
     if (!session.Start(kName, parsed, status)) {
         return status;
     }
-    CQMDoc doc;
-    CLoggerLink& link = session.link();
-    if (!link.BeginSpectralReading()) {
+    CQMDoc& doc = session.doc();
+    CAcquisitionSession& acquisition = session.acquisition();
+    acquisition.StartSpectral();
+    acquisition.Settle();
+    if (acquisition.state() != SessionState::SpectralFirst) {
         return session.LoggerFailed();
     }
     g_spectralStop = 0;
     auto* previousHandler = std::signal(SIGINT, OnSpectralInterrupt);
-    // The captures one after another; the document's header is the first's.
-    MeasurementRecord all;
+    // With --bursts on a terminal, the captures done of K.
+    const bool bar =
+        parsed.values.count(QStringLiteral("--bursts")) != 0 && isatty(fileno(stderr)) == 1;
+    const int total = static_cast<int>(bursts);
+    if (bar) {
+        DrawProgressBar("Capturing", 0, total);
+    }
+    // The captures one after another go to the document's capture history.
     std::int64_t taken = 0;
     bool failed = false;
     while (taken < bursts) {
-        // The instant simulated logger has its capture ready at once.
+        // The instant simulated logger has its capture ready at once; its
+        // clock still moves on by the cycle.
         if (!session.instant()) {
             WaitCycle();
+        } else {
+            session.AdvanceTime(kCycle.count());
         }
         if (g_spectralStop != 0) {
             break;
         }
-        if (!link.ContinueSpectral(doc)) {
+        acquisition.OnSpectralTimer();
+        acquisition.Settle();
+        if (acquisition.state() != SessionState::SpectralRepeating) {
             failed = true;
             break;
         }
-        const MeasurementRecord& capture = doc.record();
-        if (taken == 0) {
-            all.header = capture.header;
-        }
-        all.samples.insert(all.samples.end(), capture.samples.begin(), capture.samples.end());
-        all.readings.insert(all.readings.end(), capture.readings.begin(), capture.readings.end());
         ++taken;
+        if (bar) {
+            DrawProgressBar("Capturing", static_cast<int>(taken), total);
+        }
     }
-    link.CloseLink();
+    if (bar) {
+        std::fputs("\n", stderr);
+        std::fflush(stderr);
+    }
+    // The last capture was stored as it came; the end stores nothing more.
+    session.SetStoring(false);
+    acquisition.Close();
     std::signal(SIGINT, previousHandler);
     if (failed) {
         return session.LoggerFailed();
@@ -96,8 +112,8 @@ int RunSpectral(const CliArgs& parsed) {
         return kExitInterrupted;
     }
     if (taken > 1) {
-        all.header.sampleCount = static_cast<std::uint32_t>(all.samples.size());
-        doc.ReplaceRecord(std::move(all));
+        // K x 256 samples with each capture's start.
+        doc.ReplaceRecord(doc.captureHistory().AsRecord());
     }
     return SaveAcquisition(doc, parsed.positional[0], parsed);
 }

@@ -30,6 +30,13 @@ TEST(LoggerAppTest, CommandLineTakesSimulateAndOneDocument) {
         {{"quiverscope-recorder", "--simulate", "--sim-fault", "nonsense"}, false, "", true},
         {{"quiverscope-recorder", "--simulate", "--sim-latency", "slow"}, false, "", true},
         {{"quiverscope-recorder", "--simulate", "--sim-seed", "-3"}, false, "", true},
+        {{"quiverscope-recorder", "--simulate", "--sim-memory", "2752470", "--sim-events", "0"},
+         true,
+         "",
+         false},
+        {{"quiverscope-recorder", "--simulate", "--sim-memory", "2752471"}, false, "", true},
+        {{"quiverscope-recorder", "--simulate", "--sim-events", "65536"}, false, "", true},
+        {{"quiverscope-recorder", "--sim-memory", "10"}, false, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
