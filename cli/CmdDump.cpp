@@ -48,7 +48,9 @@ void JsonField(std::string& out, const char* name, std::int64_t value) {
 // One JSON object: the header fields and isRealTime as numbers, then
 // "samples" ([x, y, z, vector sum] in g per sample), "positions" (one per
 // sample in Motion Detection records, else empty), "events" (texts) and
-// "readings" ([x, y, z] in milli-g per sample, or null without them).
+// "readings" ([x, y, z] in milli-g per sample, or null without them) and
+// "capture_starts_ms" (the UTC milliseconds of each 256-sample capture's
+// start the document records, or null when it records none).
 int DumpJson(const MeasurementRecord& r) {
     const MeasurementHeader& h = r.header;
     std::string out = "{";
@@ -122,6 +124,19 @@ int DumpJson(const MeasurementRecord& r) {
             if (!FlushIfFull(out)) {
                 return kExitInput;
             }
+        }
+        out += ']';
+    }
+    out += ",\n\"capture_starts_ms\":";
+    if (r.captureStartsMs.empty()) {
+        out += "null";
+    } else {
+        out += '[';
+        for (std::size_t k = 0; k < r.captureStartsMs.size(); ++k) {
+            if (k > 0) {
+                out += ',';
+            }
+            AppendInt(out, r.captureStartsMs[k]);
         }
         out += ']';
     }
@@ -206,7 +221,8 @@ QUIVER_CLI_COMMAND(
     "(i, x, y, z, vector sum in %.2f, and the position in Motion Detection records), then one "
     "'event<TAB>TEXT' line per free-fall event. --format json prints one object: the header "
     "fields and isRealTime, then samples ([x, y, z, vector sum] in g, shortest round-trip "
-    "numbers), positions, events and readings ([x, y, z] in milli-g, or null).",
+    "numbers), positions, events, readings ([x, y, z] in milli-g, or null) and capture_starts_ms "
+    "(the UTC milliseconds of each 256-sample capture's start, or null).",
     &RunDump);
 
 } // namespace quiver

@@ -9,7 +9,7 @@ std::int64_t CaptureCount(const MeasurementRecord& record) {
         return 0;
     }
     const auto n = static_cast<std::int64_t>(record.samples.size());
-    return (n + kCaptureSamples - 1) / kCaptureSamples;
+    return (n + kSamplesPerCapture - 1) / kSamplesPerCapture;
 }
 
 CaptureTimes CaptureStartsOf(const MeasurementRecord& record) {

@@ -9,7 +9,7 @@
 
 namespace quiver {
 
-inline constexpr std::int64_t kCaptureSamples = 256;
+inline constexpr std::int64_t kSamplesPerCapture = 256;
 // The spacing assumed between captures whose times are not known.
 inline constexpr std::int64_t kAssumedCaptureStepMs = 2000;
 

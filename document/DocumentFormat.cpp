@@ -418,7 +418,7 @@ void ReadCaptureTimes(Source& src, MeasurementRecord& record) {
     h.U32(count);
     const std::uint64_t n = record.samples.size();
     if (version != kCaptureVersion || !record.header.IsSpectralCapture() || count == 0 ||
-        n != std::uint64_t{count} * std::uint64_t{kCaptureSamples} ||
+        n != std::uint64_t{count} * std::uint64_t{kSamplesPerCapture} ||
         src.Remaining() < std::uint64_t{count} * kCaptureTimeBytes + 4) {
         return;
     }
@@ -584,8 +584,8 @@ QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCoun
         form == DocumentForm::WithReadings && n > 0 && record.readings.size() >= n;
     // Capture times only for whole 256-sample captures, one time each.
     const bool captureTimes = form == DocumentForm::WithReadings && header.IsSpectralCapture() &&
-                              n > 0 && n % std::size_t{kCaptureSamples} == 0 &&
-                              record.captureStartsMs.size() == n / std::size_t{kCaptureSamples};
+                              n > 0 && n % std::size_t{kSamplesPerCapture} == 0 &&
+                              record.captureStartsMs.size() == n / std::size_t{kSamplesPerCapture};
     header.sampleCount = static_cast<std::uint32_t>(n);
     header.freeFallCount = static_cast<std::uint16_t>(f);
 

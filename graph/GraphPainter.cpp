@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,8 @@ struct PixelSink {
     QPainter* p = nullptr;
     int w = 0;
     int h = 0;
+    // A picture's dotted lines go into one path, drawn dashed at once.
+    QPainterPath* dots = nullptr;
 };
 
 namespace {
@@ -95,6 +98,23 @@ void SetPixel(const PixelSink& to, std::int64_t x, std::int64_t y, QRgb c) {
 
 // Dotted 1-px lines: every other pixel, starting with the first.
 void DottedLine(const PixelSink& to, int x0, int y0, int x1, int y1, QRgb c) {
+    if (to.dots != nullptr && (y0 == y1 || x0 == x1)) {
+        // Through the pixel centres, from the first dot to just past the last,
+        // so that a dash of 1 and a gap of 1 lands on every other pixel.
+        const int ex = std::max(x0, x1) - std::min(x0, x1);
+        const int ey = std::max(y0, y1) - std::min(y0, y1);
+        const double last = 2.0 * ((y0 == y1 ? ex : ey) / 2) + 1.0;
+        const double sx = std::min(x0, x1);
+        const double sy = std::min(y0, y1);
+        if (y0 == y1) {
+            to.dots->moveTo(sx, sy + 0.5);
+            to.dots->lineTo(sx + last, sy + 0.5);
+        } else {
+            to.dots->moveTo(sx + 0.5, sy);
+            to.dots->lineTo(sx + 0.5, sy + last);
+        }
+        return;
+    }
     if (y0 == y1) {
         for (std::int64_t x = std::min(x0, x1); x <= std::max(x0, x1); x += 2) {
             SetPixel(to, x, y0, c);
@@ -438,7 +458,74 @@ void CGraphPainter::DrawStartScreen(QPainter& p) {
 // ---------------------------------------------------------------- paint
 
 PixelSink CGraphPainter::Sink(QPainter& p) const {
-    return PixelSink{target_, &p, frame_.size.width(), frame_.size.height()};
+    return PixelSink{target_, &p, frame_.size.width(), frame_.size.height(), dots_};
+}
+
+void CGraphPainter::FlushDots(QPainter& p, QRgb color) {
+    if (dots_ == nullptr || dots_->isEmpty()) {
+        return;
+    }
+    p.save();
+    QPen pen(QColor(color), 1, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({1.0, 1.0});
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(*dots_);
+    p.restore();
+    *dots_ = QPainterPath();
+}
+
+void CGraphPainter::DrawLegend(QPainter& p, bool onWhite) {
+    static const char* const kNames[4] = {"X", "Y", "Z", "Vector Sum"};
+    const GraphLayout& g = frame_.layout;
+    const int H = g.plot.right;
+    const int J = g.plot.top;
+    p.save();
+    p.setFont(LabelFont());
+    const QFontMetrics fm(p.font());
+    constexpr int kSwatch = 10;
+    constexpr int kGap = 16;
+    // Right-aligned over the plot, in the middle of the band above it.
+    int width = 0;
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (ChannelOn(ch)) {
+            width += kSwatch + 4 + fm.horizontalAdvance(QLatin1String(kNames[ch])) + kGap;
+        }
+    }
+    const int top = g.summaryHeight + 12;
+    const int bottom = J - 20;
+    const int y = top + std::max(0, (bottom - top - fm.height()) / 2);
+    int x = H - width + kGap;
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (!ChannelOn(ch)) {
+            continue;
+        }
+        const QString name = QLatin1String(kNames[ch]);
+        p.fillRect(QRect(x, y + (fm.height() - kSwatch) / 2, kSwatch, kSwatch),
+                   QColor(ChannelColor(ch)));
+        x += kSwatch + 4;
+        p.setPen(onWhite ? Qt::black : Qt::white);
+        p.drawText(x, y + fm.ascent(), name);
+        x += fm.horizontalAdvance(name) + kGap;
+    }
+    p.restore();
+}
+
+void CGraphPainter::DrawCaptionText(QPainter& p) {
+    const int height = frame_.frequency ? 100 : 134;
+    const QPoint at = frame_.layout.caption;
+    p.save();
+    p.fillRect(QRect(at, QSize(17, height)), QColor(frame_.buttonFace));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.translate(at.x(), at.y() + height);
+    p.rotate(-90);
+    p.drawText(QRect(0, 0, height, 17), Qt::AlignCenter,
+               frame_.frequency ? QStringLiteral("XYZ magnitude")
+                                : QStringLiteral("XYZ Acceleration (g)"));
+    p.restore();
 }
 
 PaintResult CGraphPainter::Paint(QImage& img) {
@@ -481,6 +568,9 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     fill(g.frame, buttonFace);
     fill(g.plotBackground, ColorOf(colors_.index[kColorBackground]));
     const QRgb gridColor = ColorOf(colors_.index[kColorGrid]);
+    const bool picture = frame_.picture.on;
+    QPainterPath dots;
+    dots_ = picture && img == nullptr ? &dots : nullptr;
     if (options_.horizontalAxis == 1) {
         for (int i = 0; i <= 10; ++i) {
             const int y = Pix((K - J) / 10.0 * i + J);
@@ -491,6 +581,7 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     if (options_.verticalAxis != 0) {
         DrawTicks(p, true);
     }
+    FlushDots(p, gridColor);
     DrawData(p);
     // Margins: over-paint whatever was drawn past the plot.
     const int fl = g.frameLeft, fr = g.frameRight, fwid = g.frameRight - g.frameLeft;
@@ -516,6 +607,8 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     // plot while the option is off, and a one-point record still shows its
     // start time under the axis.
     DrawTicks(p, false);
+    FlushDots(p, gridColor);
+    dots_ = nullptr;
     if (F < H) {
         p.setPen(QPen(QColor(gridColor), 1));
         for (int i = 0; i <= 10; ++i) {
@@ -529,10 +622,12 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     fill(QRect(QPoint(0, K + 55), QPoint(w - 1, h - 1)), qRgb(0, 0, 0));
     fill(QRect(QPoint(0, g.summaryHeight), QPoint(fl - 1, h - 1)), qRgb(0, 0, 0));
     fill(QRect(QPoint(fr, g.summaryHeight), QPoint(w - 1, h - 1)), qRgb(0, 0, 0));
-    if (frame_.forPrinter) {
+    if (frame_.forPrinter && (!picture || frame_.picture.whiteBand)) {
         fill(QRect(0, 0, w, J - 20), qRgb(255, 255, 255));
     }
-    if (img != nullptr) {
+    if (picture) {
+        DrawLegend(p, frame_.picture.whiteBand);
+    } else if (img != nullptr) {
         p.end();
         DrawReadout(*img, frame_.readout, colors_);
         p.begin(img);
@@ -546,7 +641,11 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     p.drawLine(w - 10, S + 10, w - 10, h - 10);
     p.drawLine(w - 10, h - 10, 10, h - 10);
     p.drawLine(10, h - 10, 10, S + 10);
-    p.drawImage(g.caption, CaptionImage(frame_.frequency, buttonFace));
+    if (picture) {
+        DrawCaptionText(p);
+    } else {
+        p.drawImage(g.caption, CaptionImage(frame_.frequency, buttonFace));
+    }
     target_ = nullptr;
     result.marks = marks_;
     return result;
