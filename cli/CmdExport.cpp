@@ -19,6 +19,8 @@
 #include "reports/Export.h"
 #include "ui/graph/QMView.h"
 
+#include <QFile>
+
 namespace quiver {
 
 namespace {
@@ -249,6 +251,12 @@ int RunExport(const QStringList& args) {
         break;
     }
 
+    const QSize pixels = format == Format::Png ? size * static_cast<int>(scale) : size;
+    if (!MemoryHoldsPictures(size, format == Format::Png ? pixels : QSize(), pixels, error)) {
+        PrintError(error);
+        return kExitInput;
+    }
+    const PictureWarningGuard guard;
     CliView cliView(doc, size);
     CQMView& view = cliView.view();
     // The picture is the graph alone, without the summary strip's band.
@@ -266,6 +274,14 @@ int RunExport(const QStringList& args) {
         format == Format::Svg
             ? ExportGraphSvg(view, size, picture, out, &error)
             : ExportGraphPng(view, size, static_cast<int>(scale), picture, out, &error);
+    if (guard.Warned() && saved != PictureResult::TooLarge) {
+        // A picture of the view could not be allocated after all.
+        if (saved == PictureResult::Ok) {
+            QFile::remove(out);
+        }
+        PrintError(NotEnoughMemoryForPicture(pixels));
+        return kExitInput;
+    }
     switch (saved) {
     case PictureResult::Ok:
         return kExitOk;

@@ -56,6 +56,19 @@ bool ClipLine(double& x0, double& y0, double& x1, double& y1) {
     return true;
 }
 
+// The same piece into a path (a picture's channel): clipped as Line clips it.
+void LineInto(QPainterPath& path, int x0, int y0, int x1, int y1) {
+    double a = x0, b = y0, c = x1, d = y1;
+    const bool inside =
+        std::abs(a) < kClip && std::abs(b) < kClip && std::abs(c) < kClip && std::abs(d) < kClip;
+    if (inside || ClipLine(a, b, c, d)) {
+        if (path.elementCount() == 0 || path.currentPosition() != QPointF(a, b)) {
+            path.moveTo(a, b);
+        }
+        path.lineTo(c, d);
+    }
+}
+
 void Line(QPainter& p, int x0, int y0, int x1, int y1) {
     const bool inside =
         std::abs(static_cast<double>(x0)) < kClip && std::abs(static_cast<double>(x1)) < kClip &&
@@ -194,7 +207,9 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
     if (!vertical || !horizontal) {
         return;
     }
-    if (!penValid_ || penColor_ != color) {
+    ChannelPaths* paths =
+        channelPaths_ != nullptr ? &(*channelPaths_)[static_cast<std::size_t>(ch)] : nullptr;
+    if (paths == nullptr && (!penValid_ || penColor_ != color)) {
         p.setPen(QPen(QColor(color), 1));
         p.setBrush(QColor(color));
         penColor_ = color;
@@ -205,7 +220,9 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
         }
     }
     if (!m.motion || bucket || m.Position(ib) - m.Position(ia) == 1) {
-        if (!FillStroke(p, x0, y0, x1, y1, color)) {
+        if (paths != nullptr) {
+            LineInto(paths->strokes, x0, y0, x1, y1);
+        } else if (!FillStroke(p, x0, y0, x1, y1, color)) {
             Line(p, x0, y0, x1, y1);
         }
     }
@@ -216,7 +233,13 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
                 auto mark = [&](int x, int y) {
                     if (std::abs(static_cast<double>(x)) < kClip &&
                         std::abs(static_cast<double>(y)) < kClip) {
-                        p.drawEllipse(QRect(x - 2, y - 2, 4, 4));
+                        if (paths != nullptr) {
+                            // A dot: the circle and its outline, as a round cap.
+                            paths->marks.moveTo(x, y);
+                            paths->marks.lineTo(x + 0.001, y);
+                        } else {
+                            p.drawEllipse(QRect(x - 2, y - 2, 4, 4));
+                        }
                     }
                 };
                 mark(x0, y0);
@@ -224,8 +247,18 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
                 marks_.circle[c] = x0;
             }
         } else if (marks_.pixel[c] != x0) {
-            SetPixel(Sink(p), x0, y0, color);
-            SetPixel(Sink(p), x1, y1, color);
+            if (paths != nullptr) {
+                for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y1}}) {
+                    if (x >= 0 && y >= 0 && x < frame_.size.width() && y < frame_.size.height()) {
+                        // The pixel as a 1-px stroke across it.
+                        paths->pixels.moveTo(x, y + 0.5);
+                        paths->pixels.lineTo(x + 1, y + 0.5);
+                    }
+                }
+            } else {
+                SetPixel(Sink(p), x0, y0, color);
+                SetPixel(Sink(p), x1, y1, color);
+            }
             marks_.pixel[c] = x0;
         }
     }
@@ -233,6 +266,7 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
         const QString q = Latin1(frame_.peakLabel);
         auto draw = [&](int x, int y) {
             batch_.Flush();
+            FlushChannelPaths(p); // the label goes over the pieces drawn so far
             const QFontMetrics fm(p.font());
             const QRgb bg = ColorOf(colors_.index[kColorBackground]);
             p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(bg));
@@ -293,9 +327,43 @@ void CGraphPainter::DrawSinglePoint(QPainter& p) {
 }
 
 void CGraphPainter::DrawData(QPainter& p) {
+    // A picture through a painter gathers each channel's pieces and marks
+    // into paths, drawn once per channel.
+    std::array<ChannelPaths, 4> paths;
+    channelPaths_ = frame_.picture.on && target_ == nullptr ? &paths : nullptr;
     DrawPieces(p);
+    FlushChannelPaths(p);
+    channelPaths_ = nullptr;
     batch_.End();
     batching_ = false;
+    penValid_ = false;
+}
+
+void CGraphPainter::FlushChannelPaths(QPainter& p) {
+    if (channelPaths_ == nullptr) {
+        return;
+    }
+    p.save();
+    for (int ch = 0; ch < 4; ++ch) {
+        ChannelPaths& c = (*channelPaths_)[static_cast<std::size_t>(ch)];
+        const QColor color(ChannelColor(ch));
+        if (!c.strokes.isEmpty()) {
+            p.setPen(QPen(color, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(c.strokes);
+        }
+        p.setBrush(Qt::NoBrush);
+        if (!c.marks.isEmpty()) {
+            p.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap));
+            p.drawPath(c.marks);
+        }
+        if (!c.pixels.isEmpty()) {
+            p.setPen(QPen(color, 1, Qt::SolidLine, Qt::FlatCap));
+            p.drawPath(c.pixels);
+        }
+        c = ChannelPaths();
+    }
+    p.restore();
     penValid_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "document/Readings.h"
+#include "support/ChildProcess.h"
 #include "support/CliRunner.h"
 #include "support/GraphTestSupport.h"
 #include "support/RecordFixtures.h"
@@ -415,6 +416,55 @@ TEST_F(Export, TheSvgRendersBackAsThePngAndThePngScales) {
                   .status,
               0);
     EXPECT_GT(UnmatchedShare(QImage(other), picture, 64), 0.1);
+}
+
+TEST_F(Export, PicturesHaveTextALegendOneGridPathAndTheWhiteBandOnlyWhenAsked) {
+    const QString doc = Document("noisy.Quiver", test::MakeRecord(20000, test::Noisy));
+    const QString svg = dir.filePath("noisy.svg");
+    ASSERT_EQ(RunTool({"export", doc, svg, "--format", "svg"}).status, 0);
+    const QByteArray text = Read(svg);
+    EXPECT_LT(text.size(), 300 * 1024) << "20,000 samples";
+    EXPECT_FALSE(text.contains("<image")) << "no bitmap: the caption is text";
+    EXPECT_TRUE(text.contains(">XYZ Acceleration (g)</text>"));
+    for (const char* name : {">X</text>", ">Y</text>", ">Z</text>", ">Vector Sum</text>"}) {
+        EXPECT_TRUE(text.contains(name)) << name << ": the legend";
+    }
+    EXPECT_EQ(text.count("stroke-dasharray"), 2) << "the grid one path, the ticks another";
+
+    const QString plain = dir.filePath("plain.png");
+    const QString banded = dir.filePath("banded.png");
+    ASSERT_EQ(RunTool({"export", doc, plain, "--format", "png"}).status, 0);
+    ASSERT_EQ(RunTool({"export", doc, banded, "--format", "png", "--white-band"}).status, 0);
+    const QImage a(plain);
+    const QImage b(banded);
+    // Left of the legend, above the frame: the band.
+    EXPECT_EQ(a.pixelColor(100, 30), QColor(Qt::black));
+    EXPECT_EQ(b.pixelColor(100, 30), QColor(Qt::white));
+    EXPECT_EQ(a.copy(0, 70, 800, 530), b.copy(0, 70, 800, 530)) << "the graph is the same";
+}
+
+TEST_F(Export, APictureTheMemoryCannotHoldIsToldInOneSentence) {
+    if (test::kAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
+    }
+    const QString doc = Document("smooth.Quiver", test::MakeRecord(300, test::Smooth));
+    const QString out = dir.filePath("huge.png");
+    QProcess tool;
+    test::ChildLimits limits;
+    limits.addressSpace = rlim_t{400} << 20; // the tool runs; 10,000 x 10,000 pixels do not
+    test::ApplyLimits(tool, limits);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(QUIVER_CLI_PATH),
+               {"export", doc, out, "--format", "png", "--size", "5000x5000", "--scale", "2"});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_EQ(tool.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains("Not enough memory for a 10000x10000 picture.")) << err.toStdString();
+    EXPECT_FALSE(err.contains("QPainter")) << err.toStdString();
+    EXPECT_FALSE(err.contains("QImage")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST_F(Export, AWriteThatFailsLeavesNoFileAndKeepsTheOldOne) {
