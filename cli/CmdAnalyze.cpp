@@ -7,6 +7,7 @@
 #include "base/MachineText.h"
 #include "base/NumberFormat.h"
 #include "cli/CliCommon.h"
+#include "document/CaptureTimes.h"
 #include "document/QMDoc.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ void AppendAxesArrays(std::string& out, const std::array<std::vector<double>, 3>
     out += '}';
 }
 
-std::string Json(const QString& file, const AnalysisResult& r) {
+std::string Json(const QString& file, const AnalysisResult& r, const char* captureTimes) {
     std::string out;
     out.reserve(64 * r.frequencyHz.size() * (r.peakHold ? 13 : 7) + 2048);
     out += '{';
@@ -116,6 +117,11 @@ std::string Json(const QString& file, const AnalysisResult& r) {
     AppendKey(out, "captures");
     AppendCount(out, r.captures);
     out += ',';
+    if (captureTimes != nullptr) {
+        AppendKey(out, "capture_times");
+        AppendString(out, captureTimes);
+        out += ',';
+    }
     AppendKey(out, "gapFreeRun");
     out += '[';
     AppendCount(out, r.run.first);
@@ -223,7 +229,7 @@ std::string Table(const std::vector<std::vector<std::string>>& rows) {
     return out;
 }
 
-std::string Text(const QString& file, const AnalysisResult& r) {
+std::string Text(const QString& file, const AnalysisResult& r, const char* captureTimes) {
     const std::string unit(UnitName(r.units));
     std::string out;
     const std::vector<std::vector<std::string>> facts = {
@@ -243,7 +249,14 @@ std::string Text(const QString& file, const AnalysisResult& r) {
         {"Velocity band", Figure(r.band.lowHz) + " to " + Figure(r.band.highHz) + " Hz" +
                               (r.axes[0].band.bins == 0 ? " (no bins)" : "")},
     };
-    for (const auto& row : facts) {
+    std::vector<std::vector<std::string>> rows0 = facts;
+    if (captureTimes != nullptr) {
+        rows0.insert(rows0.begin() + 8,
+                     {"Capture times", std::string_view(captureTimes) == "recorded"
+                                           ? "recorded"
+                                           : "not recorded: taken as 2 s apart"});
+    }
+    for (const auto& row : rows0) {
         std::string line = row[0] + ':';
         line.resize(17, ' ');
         out += line + row[1] + '\n';
@@ -369,8 +382,13 @@ int RunAnalyze(const QStringList& args) {
                                      .arg(QString::fromStdString(
                                          Figure(1.0 / doc.display().sampleInterval / 2.0))));
     }
-    const std::string out =
-        format == QLatin1String("json") ? Json(file, result) : Text(file, result);
+    // Records of captures say whether the document kept their times.
+    const char* captureTimes = nullptr;
+    if (CaptureCount(doc.record()) > 0) {
+        captureTimes = CaptureStartsOf(doc.record()).recorded ? "recorded" : "assumed_2s";
+    }
+    const std::string out = format == QLatin1String("json") ? Json(file, result, captureTimes)
+                                                            : Text(file, result, captureTimes);
     return WriteStdout(out) ? kExitOk : kExitInput;
 }
 
