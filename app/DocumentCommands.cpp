@@ -139,6 +139,15 @@ bool DocumentCommands::Save() {
         return false;
     }
     Named(DocumentPathFor(*chosen));
+    // A save that was killed between its two renames left the old document
+    // under a hidden name; it may be the only copy, so it is named, never removed.
+    for (const QString& kept : KeptCopiesLeftBeside(DocumentPathFor(*chosen))) {
+        frame_.prompts().ShowMessage(
+            QStringLiteral("An earlier save of this document was interrupted; its old content "
+                           "is kept as %1.")
+                .arg(kept),
+            PromptIcon::Warning);
+    }
     FrameFlags& flags = frame_.flags();
     flags.unsavedAcquisition = false;
     flags.openPromptArmed = false;
