@@ -146,6 +146,30 @@ TEST_F(ExportCommandsTest, DialogsProposeTheDocumentsNameInTheLastFolderWithThei
     EXPECT_TRUE(settings.contains("WhiteBand=0")) << settings.toStdString();
 }
 
+TEST_F(ExportCommandsTest, PicturesLeaveOutThePointersReadout) {
+    ShowRecord();
+    CQMView& view = frame->view();
+    prompts.fileAnswers = {Path("before.png"), Path("hovered.png")};
+    prompts.fieldAnswers = {{800, 600, 0, 0}, {800, 600, 0, 0}};
+    frame->RunCommand(cmd::kExportGraphPng);
+    const PlotRect p = view.model().state().plot();
+    QTest::mouseMove(&view, QPoint((p.left + p.right) / 2, (p.top + p.bottom) / 2));
+    ASSERT_TRUE(view.model().state().readout.cursorShown);
+    ASSERT_FALSE(view.model().state().readout.lines[0].empty()) << "the view shows a readout";
+    frame->RunCommand(cmd::kExportGraphPng);
+    const QImage before(Path("before.png"));
+    const QImage hovered(Path("hovered.png"));
+    ASSERT_EQ(before.size(), QSize(800, 600));
+    EXPECT_EQ(before, hovered) << "the readout and the cursor line are not in the picture";
+    int readoutText = 0;
+    for (int y = p.bottom + 70; y < std::min(600, p.bottom + 100); ++y) {
+        for (int x = 0; x < 800; ++x) {
+            readoutText += (hovered.pixel(x, y) & 0xffffff) == 0x00c8c8 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(readoutText, 0);
+}
+
 TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
     ShowRecord();
     prompts.fileAnswers = {Path("default.csv")};
