@@ -142,22 +142,25 @@ bool ExportCommands::SamplesCsv() {
 }
 
 bool ExportCommands::SpectrumCsv() {
+    // What the Analysis window shows while it is open, its unit first in the dialog.
+    SpectrumExportOptions options;
+    int unitIndex = UnitIndex();
+    if (shownAnalysisOptions) {
+        if (const std::optional<AnalysisOptions> shown = shownAnalysisOptions()) {
+            options.analysis = *shown;
+            unitIndex = shown->units == AccelerationUnit::G ? 0 : 1;
+        }
+    }
     const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
         Request(QStringLiteral("Export Spectrum as CSV"), QStringLiteral("CSV Files (*.csv)"),
                 QStringLiteral("csv")),
-        {Choice(QStringLiteral("Units"), kUnitChoices, UnitIndex())});
+        {Choice(QStringLiteral("Units"), kUnitChoices, unitIndex)});
     if (!choice) {
         return false;
     }
     Remember(choice->path);
     const ExportUnit unit = UnitOf(choice->values.at(0));
     frame_.settings().exportUnits = ExportUnitName(unit);
-    SpectrumExportOptions options;
-    if (shownAnalysisOptions) {
-        if (const std::optional<AnalysisOptions> shown = shownAnalysisOptions()) {
-            options.analysis = *shown;
-        }
-    }
     options.analysis.units =
         unit == ExportUnit::G ? AccelerationUnit::G : AccelerationUnit::MetersPerSecondSquared;
     const CQMDoc& doc = frame_.doc();

@@ -179,14 +179,18 @@ TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
     CAnalysisWindow& analysis = frame->analysisWindow();
     analysis.show();
     analysis.windowBox().setCurrentIndex(2); // flat top
+    analysis.unitsBox().setCurrentIndex(1);  // m/s2
     prompts.fileAnswers = {Path("shown.csv")};
     frame->RunCommand(cmd::kExportSpectrumCsv);
-    EXPECT_TRUE(ReadAll(Path("shown.csv")).startsWith("# units=g kind=amplitude window=flattop "))
+    EXPECT_TRUE(
+        ReadAll(Path("shown.csv")).startsWith("# units=m/s2 kind=amplitude window=flattop "))
         << ReadAll(Path("shown.csv")).left(80).toStdString();
+    EXPECT_EQ(prompts.fieldsShown.back()[0].value, 1) << "the window's unit first";
     analysis.hide();
     prompts.fileAnswers = {Path("closed.csv")};
     frame->RunCommand(cmd::kExportSpectrumCsv);
-    EXPECT_TRUE(ReadAll(Path("closed.csv")).startsWith("# units=g kind=amplitude window=hann "));
+    EXPECT_TRUE(ReadAll(Path("closed.csv")).startsWith("# units=m/s2 kind=amplitude window=hann "))
+        << "analyze's defaults, in the unit last chosen";
 }
 
 } // namespace
