@@ -190,7 +190,7 @@ TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
     prompts.fileAnswers = {Path("closed.csv")};
     frame->RunCommand(cmd::kExportSpectrumCsv);
     EXPECT_TRUE(ReadAll(Path("closed.csv")).startsWith("# units=m/s2 kind=amplitude window=hann "))
-        << "analyze's defaults, in the unit last chosen";
+        << ReadAll(Path("closed.csv")).left(100).toStdString();
 }
 
 } // namespace
