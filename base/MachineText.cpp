@@ -277,6 +277,19 @@ void IsoLocalTimes::Append(std::string& out, double elapsedSeconds) {
     if (!SplitElapsed(elapsedSeconds, seconds, ms)) {
         return;
     }
+    AppendSplit(out, seconds, ms);
+}
+
+void IsoLocalTimes::AppendAfterMs(std::string& out, std::int64_t ms) {
+    if (std::fabs(static_cast<double>(ms)) > kMaxElapsedSeconds * 1000) {
+        return;
+    }
+    // Whole seconds toward the past, so that the milliseconds are 0 to 999.
+    const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((999 - ms) / 1000);
+    AppendSplit(out, seconds, ms - seconds * 1000);
+}
+
+void IsoLocalTimes::AppendSplit(std::string& out, std::int64_t seconds, std::int64_t ms) {
     if (!valid_ || seconds != second_) {
         text_ = FormatIsoLocalTime(start_, static_cast<double>(seconds));
         second_ = seconds;

@@ -34,8 +34,12 @@ class IsoLocalTimes {
 public:
     explicit IsoLocalTimes(std::time_t start) : start_(start) {}
     void Append(std::string& out, double elapsedSeconds);
+    // The instant a whole number of milliseconds after the start.
+    void AppendAfterMs(std::string& out, std::int64_t ms);
 
 private:
+    void AppendSplit(std::string& out, std::int64_t seconds, std::int64_t ms);
+
     std::time_t start_;
     bool valid_ = false;
     std::int64_t second_ = 0;

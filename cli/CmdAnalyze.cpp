@@ -8,6 +8,7 @@
 #include "base/NativePath.h"
 #include "base/NumberFormat.h"
 #include "cli/CliCommon.h"
+#include "document/CaptureTimes.h"
 #include "document/QMDoc.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ void AxesArrays(JsonWriter& json, const std::array<std::vector<double>, 3>& axes
     json.EndObject();
 }
 
-bool WriteJson(const QString& file, const AnalysisResult& r) {
+bool WriteJson(const QString& file, const AnalysisResult& r, const char* captureTimes) {
     JsonWriter json(CliStdoutSink());
     json.BeginObject();
     json.Key("file").String(PrintableUtf8(file));
@@ -55,6 +56,9 @@ bool WriteJson(const QString& file, const AnalysisResult& r) {
     Count(json.Key("segment"), r.segment);
     json.Key("overlap").Number(r.overlap);
     Count(json.Key("captures"), r.captures);
+    if (captureTimes != nullptr) {
+        json.Key("capture_times").String(captureTimes);
+    }
     json.Key("gap_free_run").BeginArray();
     Count(json, r.run.first);
     Count(json, r.run.last);
@@ -138,7 +142,7 @@ std::string Table(const std::vector<std::vector<std::string>>& rows) {
     return out;
 }
 
-std::string Text(const QString& file, const AnalysisResult& r) {
+std::string Text(const QString& file, const AnalysisResult& r, const char* captureTimes) {
     const std::string unit(UnitName(r.units));
     std::string out;
     const std::vector<std::vector<std::string>> facts = {
@@ -158,7 +162,14 @@ std::string Text(const QString& file, const AnalysisResult& r) {
         {"Velocity band", Figure(r.band.lowHz) + " to " + Figure(r.band.highHz) + " Hz" +
                               (r.axes[0].band.bins == 0 ? " (no bins)" : "")},
     };
-    for (const auto& row : facts) {
+    std::vector<std::vector<std::string>> rows0 = facts;
+    if (captureTimes != nullptr) {
+        rows0.insert(rows0.begin() + 8,
+                     {"Capture times", std::string_view(captureTimes) == "recorded"
+                                           ? "recorded"
+                                           : "not recorded: taken as 2 s apart"});
+    }
+    for (const auto& row : rows0) {
         std::string line = row[0] + ':';
         line.resize(17, ' ');
         out += line + row[1] + '\n';
@@ -277,10 +288,15 @@ int RunAnalyze(const CliArgs& parsed) {
                                      .arg(QString::fromStdString(
                                          Figure(1.0 / doc.display().sampleInterval / 2.0))));
     }
-    if (format == QLatin1String("json")) {
-        return WriteJson(file, result) ? kExitOk : kExitInput;
+    // Records of captures say whether the document kept their times.
+    const char* captureTimes = nullptr;
+    if (CaptureCount(doc.record()) > 0) {
+        captureTimes = CaptureStartsOf(doc.record()).recorded ? "recorded" : "assumed_2s";
     }
-    return WriteStdout(Text(file, result)) ? kExitOk : kExitInput;
+    if (format == QLatin1String("json")) {
+        return WriteJson(file, result, captureTimes) ? kExitOk : kExitInput;
+    }
+    return WriteStdout(Text(file, result, captureTimes)) ? kExitOk : kExitInput;
 }
 
 } // namespace

@@ -23,7 +23,9 @@ void Field(std::string& out, const char* name, std::int64_t value) {
 // One JSON object: the header fields and is_real_time as numbers, then
 // "samples" ([x, y, z, vector sum] in g per sample), "positions" (one per
 // sample in Motion Detection records, else empty), "events" (texts) and
-// "readings" ([x, y, z] in milli-g per sample, or null without them).
+// "readings" ([x, y, z] in milli-g per sample, or null without them) and
+// "capture_starts_ms" (the UTC milliseconds of each 256-sample capture's
+// start the document records, or null when it records none).
 int DumpJson(const MeasurementRecord& r) {
     const MeasurementHeader& h = r.header;
     JsonWriter json(CliStdoutSink(), kFlushBytes);
@@ -68,6 +70,16 @@ int DumpJson(const MeasurementRecord& r) {
         json.BeginArray();
         for (const Reading& m : r.readings) {
             json.Break().BeginArray().Int(m.x).Int(m.y).Int(m.z).EndArray();
+        }
+        json.EndArray();
+    }
+    json.Break().Key("capture_starts_ms");
+    if (r.captureStartsMs.empty()) {
+        json.Null();
+    } else {
+        json.BeginArray();
+        for (const std::int64_t start : r.captureStartsMs) {
+            json.Int(start);
         }
         json.EndArray();
     }
@@ -151,7 +163,8 @@ QUIVER_CLI_DEFINE({
                 CliValue("--format", "text|json",
                          "text (the default) as above; json prints one object: the header fields "
                          "and is_real_time, then samples ([x, y, z, vector sum] in g), positions, "
-                         "events and readings ([x, y, z] in milli-g, or null).")},
+                         "events, readings ([x, y, z] in milli-g, or null) and capture_starts_ms "
+                         "(the UTC milliseconds of each 256-sample capture's start, or null).")},
     .run = &RunDump,
 });
 

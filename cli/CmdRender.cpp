@@ -13,6 +13,7 @@
 #include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "document/QMDoc.h"
+#include "reports/Export.h"
 #include "ui/graph/QMView.h"
 
 #include <QCoreApplication>
@@ -85,6 +86,11 @@ int RunRenderCommand(const CliArgs& a) {
         PrintError(error);
         return kExitInput;
     }
+    if (!MemoryHoldsPictures(size, QSize(), size, error)) {
+        PrintError(error);
+        return kExitInput;
+    }
+    const PictureWarningGuard guard;
     CliView cliView(doc, size);
     CQMView& view = cliView.view();
     if (a.Has(QStringLiteral("--no-summary"))) {
@@ -104,6 +110,10 @@ int RunRenderCommand(const CliArgs& a) {
         view.timer(GraphTimer::DragWatch).stop();
     }
     const QImage image = view.grab().toImage();
+    if (image.isNull() || guard.Warned()) {
+        PrintError(NotEnoughMemoryForPicture(size));
+        return kExitInput;
+    }
     // Encoded straight into the temporary file, which replaces OUT when
     // complete, at a low zlib level: the same pixels as the default level,
     // encoded several times faster, for a somewhat larger file.

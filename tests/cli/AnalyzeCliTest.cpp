@@ -57,7 +57,7 @@ TEST_F(AnalyzeCli, JsonHoldsOneObjectWithTheKeysInTheirOrder) {
         QStringLiteral(
             "{\"file\":\"%1\",\"sample_rate_hz\":256,\"samples\":512,\"full_resolution\":true,"
             "\"units\":\"g\",\"window\":\"flattop\",\"segment\":256,\"overlap\":0,\"captures\":2,"
-            "\"gap_free_run\":[0,511],\"axes\":{\"x\":{\"mean\":")
+            "\"capture_times\":\"assumed_2s\",\"gap_free_run\":[0,511],\"axes\":{\"x\":{\"mean\":")
             .arg(path)))
         << run.out.left(400).toStdString();
     const QString axisKeys = "\"mean\":.*,\"rms\":.*,\"ac_rms\":.*,\"peak\":.*,\"peak_to_peak\":.*,"
@@ -82,6 +82,17 @@ TEST_F(AnalyzeCli, JsonHoldsOneObjectWithTheKeysInTheirOrder) {
     EXPECT_EQ(spectrum["peak_hold"].toObject()["psd"].toObject()["z"].toArray().size(), 129);
     // Shortest round trip: 0.1 prints as 0.1, not 0.10000000000000001.
     EXPECT_FALSE(run.out.contains("00000000001"));
+
+    // Captures whose times the document keeps say so; the text says when they were assumed.
+    MeasurementRecord timed = TwoCaptures();
+    timed.captureStartsMs = {1'768'465'800'000, 1'768'465'802'500};
+    const QString withTimes = Document("timed.Quiver", timed);
+    const CliRun recorded = test::RunCli({"analyze", withTimes, "--format", "json"});
+    EXPECT_EQ(QJsonDocument::fromJson(recorded.stdoutBytes).object()["capture_times"].toString(),
+              "recorded");
+    EXPECT_TRUE(test::RunCli({"analyze", withTimes}).out.contains("\nCapture times:   recorded\n"));
+    EXPECT_TRUE(test::RunCli({"analyze", path})
+                    .out.contains("\nCapture times:   not recorded: taken as 2 s apart\n"));
 }
 
 TEST_F(AnalyzeCli, TextIsAnAlignedTableAndTheLargestPeaks) {

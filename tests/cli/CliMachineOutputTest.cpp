@@ -271,7 +271,8 @@ TEST_F(SummaryFormats, DumpJsonHoldsEveryFieldSampleAndEvent) {
     EXPECT_EQ(o["start_year"].toInt(), 2026);
     EXPECT_EQ(o["start_second"].toInt(), 50);
     EXPECT_EQ(o["is_real_time"].toInt(), 0);
-    EXPECT_EQ(o.size(), 20);
+    EXPECT_EQ(o.size(), 21);
+    EXPECT_TRUE(o["capture_starts_ms"].isNull()) << "a record of another rate has no captures";
     const QJsonArray samples = o["samples"].toArray();
     ASSERT_EQ(samples.size(), 40003);
     for (int i = 0; i < samples.size(); ++i) {
