@@ -65,6 +65,13 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     printer_ = std::make_unique<ReportPrinter>(*this);
     help_ = std::make_unique<HelpCommands>(*this);
     exports_ = std::make_unique<ExportCommands>(*this);
+    exports_->documentName = [this] { return documents_->documentName(); };
+    exports_->shownAnalysisOptions = [this]() -> std::optional<AnalysisOptions> {
+        if (analysis_ != nullptr && analysis_->isVisible()) {
+            return analysis_->CurrentOptions();
+        }
+        return std::nullopt;
+    };
 
     CreateActions();
     CreateMenus();

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quiver {
@@ -109,7 +110,10 @@ public:
     void Paint(QImage& img, bool forPrinter);
     // The same through any painter over a client area of `size` logical
     // pixels (an SVG generator, an image at a pixel ratio).
-    void Paint(QPainter& p, QSize size, bool forPrinter);
+    void Paint(QPainter& p, QSize size, bool forPrinter, const PictureStyle& picture = {});
+    // The samples the plot draws at a client area of `size`, laid out as a
+    // paint of that size lays them out (VisibleSamplesOf its frame).
+    std::optional<VisibleSamples> VisibleSamplesAt(QSize size);
     // The layout computation.
     void LayoutPoints();
     void ResetZoom();

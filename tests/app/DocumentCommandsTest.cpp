@@ -490,16 +490,19 @@ TEST_F(MainFrameTest, ExportWritesTheVisibleRangeOrAllAndKeepsTheChoice) {
     frame->doc().SetDisplayMode(DisplayMode::Graph);
     frame->RefreshCommandStates();
     EXPECT_TRUE(frame->action(cmd::kExportSamplesCsv)->isEnabled());
-    EXPECT_FALSE(frame->action(cmd::kExportSpectrumCsv)->isEnabled()) << "not a spectral record";
+    EXPECT_TRUE(frame->action(cmd::kExportSpectrumCsv)->isEnabled())
+        << "every record has an analysis spectrum";
 
-    // The range a zoom leaves on show: points 4 to 6 (1-based).
+    // The range the axis setup leaves on show: points 4 to 6 (1-based).
     frame->doc().mutableDisplay().firstIndex = 4;
     frame->doc().mutableDisplay().lastIndex = 6;
     prompts.fileAnswers = {Path("visible.csv"), Path("all.csv")};
-    prompts.optionAnswers = {true, false};
+    prompts.fieldAnswers = {{1, 0}, {0, 0}};
     frame->RunCommand(cmd::kExportSamplesCsv);
     frame->RunCommand(cmd::kExportSamplesCsv);
-    EXPECT_EQ(prompts.optionsShown, (std::vector<bool>{false, true})) << "the last choice";
+    ASSERT_EQ(prompts.fieldsShown.size(), 2u);
+    EXPECT_EQ(prompts.fieldsShown[0][0].value, 0);
+    EXPECT_EQ(prompts.fieldsShown[1][0].value, 1) << "the last choice";
     const QList<QByteArray> visible = ReadAll(Path("visible.csv")).split('\n');
     ASSERT_EQ(visible.size(), 2 + 3 + 1);
     EXPECT_TRUE(visible[2].startsWith("3,2026-03-05T10:11:11.500+00:00,1.5,")) << visible[2].data();

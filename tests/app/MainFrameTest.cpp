@@ -13,7 +13,6 @@
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 #include "logger/BackendFactory.h"
-#include "logger/LinkThread.h"
 #include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
 #include "support/MainFrameFixture.h"
@@ -207,7 +206,7 @@ TEST_F(MainFrameTest, StatusBarSaysWhenTheLoggerMayNotBeOpened) {
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isHidden());
     auto& sim = static_cast<CSimulatedLogger&>(*usb);
-    CLoggerLink poll(*usb, prompts, clock);
+    CLoggerLink poll(*usb);
     sim.faults().denied = true;
     EXPECT_FALSE(poll.ProbeLogger());
     EXPECT_FALSE(label->isHidden());
@@ -266,8 +265,7 @@ TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
 // handle to move it by; a disabled toolbar button is drawn greyed.
 TEST_F(MainFrameTest, DialogCaptionsGroupFontsAndToolbarLook) {
     frame->show();
-    CLinkThread linkThread;
-    CRunDlg run(*usb, prompts, clock, linkThread);
+    CRunDlg& run = frame->acquisition().runDialog();
     CColorSetupDlg color(frame->settings().colors);
     CAxisSetupDlg axis(frame->doc().display(), frame->settings(), false, prompts);
     struct ImageCase {

@@ -425,11 +425,25 @@ QImage CQMView::RenderImage(QSize clientSize, bool forPrinter) {
     return img;
 }
 
-void CQMView::DrawGraph(QPainter& painter, QSize size) {
-    model_.Paint(painter, size, true);
+void CQMView::DrawGraph(QPainter& painter, QSize size, const PictureOptions& options) {
+    PictureStyle picture;
+    picture.on = true;
+    picture.whiteBand = options.whiteBand;
+    model_.Paint(painter, size, true, picture);
     // The model now holds the layout of `size`: the next paint lays out again.
     needsRender_ = true;
     update();
+}
+
+std::optional<VisibleSamples> CQMView::ShownSamples() {
+    if (!isVisible()) {
+        return std::nullopt; // nothing on show to lay out
+    }
+    const std::optional<VisibleSamples> shown = model_.VisibleSamplesAt(size());
+    // The model now holds the layout of this look: the next paint lays out again.
+    needsRender_ = true;
+    update();
+    return shown;
 }
 
 // ---------------------------------------------------------------- events

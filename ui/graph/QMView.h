@@ -77,7 +77,11 @@ public:
     QImage RenderImage(QSize clientSize, bool forPrinter);
     // The exports' drawing: the graph as a paint for a printer draws it (the
     // band above the frame white, no child control), through any painter.
-    void DrawGraph(QPainter& painter, QSize size) override;
+    void DrawGraph(QPainter& painter, QSize size, const PictureOptions& options) override;
+    // The samples the time graph shows in its plot now, whatever made the
+    // range (a drag zoom, a scroll, the axis setup); nothing when it shows no
+    // time graph or is not on show.
+    std::optional<VisibleSamples> ShownSamples();
 
     // Layout of the last paint (or of the given size).
     const GraphLayout& layout() const { return model_.layout(); }
