@@ -175,7 +175,9 @@ def compare(cli, path, label, fs, readings, samples, run=None, window="hann",
     check(got["fullResolution"] == full, f"{what}: fullResolution {got['fullResolution']}")
     check(got["segment"] == nperseg, f"{what}: segment {got['segment']}, expected {nperseg}")
     check(got["overlap"] == used_overlap, f"{what}: overlap {got['overlap']}")
-    check(got["gapFreeRun"] == [first, last], f"{what}: gapFreeRun {got['gapFreeRun']}")
+    # Captures are segments of their own, never one gap-free run.
+    expected_run = None if spectral else [first, last]
+    check(got["gapFreeRun"] == expected_run, f"{what}: gapFreeRun {got['gapFreeRun']}")
     check(got["units"] == unit and got["window"] == window, f"{what}: units or window")
     captures = n // 256 if spectral else 0
     check(got["captures"] == captures, f"{what}: captures {got['captures']}, expected {captures}")
