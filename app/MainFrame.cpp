@@ -618,6 +618,11 @@ CAnalysisWindow& CMainFrame::analysisWindow() {
     if (analysis_ == nullptr) {
         analysis_ = new CAnalysisWindow(*doc_, settings_, prompts_, this);
         analysis_->SetBurstReadingQuery([this] { return flags_.readingActive; });
+        analysis_->SetVisibleRangeQuery(
+            [this] { return std::optional<VisibleRange>(view_->model().state().visible); });
+        analysis_->SetSaveCapturesHandler([this](const MeasurementRecord& captures) {
+            return documents_->SaveCaptures(captures);
+        });
     }
     return *analysis_;
 }
