@@ -73,6 +73,16 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     accessDenied_->setObjectName(QStringLiteral("accessDenied"));
     accessDenied_->setVisible(usb.accessNotice().denied());
     statusBar()->addWidget(accessDenied_);
+    // A document of several spectral captures: the time graph joins them.
+    auto* capturesNote = new QLabel(this);
+    capturesNote->setObjectName(QStringLiteral("capturesNote"));
+    capturesNote->setVisible(false);
+    statusBar()->addWidget(capturesNote);
+    connect(doc_.get(), &CQMDoc::recordReplaced, capturesNote, [this, capturesNote] {
+        const QString text = CapturesStatusText(doc_->record());
+        capturesNote->setText(text);
+        capturesNote->setVisible(!text.isEmpty());
+    });
     usb_ = &usb;
     // A download's transfer finds the logger on the link thread: the label is
     // reached through a queued call from there.
@@ -215,6 +225,22 @@ void CMainFrame::CreateActions() {
         a->setShortcut(acc.keys);
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
+    }
+    // Shortcuts of our own on menu commands, shown in the menus; none takes a
+    // key of the accelerators above. A disabled command ignores its key.
+    const struct {
+        int id;
+        QKeySequence keys;
+    } shortcuts[] = {
+        {cmd::kAnalysisWindow, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+        {cmd::kExportSamplesCsv, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {cmd::kDownload, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {cmd::kRun, QKeySequence(Qt::Key_F5)},
+        {cmd::kStopReading, QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+    };
+    for (const auto& s : shortcuts) {
+        actions_[s.id]->setShortcut(s.keys);
+        actions_[s.id]->setShortcutContext(Qt::WindowShortcut);
     }
 }
 

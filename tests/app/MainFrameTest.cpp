@@ -232,6 +232,86 @@ TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocu
     EXPECT_EQ(analysis.runner().outcome()->result.samples, 12u);
 }
 
+TEST_F(MainFrameTest, ShortcutsOfOurOwnAreInTheMenusAndNoKeyServesTwoCommands) {
+    const struct {
+        int id;
+        const char* keys;
+    } cases[] = {{cmd::kAnalysisWindow, "Ctrl+Shift+A"},
+                 {cmd::kExportSamplesCsv, "Ctrl+E"},
+                 {cmd::kDownload, "Ctrl+D"},
+                 {cmd::kRun, "F5"},
+                 {cmd::kStopReading, "Shift+F5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(frame->action(c.id)->shortcut(), QKeySequence(QString::fromLatin1(c.keys)));
+    }
+    QStringList keys;
+    for (const QAction* a : frame->findChildren<QAction*>()) {
+        if (!a->shortcut().isEmpty()) {
+            keys << a->shortcut().toString();
+        }
+    }
+    keys.sort();
+    EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(' ').toStdString();
+
+    // Ctrl+Shift+A opens the Analysis window.
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(frame.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(frame->hasAnalysisWindow());
+    EXPECT_TRUE(frame->analysisWindow().isVisible());
+}
+
+TEST_F(MainFrameTest, SaveCapturesOfTheAnalysisWindowIsASaveOfTheFrame) {
+    CQMDoc& doc = frame->doc();
+    doc.ClearCaptureHistory();
+    for (int c = 0; c < 3; ++c) {
+        MeasurementRecord r =
+            test::MakeRecord(0, {2026, 12, 24, 10, 0, static_cast<std::uint8_t>(2 * c)}, {});
+        for (int i = 0; i < 256; ++i) {
+            const Reading reading{static_cast<std::int16_t>(4 * (i % 50)), 0, 1000};
+            r.readings.push_back(reading);
+            r.samples.push_back(SampleOfReading(reading));
+        }
+        r.header.sampleCount = 256;
+        doc.AppendCapture({r.header, 1'000'000 + 2000 * c, r.samples, r.readings});
+        doc.ReplaceRecord(r);
+    }
+    // The status bar says how the main window shows several captures.
+    auto* note = frame->findChild<QLabel*>(QStringLiteral("capturesNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden()) << "one capture is the classic view";
+    doc.ReplaceRecord(doc.captureHistory().AsRecord());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), QStringLiteral("3 captures (the time graph joins them; the Analysis "
+                                           "window shows each at its time)"));
+
+    frame->RunCommand(cmd::kAnalysisWindow);
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    ASSERT_TRUE(analysis.saveCapturesButton().isEnabled());
+    prompts.fileAnswers = {Path(QStringLiteral("captures.Quiver")),
+                           Path(QStringLiteral("missing/x.Quiver"))};
+    analysis.saveCapturesButton().click();
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].request.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(prompts.log[0].request.initialName, QStringLiteral("Captures"));
+    MeasurementRecord saved;
+    ASSERT_EQ(ReadDocument(ReadAll(Path(QStringLiteral("captures.Quiver"))), saved),
+              DocumentReadStatus::Ok);
+    EXPECT_EQ(saved.samples.size(), 768u);
+    EXPECT_EQ(saved.readings.size(), 768u);
+    // A failed write is told; with the setting off, the classic form.
+    EXPECT_FALSE(analysis.SaveCaptures());
+    EXPECT_EQ(prompts.Messages().size(), 1);
+    frame->settings().keepReadings = false;
+    prompts.fileAnswers = {Path(QStringLiteral("classic.Quiver"))};
+    ASSERT_TRUE(analysis.SaveCaptures());
+    ASSERT_EQ(ReadDocument(ReadAll(Path(QStringLiteral("classic.Quiver"))), saved),
+              DocumentReadStatus::Ok);
+    EXPECT_TRUE(saved.readings.empty());
+}
+
 // Regression: maximising the graph by a double click turned the Instrument
 // window option off, and restoring turned it on whatever it had been.
 TEST_F(MainFrameTest, DoubleClickMaximisingKeepsTheInstrumentWindowOption) {

@@ -151,6 +151,16 @@ constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
 } // namespace
 
+QString CapturesStatusText(const MeasurementRecord& record) {
+    const std::size_t n = record.samples.size();
+    if (!record.header.IsSpectralCapture() || n % kCaptureSamples != 0 || n / kCaptureSamples < 2) {
+        return {};
+    }
+    return QStringLiteral("%1 captures (the time graph joins them; the Analysis window shows each "
+                          "at its time)")
+        .arg(n / kCaptureSamples);
+}
+
 std::optional<SampleRun> VisibleSampleRange(const MeasurementRecord& record,
                                             const DisplayState& display,
                                             const std::optional<VisibleRange>& shown) {
@@ -708,6 +718,11 @@ MeasurementRecord CAnalysisWindow::CapturesRecord() const {
         return doc_.record();
     }
     return {};
+}
+
+void CAnalysisWindow::SetSaveCapturesHandler(SaveCapturesHandler handler) {
+    saveCaptures_ = std::move(handler);
+    saveCapturesButton_->setEnabled(bursts_.count() > 0 && saveCaptures_ != nullptr);
 }
 
 bool CAnalysisWindow::SaveCaptures() {

@@ -70,7 +70,7 @@ public:
     // How "Save captures..." saves the captures (one record of K x 256 samples
     // with their start times): the frame's document commands. True when saved.
     using SaveCapturesHandler = std::function<bool(const MeasurementRecord&)>;
-    void SetSaveCapturesHandler(SaveCapturesHandler handler) { saveCaptures_ = std::move(handler); }
+    void SetSaveCapturesHandler(SaveCapturesHandler handler);
     // The captures as one record: the history's, or the burst document's.
     MeasurementRecord CapturesRecord() const;
     // Hands the captures to the handler; false when there is none or nothing to save.
@@ -250,6 +250,11 @@ private:
     CWaterfallPlot* waterfall_ = nullptr;
     QLabel* waterfallReadout_ = nullptr;
 };
+
+// The status bar's sentence for a spectral record of K > 1 captures: "K
+// captures (the time graph joins them; the Analysis window shows each at its
+// time)"; empty for any other record.
+QString CapturesStatusText(const MeasurementRecord& record);
 
 // The visible range of the main graph as samples of the record (0-based,
 // inclusive, within the samples a table has): the points `shown` of the
