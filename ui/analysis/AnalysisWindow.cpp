@@ -137,14 +137,14 @@ constexpr Column kColumns[] = {
     {"AC peak", true, "", "The largest |x - mean|: the peak on the base of AC RMS."},
     {"Peak-to-peak", true, "", "The largest sample minus the smallest."},
     {"Crest", false, "", "AC peak / AC RMS: a peak over an RMS on the same base."},
-    {"Velocity RMS", false, "mm/s",
+    {"Velocity\nRMS", false, "mm/s",
      "The RMS velocity over the band, from the Hann density divided by (2πf)² (after the "
      "high-pass, when one is set)."},
-    {"Velocity peak\n(sine-equiv.)", false, "mm/s",
+    {"Velocity\npeak\n(sine-equiv.)", false, "mm/s",
      "√2 × Velocity RMS: the peak of a sine of that RMS, not a measured peak."},
-    {"Displacement RMS", false, "µm",
+    {"Displacement\nRMS", false, "µm",
      "The RMS displacement over the band, from the Hann density divided by (2πf)⁴."},
-    {"Displacement peak\n(sine-equiv.)", false, "µm",
+    {"Displacement\npeak\n(sine-equiv.)", false, "µm",
      "√2 × Displacement RMS: the peak of a sine of that RMS, not a measured peak."},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
@@ -306,6 +306,7 @@ QWidget* CAnalysisWindow::BuildSpectrumPage() {
     auto* layout = new QVBoxLayout(page);
 
     burstRow_ = new QWidget(page);
+    burstRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* burstLayout = new QHBoxLayout(burstRow_);
     burstLayout->setContentsMargins(0, 0, 0, 0);
     average_ = new QCheckBox(QStringLiteral("Average"), burstRow_);
@@ -328,13 +329,19 @@ QWidget* CAnalysisWindow::BuildSpectrumPage() {
     auto* split = new QSplitter(Qt::Horizontal, page);
     plot_ = new CSpectrumPlot(split);
     split->addWidget(plot_);
-    peakTable_ = new QTableWidget(static_cast<int>(kPeaksPerAxis), 6, split);
+    // The peaks stay at the top of their column; the plot takes the height.
+    auto* peakColumn = new QWidget(split);
+    auto* peakLayout = new QVBoxLayout(peakColumn);
+    peakLayout->setContentsMargins(0, 0, 0, 0);
+    peakTable_ = new QTableWidget(static_cast<int>(kPeaksPerAxis), 6, peakColumn);
+    peakLayout->addWidget(peakTable_);
+    peakLayout->addStretch(1);
     peakTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     peakTable_->verticalHeader()->setVisible(false);
     peakTable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     peakTable_->setToolTip(QStringLiteral("The five largest peaks of each axis (bins above "
                                           "both neighbours, DC left out)."));
-    split->addWidget(peakTable_);
+    split->addWidget(peakColumn);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
     layout->addWidget(split, 1);
@@ -972,7 +979,7 @@ void CAnalysisWindow::OnResult() {
         if (col.acceleration) {
             title += QStringLiteral("\n(%1)").arg(unit);
         } else if (*col.unit != '\0') {
-            title += QStringLiteral(" (%1)").arg(QString::fromUtf8(col.unit));
+            title += QStringLiteral("\n(%1)").arg(QString::fromUtf8(col.unit));
         }
         auto* header = new QTableWidgetItem(title);
         header->setToolTip(QString::fromUtf8(col.definition));
