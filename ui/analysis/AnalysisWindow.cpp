@@ -956,6 +956,11 @@ void CAnalysisWindow::OnProgress(int percent) {
 
 void CAnalysisWindow::OnResult() {
     progress_->setVisible(refreshing());
+    if (refreshing()) {
+        // The other analysis (the record's or the reference's) is still to
+        // come: the tables and the plot are laid out once, with both.
+        return;
+    }
     const auto& outcome = runner_.outcome();
     if (!outcome) {
         return;
