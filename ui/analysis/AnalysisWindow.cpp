@@ -11,6 +11,7 @@
 #include "ui/analysis/WaterfallPlot.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quiver {
@@ -362,15 +364,16 @@ QWidget* CAnalysisWindow::BuildSpectrumPage() {
     axisTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(axisTable_);
 
-    comparisonTable_ = new QTableWidget(4, 9, page);
+    comparisonTable_ = new QTableWidget(4, 12, page);
     comparisonTable_->setVerticalHeaderLabels(
         {kAxisNames[0], kAxisNames[1], kAxisNames[2], QString::fromUtf8(kAxisNames[3])});
     comparisonTable_->setHorizontalHeaderLabels(
-        {QStringLiteral("AC RMS\nthis"), QStringLiteral("AC RMS\nreference"),
-         QStringLiteral("AC RMS Δ\n(dB, 20·log10)"), QStringLiteral("Velocity RMS\nthis"),
-         QStringLiteral("Velocity RMS\nreference"), QStringLiteral("Velocity Δ\n(dB, 20·log10)"),
-         QStringLiteral("Largest peak\n(Hz)"), QStringLiteral("Amplitude there\nthis / reference"),
-         QStringLiteral("Amplitude Δ\n(dB, 20·log10)")});
+        {QStringLiteral("AC RMS\nreference"), QStringLiteral("AC RMS Δ\nthis − ref."),
+         QStringLiteral("AC RMS Δ\n(dB, 20·log10)"), QStringLiteral("Velocity RMS\nreference"),
+         QStringLiteral("Velocity Δ\nthis − ref."), QStringLiteral("Velocity Δ\n(dB, 20·log10)"),
+         QStringLiteral("Largest peak\n(Hz)"), QStringLiteral("Amplitude\nthis"),
+         QStringLiteral("Amplitude\nreference"), QStringLiteral("Amplitude Δ\nthis − ref."),
+         QStringLiteral("Amplitude Δ\n(dB, 20·log10)"), QStringLiteral("PSD Δ\n(dB, 10·log10)")});
     comparisonTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     comparisonTable_->setToolTip(QStringLiteral(
         "This record beside the reference, analysed with the same options. Differences in dB "
@@ -1097,7 +1100,8 @@ void CAnalysisWindow::ShowSpectrum() {
         plot_->Clear();
         return;
     }
-    const QString thisName = documentName_.isEmpty() ? QStringLiteral("this") : documentName_;
+    const QString thisName =
+        documentName_.isEmpty() ? QStringLiteral("this record") : documentName_;
     const bool named = reference != nullptr;
     std::vector<PlotCurve> curves;
     SpectrumCurves referenceCurves;
@@ -1277,27 +1281,41 @@ void CAnalysisWindow::ShowComparison() {
         const AxisAnalysis& m = mine.axes[i];
         const AxisAnalysis& r = ref->axes[i];
         const double refAc = r.statistics.acRms * rescale;
-        comparisonTable_->setItem(a, 0, Cell(Number(m.statistics.acRms)));
-        comparisonTable_->setItem(a, 1, Cell(Number(refAc)));
-        comparisonTable_->setItem(a, 2, Cell(dbText(db(m.statistics.acRms, refAc))));
-        comparisonTable_->setItem(a, 3, Cell(Number(m.band.velocityRmsMmS)));
-        comparisonTable_->setItem(a, 4, Cell(Number(r.band.velocityRmsMmS)));
-        comparisonTable_->setItem(a, 5,
-                                  Cell(dbText(db(m.band.velocityRmsMmS, r.band.velocityRmsMmS))));
-        if (a == 3 || mine.frequencyHz != ref->frequencyHz) {
-            continue;
+        const auto difference = [](const std::optional<double>& x, const std::optional<double>& y) {
+            return x && y ? std::optional<double>(*x - *y) : std::nullopt;
+        };
+        const std::optional<double> cells[12] = {
+            refAc,
+            m.statistics.acRms - refAc,
+            db(m.statistics.acRms, refAc),
+            r.band.velocityRmsMmS,
+            difference(m.band.velocityRmsMmS, r.band.velocityRmsMmS),
+            db(m.band.velocityRmsMmS, r.band.velocityRmsMmS),
+        };
+        std::optional<double> row[12];
+        std::copy(std::begin(cells), std::end(cells), std::begin(row));
+        if (a != 3 && mine.frequencyHz == ref->frequencyHz) {
+            const auto peaks = LargestPeaks(mine.amplitude[i], mine.frequencyHz, 1);
+            if (!peaks.empty()) {
+                const std::size_t bin = peaks[0].bin;
+                const double theirs = ref->amplitude[i][bin] * rescale;
+                const double mineAt = mine.amplitude[i][bin];
+                row[6] = mine.frequencyHz[bin];
+                row[7] = mineAt;
+                row[8] = theirs;
+                row[9] = mineAt - theirs;
+                row[10] = db(mineAt, theirs);
+                const double theirPsd = ref->psd[i][bin] * rescale * rescale;
+                if (mine.psd[i][bin] > 0.0 && theirPsd > 0.0) {
+                    row[11] = 10.0 * std::log10(mine.psd[i][bin] / theirPsd);
+                }
+            }
         }
-        const auto peaks = LargestPeaks(mine.amplitude[i], mine.frequencyHz, 1);
-        if (peaks.empty()) {
-            continue;
+        const bool decibels[12] = {false, false, true,  false, false, true,
+                                   false, false, false, false, true,  true};
+        for (int c = 0; c < 12; ++c) {
+            comparisonTable_->setItem(a, c, Cell(decibels[c] ? dbText(row[c]) : Number(row[c])));
         }
-        const std::size_t bin = peaks[0].bin;
-        const double theirs = ref->amplitude[i][bin] * rescale;
-        comparisonTable_->setItem(a, 6, Cell(Number(mine.frequencyHz[bin])));
-        comparisonTable_->setItem(
-            a, 7,
-            Cell(QStringLiteral("%1 / %2").arg(Number(mine.amplitude[i][bin]), Number(theirs))));
-        comparisonTable_->setItem(a, 8, Cell(dbText(db(mine.amplitude[i][bin], theirs))));
     }
     FitRows(*comparisonTable_);
 }
@@ -1320,6 +1338,14 @@ void CAnalysisWindow::showEvent(QShowEvent* event) {
     if (dirty_) {
         ScheduleRefresh(0);
     }
+}
+
+void CAnalysisWindow::closeEvent(QCloseEvent* event) {
+    // The reference is kept until cleared or the window is closed.
+    if (reference_) {
+        ClearReference();
+    }
+    QWidget::closeEvent(event);
 }
 
 void CAnalysisWindow::hideEvent(QHideEvent* event) {

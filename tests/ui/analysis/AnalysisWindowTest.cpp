@@ -434,17 +434,21 @@ TEST_F(SpectrumUseTest, AComparisonWithItselfIsZeroAndWithADoubledToneSixDecibel
     QTableWidget& table = window.comparisonTable();
     EXPECT_TRUE(table.isVisible());
     EXPECT_EQ(table.item(0, 2)->text(), QStringLiteral("0.00")) << "AC RMS Δ";
-    EXPECT_EQ(table.item(0, 8)->text(), QStringLiteral("0.00")) << "amplitude Δ at the peak";
+    EXPECT_EQ(table.item(0, 10)->text(), QStringLiteral("0.00")) << "amplitude Δ at the peak";
+    EXPECT_EQ(table.item(0, 9)->text(), QStringLiteral("0"));
     // The reference is drawn dashed, the legend names both.
     EXPECT_EQ(plot().curves().size(), 6u);
     EXPECT_TRUE(plot().curves()[3].dashed);
+    EXPECT_EQ(plot().curves()[0].name, QStringLiteral("X (this record)"));
     EXPECT_EQ(plot().curves()[3].name, QStringLiteral("X (same.Quiver)"));
 
     // This record's 16 Hz tone is twice the reference's.
     ASSERT_TRUE(window.SetReference(louder));
     ASSERT_TRUE(WaitFor([&] { return Settled() && window.referenceResult() != nullptr; }));
     EXPECT_EQ(table.item(0, 6)->text(), QStringLiteral("16"));
-    EXPECT_NEAR(table.item(0, 8)->text().toDouble(), 6.02, 0.05);
+    EXPECT_NEAR(table.item(0, 10)->text().toDouble(), 6.02, 0.05) << "20·log10 of the amplitudes";
+    EXPECT_NEAR(table.item(0, 11)->text().toDouble(), 6.02, 0.05) << "10·log10 of the densities";
+    EXPECT_NEAR(table.item(0, 9)->text().toDouble(), 0.25, 0.005) << "0.5 g over 0.25 g";
     window.showBox().setCurrentIndex(2); // Difference
     ASSERT_EQ(plot().curves().size(), 3u);
     EXPECT_NEAR(plot().curves()[0].values[16], 6.02, 0.05);
@@ -459,6 +463,10 @@ TEST_F(SpectrumUseTest, AComparisonWithItselfIsZeroAndWithADoubledToneSixDecibel
     window.clearReferenceButton().click();
     EXPECT_EQ(window.referenceResult(), nullptr);
     EXPECT_FALSE(table.isVisible());
+    // Closing the window forgets the reference too.
+    ASSERT_TRUE(window.SetReference(louder));
+    window.close();
+    EXPECT_TRUE(window.referenceName().isEmpty());
 }
 
 TEST_F(SpectrumUseTest, VisibleRangeFollowsTheMainGraphsDragZoom) {
@@ -497,10 +505,20 @@ TEST_F(SpectrumUseTest, VisibleRangeFollowsTheMainGraphsDragZoom) {
 }
 
 TEST_F(SpectrumUseTest, TheWorkBoundIsSaidAndEveryChoiceSurvivesARestart) {
-    window.segmentBox().setCurrentIndex(window.segmentBox().findText(QStringLiteral("4096")));
+    doc.ReplaceRecord(TwoTones(4096, 0.5, 0.25, (10 << 2) | 0));
+    window.segmentBox().setCurrentIndex(window.segmentBox().findText(QStringLiteral("256")));
     window.overlapBox().setValue(0.99);
-    ASSERT_TRUE(WaitFor([&] { return Settled(); }));
-    EXPECT_EQ(window.runner().outcome()->status, AnalysisStatus::Ok) << "4096 points fit once";
+    ASSERT_TRUE(WaitFor(
+        [&] { return Settled() && window.runner().outcome()->status != AnalysisStatus::Ok; }));
+    EXPECT_EQ(window.runner().outcome()->status, AnalysisStatus::TooMuchWork);
+    EXPECT_TRUE(window.factsLabel().text().contains(
+        QStringLiteral("for a segment of 256 points over 4096 samples the largest overlap allowed "
+                       "is 0.9843.")))
+        << window.factsLabel().text().toStdString();
+    window.segmentBox().setCurrentIndex(window.segmentBox().findText(QStringLiteral("4096")));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Settled() && window.runner().outcome()->status == AnalysisStatus::Ok; }));
+    EXPECT_EQ(window.runner().outcome()->result.segments, 1u) << "4096 points fit once";
     window.overlapBox().setValue(0.5);
     window.showBox().setCurrentIndex(1);
     window.windowBox().setCurrentIndex(2);
