@@ -85,10 +85,44 @@ BurstSpectra BurstHistory::PeakHold() const {
     return peak;
 }
 
+namespace {
+WelchParams CaptureParams(WindowKind window) {
+    WelchParams p;
+    p.sampleRateHz = 256.0;
+    p.segment = kCaptureSamples;
+    p.overlap = 0;
+    p.window = window;
+    return p;
+}
+} // namespace
+
+CaptureAnalyser::CaptureAnalyser(WindowKind window)
+    : estimator_(CaptureParams(window)), frequencyHz_(BinFrequencies(256.0, kCaptureSamples)) {}
+
+bool CaptureAnalyser::Analyse(const MeasurementRecord& capture, AnalysisResult& out) {
+    if (capture.samples.size() != kCaptureSamples) {
+        return false;
+    }
+    out.sampleRateHz = 256.0;
+    out.samples = kCaptureSamples;
+    out.segment = kCaptureSamples;
+    out.segments = 1;
+    out.captures = 1;
+    out.units = AccelerationUnit::G;
+    out.window = estimator_.params().window;
+    out.fullResolution = UsesReadings(capture);
+    out.frequencyHz = frequencyHz_;
+    for (int axis = 0; axis < 3; ++axis) {
+        const AxisSeries series = AxisSeriesOf(capture, axis);
+        WelchResult w = estimator_.Run(series.values, series.size, series.stride);
+        out.amplitude[static_cast<std::size_t>(axis)] = AmplitudeOf(w.spectrum, kCaptureSamples);
+        out.psd[static_cast<std::size_t>(axis)] = std::move(w.density);
+    }
+    return true;
+}
+
 bool AnalyseCapture(const MeasurementRecord& capture, WindowKind window, AnalysisResult& out) {
-    AnalysisOptions options;
-    options.window = window;
-    return AnalyzeRecord(capture, 1.0 / 256.0, options, out) == AnalysisStatus::Ok;
+    return CaptureAnalyser(window).Analyse(capture, out);
 }
 
 bool BurstsOfRecord(const MeasurementRecord& record, std::int64_t headerStartMs, WindowKind window,
@@ -104,6 +138,7 @@ bool BurstsOfRecord(const MeasurementRecord& record, std::int64_t headerStartMs,
     MeasurementRecord one;
     one.header = record.header;
     one.header.sampleCount = static_cast<std::uint32_t>(kCaptureSamples);
+    CaptureAnalyser analyser(window);
     for (std::size_t c = 0; c < k; ++c) {
         const auto from = static_cast<std::ptrdiff_t>(c * kCaptureSamples);
         const auto to = from + static_cast<std::ptrdiff_t>(kCaptureSamples);
@@ -112,7 +147,7 @@ bool BurstsOfRecord(const MeasurementRecord& record, std::int64_t headerStartMs,
             one.readings.assign(record.readings.begin() + from, record.readings.begin() + to);
         }
         AnalysisResult result;
-        if (!AnalyseCapture(one, window, result)) {
+        if (!analyser.Analyse(one, result)) {
             return false;
         }
         history.Add(result, timed

@@ -7,6 +7,7 @@
 // amplitudes from the averaged spectrum (the root of the mean square
 // amplitude).
 #include "analysis/Analysis.h"
+#include "analysis/Welch.h"
 #include "document/MeasurementRecord.h"
 
 #include <array>
@@ -66,6 +67,21 @@ private:
 // starts over. False when the record is not a spectral one of whole captures.
 bool BurstsOfRecord(const MeasurementRecord& record, std::int64_t headerStartMs, WindowKind window,
                     BurstHistory& history);
+
+// The spectra of captures one by one, in g, as AnalyzeRecord takes them (the
+// readings when the capture has one per sample, each capture one segment of
+// 256 points), without its threads: a thousand captures take milliseconds.
+class CaptureAnalyser {
+public:
+    explicit CaptureAnalyser(WindowKind window);
+    // Fills the bins, the density and the amplitude of `out`; false when the
+    // capture is not 256 samples.
+    bool Analyse(const MeasurementRecord& capture, AnalysisResult& out);
+
+private:
+    WelchEstimator estimator_;
+    std::vector<double> frequencyHz_;
+};
 
 // One capture of 256 samples as the analysis reads it, in g.
 bool AnalyseCapture(const MeasurementRecord& capture, WindowKind window, AnalysisResult& out);

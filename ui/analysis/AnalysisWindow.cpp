@@ -469,6 +469,7 @@ void CAnalysisWindow::BuildLayout() {
     const auto redraw = [this] {
         ShowSpectrum();
         ShowBursts();
+        ShowFacts();
         RememberChoices();
     };
     connect(show_, &QComboBox::currentIndexChanged, this, redraw);
@@ -660,7 +661,10 @@ void CAnalysisWindow::SyncHistory() {
     const std::uint64_t dropped = history.dropped();
     bursts_.DropOldest(static_cast<std::size_t>(dropped - std::min(dropped, seenDropped_)));
     seenDropped_ = dropped;
-    const WindowKind window = Options().window;
+    if (bursts_.count() >= history.size()) {
+        return;
+    }
+    CaptureAnalyser analyser(Options().window);
     MeasurementRecord one;
     for (std::size_t i = bursts_.count(); i < history.size(); ++i) {
         const Capture& c = history.at(i);
@@ -670,7 +674,7 @@ void CAnalysisWindow::SyncHistory() {
         one.samples = c.samples;
         one.readings = c.readings.size() == c.samples.size() ? c.readings : std::vector<Reading>{};
         AnalysisResult result;
-        if (c.samples.size() != kCaptureSamples || !AnalyseCapture(one, window, result) ||
+        if (c.samples.size() != kCaptureSamples || !analyser.Analyse(one, result) ||
             !bursts_.Add(result, c.startMs)) {
             // Kept in step with the history: an unusable capture ends the
             // mirror here rather than shift every later one.
@@ -1077,6 +1081,9 @@ void CAnalysisWindow::ShowFacts() {
     }
     if (reference_) {
         facts += QStringLiteral(" Reference: %1.").arg(referenceName_);
+    } else if (show_->currentIndex() == kShowDifference) {
+        facts += QStringLiteral(" Difference needs a reference (Compare with...): the amplitude "
+                                "is shown.");
     }
     facts_->setText(facts);
 }
