@@ -10,6 +10,7 @@
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "document/Readings.h"
+#include "support/CliRunner.h"
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/analysis/SpectrumPlot.h"
@@ -22,6 +23,9 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -502,6 +506,26 @@ TEST_F(SpectrumUseTest, VisibleRangeFollowsTheMainGraphsDragZoom) {
     EXPECT_EQ(shown.axes[0].statistics.acRms, alone.axes[0].statistics.acRms);
     EXPECT_TRUE(window.factsLabel().text().contains(
         QStringLiteral("visible range: samples %1 to %2").arg(visible->first).arg(visible->last)));
+
+    // analyze --range over the same samples of the saved document says the same.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zoomed.Quiver"));
+    ASSERT_TRUE(SaveFileAtomically(
+        path, WriteDocument(doc.record(), static_cast<std::int32_t>(doc.record().samples.size()))));
+    const test::CliRun run =
+        test::RunCli({QStringLiteral("analyze"), path, QStringLiteral("--range"),
+                      QStringLiteral("%1,%2").arg(visible->first).arg(visible->last),
+                      QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(run.stdoutBytes).object();
+    EXPECT_EQ(o["samples"].toInt(), static_cast<int>(shown.samples));
+    const QJsonArray psd = o["spectrum"].toObject()["psd"].toObject()["x"].toArray();
+    ASSERT_EQ(psd.size(), static_cast<qsizetype>(shown.psd[0].size()));
+    for (qsizetype k = 0; k < psd.size(); ++k) {
+        EXPECT_EQ(psd[k].toDouble(), shown.psd[0][static_cast<std::size_t>(k)]) << k;
+    }
+    EXPECT_EQ(o["axes"].toObject()["x"].toObject()["acRms"].toDouble(),
+              shown.axes[0].statistics.acRms);
 }
 
 TEST_F(SpectrumUseTest, TheWorkBoundIsSaidAndEveryChoiceSurvivesARestart) {
