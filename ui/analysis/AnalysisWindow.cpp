@@ -1079,6 +1079,9 @@ void CAnalysisWindow::ShowFacts() {
                                 "the spectrum.")
                      .arg(Number(nyquist));
     }
+    if (!facts.endsWith(QLatin1Char('.'))) {
+        facts += QLatin1Char('.');
+    }
     if (reference_) {
         facts += QStringLiteral(" Reference: %1.").arg(referenceName_);
     } else if (show_->currentIndex() == kShowDifference) {
