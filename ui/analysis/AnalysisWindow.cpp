@@ -614,15 +614,20 @@ void CAnalysisWindow::ChooseBurstSource() {
     const BurstSource was = source_;
     const MeasurementRecord& record = doc_.record();
     const CaptureHistory& history = doc_.captureHistory();
-    // The record is the reading's when its last capture is the history's newest.
+    // The record is the reading's when its last capture is the history's
+    // newest, or while the repeated spectral reading runs (its next capture
+    // may be shown before the history has it).
+    const bool reading = burstQuery_ && burstQuery_() && record.header.IsSpectralCapture() &&
+                         record.samples.size() == kCaptureSamples;
     const bool fromHistory =
         !history.empty() && record.header.IsSpectralCapture() &&
         record.samples.size() >= kCaptureSamples &&
-        std::equal(record.samples.end() - static_cast<std::ptrdiff_t>(kCaptureSamples),
-                   record.samples.end(), history.captures().back().samples.begin(),
-                   history.captures().back().samples.end(), [](const Sample& a, const Sample& b) {
-                       return a.x == b.x && a.y == b.y && a.z == b.z;
-                   });
+        (reading ||
+         std::equal(record.samples.end() - static_cast<std::ptrdiff_t>(kCaptureSamples),
+                    record.samples.end(), history.captures().back().samples.begin(),
+                    history.captures().back().samples.end(), [](const Sample& a, const Sample& b) {
+                        return a.x == b.x && a.y == b.y && a.z == b.z;
+                    }));
     if (fromHistory || (!history.empty() && record.Empty())) {
         source_ = BurstSource::History;
     } else if (record.header.IsSpectralCapture() && !record.samples.empty() &&

@@ -259,6 +259,28 @@ TEST_F(CaptureSessionTest, AWindowOpenedAfterTwelveSecondsShowsEveryCapture) {
     EXPECT_EQ(saved.captureStartsMs.back(), 1'000'000 + 14000);
 }
 
+TEST_F(CaptureSessionTest, ACaptureShownBeforeTheHistoryHasItKeepsTheSession) {
+    bool reading = true;
+    doc.ClearCaptureHistory();
+    CAnalysisWindow window{doc, settings, prompts};
+    window.SetBurstReadingQuery([&] { return reading; });
+    for (int i = 0; i < 3; ++i) {
+        const MeasurementRecord burst = Burst(400);
+        doc.ReplaceRecord(burst); // shown first, kept next
+        doc.AppendCapture(CaptureOf(burst, 2000 * i));
+    }
+    window.resetButton().click();
+    const MeasurementRecord burst = Burst(800);
+    doc.ReplaceRecord(burst);
+    doc.AppendCapture(CaptureOf(burst, 6000));
+    EXPECT_EQ(window.bursts().count(), 4u);
+    EXPECT_EQ(window.bursts().averaged(), 1u) << "the reset holds";
+    // Once the reading is over, an opened single capture is a document of its own.
+    reading = false;
+    doc.ReplaceRecord(Burst(200));
+    EXPECT_EQ(window.bursts().count(), 1u);
+}
+
 TEST_F(CaptureSessionTest, TheCapsDropsAreSaidOnceAndTheOldestGo) {
     doc.SetCaptureLimit(4);
     doc.ClearCaptureHistory();
