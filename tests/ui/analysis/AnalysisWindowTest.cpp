@@ -423,6 +423,16 @@ TEST_F(SpectrumUseTest, DragZoomsWheelZoomsAndResetReturnsOnLogAxesToo) {
     ASSERT_TRUE(plot().zoomed());
     EXPECT_NEAR(plot().axes().frequency.low, 10, 0.5);
     EXPECT_NEAR(plot().axes().frequency.high, 30, 0.5);
+    // The middle button pans: dragged 10 Hz to the left, the range moves 10 Hz up.
+    const QPoint from = At(25);
+    const QPoint to = At(15);
+    QTest::mousePress(&plot(), Qt::MiddleButton, {}, from);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to), plot().mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(&plot(), &drag);
+    QTest::mouseRelease(&plot(), Qt::MiddleButton, {}, to);
+    EXPECT_NEAR(plot().axes().frequency.low, 20, 0.5);
+    EXPECT_NEAR(plot().axes().frequency.high, 40, 0.5);
     window.resetZoomButton().click();
     EXPECT_FALSE(plot().zoomed());
     EXPECT_EQ(plot().axes().frequency.high, before.frequency.high);
