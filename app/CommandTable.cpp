@@ -86,6 +86,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .text = "Samples as &CSV...",
          .prompt = "Export the samples as a CSV table",
          .menu = "&File/&Export",
+         .shortcut = "Ctrl+E",
          .run = [](CMainFrame& f) { f.exports_->SamplesCsv(); }},
         {.id = cmd::kExportSpectrumCsv,
          .text = "&Spectrum as CSV...",
@@ -134,6 +135,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Download data from your datalogger",
          .tip = "Data Download",
          .menu = "&Instrument",
+         .shortcut = "Ctrl+D",
          .toolbarSlot = 40,
          .run =
              [](CMainFrame& f) {
@@ -145,6 +147,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Read real-time data at a specific sampling rate.",
          .tip = "Read real-time data.",
          .menu = "&Instrument",
+         .shortcut = "F5",
          .toolbarSlot = 50,
          .run =
              [](CMainFrame& f) {
@@ -156,6 +159,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Stop Reading.",
          .tip = "Stop Reading.",
          .menu = "&Instrument",
+         .shortcut = "Shift+F5",
          .toolbarSlot = 60,
          .run = [](CMainFrame& f) { f.acquisition_->StopReading(); }},
         {.id = cmd::kSpectralReading,
@@ -200,6 +204,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Vibration analysis of the measurement shown.",
          .menu = "&Window",
          .separatorBefore = true,
+         .shortcut = "Ctrl+Shift+A",
          .run = [](CMainFrame& f) { f.ShowAnalysisWindow(); }},
 
         // Help.
