@@ -1,0 +1,789 @@
+#include "analysis/Events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+
+namespace quiver {
+
+namespace {
+
+constexpr double kDeg = 180.0 / std::numbers::pi;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// First and last index (inclusive) of samples that follow each other in time.
+struct Segment {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+// The record as the events read it: values in g, times in seconds after the start.
+class Series {
+public:
+    Series(const MeasurementRecord& record, double intervalS, std::time_t start)
+        : record_(record), dt_(intervalS) {
+        n_ = record.samples.size();
+        readings_ = record.readings.size() == n_;
+        const MeasurementHeader& h = record.header;
+        motion_ = !record.isRealTime && !h.IsSpectralCapture() && h.IsMotionDetection() &&
+                  record.samplePositions.size() == n_;
+        burst_ = h.IsSpectralCapture() && !record.isRealTime && n_ > 0 && n_ % 256 == 0;
+        if (burst_) {
+            captures_ = n_ / 256;
+            captureStartS_.resize(captures_);
+            timesKnown_ = record.captureStartsMs.size() == captures_;
+            for (std::size_t c = 0; c < captures_; ++c) {
+                captureStartS_[c] = timesKnown_
+                                        ? static_cast<double>(record.captureStartsMs[c]) / 1000.0 -
+                                              static_cast<double>(start)
+                                        : 2.0 * static_cast<double>(c);
+            }
+        }
+    }
+
+    std::size_t size() const { return n_; }
+    double dt() const { return dt_; }
+    bool readings() const { return readings_; }
+    bool motion() const { return motion_; }
+    bool burst() const { return burst_; }
+    std::size_t captures() const { return captures_; }
+    bool timesKnown() const { return timesKnown_; }
+
+    double Axis(std::size_t i, int axis) const {
+        if (readings_) {
+            const Reading& r = record_.readings[i];
+            return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) / 1000.0;
+        }
+        return record_.samples[i].Channel(axis);
+    }
+    double VectorSum(std::size_t i) const {
+        if (readings_) {
+            const Reading& r = record_.readings[i];
+            const double x = r.x, y = r.y, z = r.z;
+            return std::sqrt(x * x + y * y + z * z) / 1000.0;
+        }
+        return record_.samples[i].vectorSum;
+    }
+    bool Clipped(std::size_t i) const {
+        if (readings_) {
+            const Reading& r = record_.readings[i];
+            for (const std::int16_t v : {r.x, r.y, r.z}) {
+                if (v <= kReadingLowMg || v >= kReadingHighMg) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        const Sample& s = record_.samples[i];
+        constexpr double kLimit = kClipLimitG - 1e-9;
+        return std::fabs(s.x) >= kLimit || std::fabs(s.y) >= kLimit || std::fabs(s.z) >= kLimit;
+    }
+    double Time(std::size_t i) const {
+        if (motion_) {
+            return static_cast<double>(record_.samplePositions[i]) * dt_;
+        }
+        if (burst_) {
+            return captureStartS_[i / 256] + static_cast<double>(i % 256) * dt_;
+        }
+        return static_cast<double>(i) * dt_;
+    }
+
+    // The samples without a gap in time.
+    std::vector<Segment> Segments() const {
+        std::vector<Segment> out;
+        if (n_ == 0) {
+            return out;
+        }
+        if (burst_) {
+            for (std::size_t c = 0; c < captures_; ++c) {
+                out.push_back({c * 256, c * 256 + 255});
+            }
+        } else if (motion_) {
+            std::size_t first = 0;
+            for (std::size_t i = 1; i <= n_; ++i) {
+                if (i == n_ || static_cast<std::int64_t>(record_.samplePositions[i]) -
+                                       record_.samplePositions[i - 1] !=
+                                   1) {
+                    out.push_back({first, i - 1});
+                    first = i;
+                }
+            }
+        } else {
+            out.push_back({0, n_ - 1});
+        }
+        return out;
+    }
+    // The samples the gravity window may reach: the segments, except in
+    // Motion Detection records, whose recorded samples are all moving ones.
+    std::vector<Segment> GravitySegments() const {
+        if (motion_ && n_ > 0) {
+            return {{0, n_ - 1}};
+        }
+        return Segments();
+    }
+
+    // The first index whose time is at or after t (times rise with the index).
+    std::size_t FirstAtOrAfter(double t) const {
+        std::size_t lo = 0, hi = n_;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (Time(mid) < t) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        return lo;
+    }
+
+private:
+    const MeasurementRecord& record_;
+    double dt_;
+    std::size_t n_ = 0;
+    bool readings_ = false;
+    bool motion_ = false;
+    bool burst_ = false;
+    std::size_t captures_ = 0;
+    bool timesKnown_ = false;
+    std::vector<double> captureStartS_;
+};
+
+// The median of every centred window of 2·half + 1 values cut to [first, last],
+// from a sorted window that moves one value at a time.
+void RunningMedian(const std::vector<double>& v, Segment seg, std::size_t half,
+                   std::vector<double>& out) {
+    std::vector<double> window;
+    window.reserve(2 * half + 1);
+    auto insert = [&](double x) {
+        window.insert(std::upper_bound(window.begin(), window.end(), x), x);
+    };
+    for (std::size_t j = seg.first; j <= std::min(seg.last, seg.first + half); ++j) {
+        insert(v[j]);
+    }
+    for (std::size_t i = seg.first; i <= seg.last; ++i) {
+        const std::size_t m = window.size() / 2;
+        out[i] = window.size() % 2 == 1 ? window[m] : (window[m - 1] + window[m]) / 2.0;
+        if (i + half + 1 <= seg.last) {
+            insert(v[i + half + 1]);
+        }
+        if (i >= seg.first + half) {
+            window.erase(std::lower_bound(window.begin(), window.end(), v[i - half]));
+        }
+    }
+}
+
+struct Dynamic {
+    std::array<std::vector<double>, 3> gravity;
+    std::vector<double> magnitude; // |d|
+};
+
+Dynamic DynamicOf(const Series& s, std::size_t half) {
+    Dynamic d;
+    const std::size_t n = s.size();
+    d.magnitude.assign(n, 0.0);
+    std::vector<double> values(n);
+    const std::vector<Segment> segments = s.GravitySegments();
+    for (int axis = 0; axis < 3; ++axis) {
+        for (std::size_t i = 0; i < n; ++i) {
+            values[i] = s.Axis(i, axis);
+        }
+        std::vector<double>& g = d.gravity[static_cast<std::size_t>(axis)];
+        g.assign(n, 0.0);
+        for (const Segment& seg : segments) {
+            RunningMedian(values, seg, half, g);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const double e = values[i] - g[i];
+            d.magnitude[i] += e * e;
+        }
+    }
+    for (double& m : d.magnitude) {
+        m = std::sqrt(m);
+    }
+    return d;
+}
+
+Interval DurationOf(std::size_t samples, double dt) {
+    const double n = static_cast<double>(samples);
+    return {std::max(0.0, (n - 1.0) * dt), (n + 1.0) * dt};
+}
+
+ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size_t first,
+                    std::size_t last, bool withDeltaV) {
+    ShockEvent e;
+    e.kind = kind;
+    e.first = first;
+    e.last = last;
+    e.startS = s.Time(first);
+    e.durationS = DurationOf(last - first + 1, s.dt());
+    e.peakVectorSumG = -1.0;
+    e.peakDynamicG = -1.0;
+    std::array<double, 3> dv{};
+    for (std::size_t i = first; i <= last; ++i) {
+        if (d.magnitude[i] > e.peakDynamicG) {
+            e.peakDynamicG = d.magnitude[i];
+            e.peakDynamicIndex = i;
+        }
+        const double vs = s.VectorSum(i);
+        if (vs > e.peakVectorSumG) {
+            e.peakVectorSumG = vs;
+            e.peakVectorSumIndex = i;
+        }
+        for (std::size_t a = 0; a < 3; ++a) {
+            const double v = s.Axis(i, static_cast<int>(a)) - d.gravity[a][i];
+            if (std::fabs(v) > std::fabs(e.axisPeakG[a])) {
+                e.axisPeakG[a] = v;
+            }
+            dv[a] += v;
+        }
+        e.clipped = e.clipped || s.Clipped(i);
+    }
+    e.peakDynamicS = s.Time(e.peakDynamicIndex);
+    e.peakVectorSumS = s.Time(e.peakVectorSumIndex);
+    if (withDeltaV) {
+        e.deltaVMps =
+            std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) * s.dt() * kStandardGravity;
+    }
+    return e;
+}
+
+// The runs of samples in each segment for which `in(i)` holds, each passed to
+// `done(first, last)`.
+template <typename In, typename Done>
+void Runs(const std::vector<Segment>& segments, In in, Done done) {
+    for (const Segment& seg : segments) {
+        bool open = false;
+        std::size_t first = 0;
+        for (std::size_t i = seg.first; i <= seg.last; ++i) {
+            if (in(i)) {
+                if (!open) {
+                    open = true;
+                    first = i;
+                }
+            } else if (open) {
+                open = false;
+                done(first, i - 1);
+            }
+        }
+        if (open) {
+            done(first, seg.last);
+        }
+    }
+}
+
+// The runs of low samples of [from, to] (inclusive), a single high sample
+// inside a run not ending it; runs end at a segment's end.
+template <typename Low, typename Done>
+void FallRuns(const std::vector<Segment>& segments, std::size_t from, std::size_t to, Low low,
+              Done done) {
+    for (const Segment& seg : segments) {
+        const std::size_t a = std::max(seg.first, from);
+        const std::size_t b = std::min(seg.last, to);
+        if (a > b) {
+            continue;
+        }
+        bool open = false;
+        std::size_t first = 0;
+        std::size_t lastLow = 0;
+        for (std::size_t i = a; i <= b; ++i) {
+            if (low(i)) {
+                if (!open) {
+                    open = true;
+                    first = i;
+                }
+                lastLow = i;
+            } else if (open && i - lastLow > 1) {
+                open = false;
+                done(first, lastLow);
+            }
+        }
+        if (open) {
+            done(first, lastLow);
+        }
+    }
+}
+
+std::string Figure(double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+} // namespace
+
+const char* EventKindName(EventKind kind) {
+    switch (kind) {
+    case EventKind::Shock:
+        return "shock";
+    case EventKind::Motion:
+        return "motion";
+    case EventKind::FreeFall:
+        return "free_fall";
+    case EventKind::Tip:
+        return "tip";
+    }
+    return "shock";
+}
+
+const char* HeightQualityName(HeightQuality q) {
+    switch (q) {
+    case HeightQuality::Fine:
+        return "fine";
+    case HeightQuality::Coarse:
+        return "coarse";
+    case HeightQuality::Unknown:
+        return "unknown";
+    }
+    return "unknown";
+}
+
+void RollPitch(double x, double y, double z, double& rollDeg, double& pitchDeg) {
+    rollDeg = std::atan2(y, z) * kDeg;
+    pitchDeg = std::atan2(-x, std::sqrt(y * y + z * z)) * kDeg;
+}
+
+double AngleBetween(double roll1, double pitch1, double roll2, double pitch2) {
+    auto vec = [](double roll, double pitch) {
+        const double r = roll / kDeg, p = pitch / kDeg;
+        return std::array<double, 3>{-std::sin(p), std::cos(p) * std::sin(r),
+                                     std::cos(p) * std::cos(r)};
+    };
+    const auto a = vec(roll1, pitch1);
+    const auto b = vec(roll2, pitch2);
+    const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    return std::acos(std::clamp(dot, -1.0, 1.0)) * kDeg;
+}
+
+Interval DropHeight(std::size_t samples, double intervalS, HeightQuality& quality) {
+    if (samples == 0) {
+        quality = HeightQuality::Unknown;
+        return {};
+    }
+    const Interval t = DurationOf(samples, intervalS);
+    const Interval h{kStandardGravity * t.low * t.low / 2.0,
+                     kStandardGravity * t.high * t.high / 2.0};
+    quality = h.high > 1.5 * h.low ? HeightQuality::Coarse : HeightQuality::Fine;
+    return h;
+}
+
+std::optional<std::time_t> FreeFallTime(const std::string& text) {
+    int d = 0, mo = 0, y = 0, h = 0, mi = 0, s = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%d%c", &d, &mo, &y, &h, &mi, &s, &end) != 6) {
+        return std::nullopt;
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 0 || y > 99 || h > 23 || mi > 59 || s > 60 ||
+        h < 0 || mi < 0 || s < 0) {
+        return std::nullopt;
+    }
+    std::tm tm{};
+    tm.tm_year = 2000 + y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+std::vector<EventRow> EventTable(const EventsResult& r) {
+    std::vector<EventRow> rows;
+    for (std::size_t i = 0; i < r.shocks.size(); ++i) {
+        const ShockEvent& e = r.shocks[i];
+        rows.push_back(
+            {e.kind, i, e.startS, e.durationS, e.peakDynamicG, e.clipped, e.first, e.last});
+    }
+    for (std::size_t i = 0; i < r.falls.size(); ++i) {
+        const FreeFall& f = r.falls[i];
+        EventRow row;
+        row.kind = EventKind::FreeFall;
+        row.index = i;
+        row.startS = f.fall.samples > 0 ? f.fall.startS : f.timeS.value_or(f.impactS);
+        row.durationS = f.durationS;
+        row.peakG = f.impactG;
+        if (f.fall.samples > 0) {
+            row.first = f.fall.first;
+            row.last = f.fall.first + f.fall.samples - 1;
+        }
+        rows.push_back(row);
+    }
+    for (std::size_t i = 0; i < r.tips.size(); ++i) {
+        const TipEvent& t = r.tips[i];
+        EventRow row;
+        row.kind = EventKind::Tip;
+        row.index = i;
+        row.startS = t.startS;
+        row.durationS = {t.seconds, t.seconds};
+        rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const EventRow& a, const EventRow& b) { return a.startS < b.startS; });
+    return rows;
+}
+
+EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, std::time_t start,
+                           const EventOptions& options, EventsResult& out) {
+    const EventOptions& o = options;
+    if (record.samples.empty()) {
+        return EventsStatus::NoSamples;
+    }
+    if (!(std::isfinite(intervalS) && intervalS > 0.0)) {
+        return EventsStatus::NoSampleRate;
+    }
+    auto finiteAtLeast = [](double v, double low) { return std::isfinite(v) && v >= low; };
+    bool edgesRise = !o.binEdgesG.empty();
+    for (std::size_t i = 0; i < o.binEdgesG.size(); ++i) {
+        edgesRise = edgesRise && finiteAtLeast(o.binEdgesG[i], 0.0) &&
+                    (i == 0 || o.binEdgesG[i] > o.binEdgesG[i - 1]);
+    }
+    if (!finiteAtLeast(o.thresholdG, 0.0) || !(o.thresholdG > 0.0) ||
+        !finiteAtLeast(o.joinSeconds, 0.0) || !edgesRise || !(o.slotSeconds > 0.0) ||
+        !std::isfinite(o.slotSeconds) || !finiteAtLeast(o.freeFallLevelG, 0.0) ||
+        !finiteAtLeast(o.fallBeforeSeconds, 0.0) || !finiteAtLeast(o.fallAfterSeconds, 0.0) ||
+        !(o.tiltLimitDeg > 0.0 && o.tiltLimitDeg <= 180.0) || !std::isfinite(o.referenceRollDeg) ||
+        !std::isfinite(o.referencePitchDeg)) {
+        return EventsStatus::BadOptions;
+    }
+
+    const Series s(record, intervalS, start);
+    const std::size_t n = s.size();
+    const double dt = s.dt();
+    EventsResult r;
+    r.options = o;
+    r.intervalS = dt;
+    r.samplesCount = n;
+    r.fullResolution = s.readings();
+    r.motionDetection = s.motion();
+    r.burst = s.burst();
+    r.captures = s.captures();
+    r.captureTimesKnown = s.timesKnown();
+
+    const double lastTime = std::max(0.0, s.Time(n - 1));
+    const double slotCount = std::floor(lastTime / o.slotSeconds) + 1.0;
+    if (!(slotCount <= static_cast<double>(kMaxSlots))) {
+        return EventsStatus::TooManySlots;
+    }
+
+    const std::size_t half =
+        std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(0.5 / dt)));
+    r.gravityWindow = 2 * half + 1;
+    const Dynamic d = DynamicOf(s, half);
+    const std::vector<Segment> segments = s.Segments();
+    const bool deltaV = record.header.IsSpectralCapture() && !record.isRealTime;
+
+    // Shocks, or the motions of a Motion Detection record.
+    if (s.motion()) {
+        for (const Segment& seg : segments) {
+            ShockEvent e = Describe(s, d, EventKind::Motion, seg.first, seg.last, deltaV);
+            if (!o.thresholdGiven || e.peakDynamicG >= o.thresholdG) {
+                r.shocks.push_back(e);
+            }
+        }
+    } else {
+        for (const Segment& seg : segments) {
+            bool open = false;
+            std::size_t first = 0, last = 0;
+            Runs(
+                {seg}, [&](std::size_t i) { return d.magnitude[i] >= o.thresholdG; },
+                [&](std::size_t a, std::size_t b) {
+                    if (open && s.Time(a) - s.Time(last) < o.joinSeconds) {
+                        last = b;
+                        return;
+                    }
+                    if (open) {
+                        r.shocks.push_back(Describe(s, d, EventKind::Shock, first, last, deltaV));
+                    }
+                    open = true;
+                    first = a;
+                    last = b;
+                });
+            if (open) {
+                r.shocks.push_back(Describe(s, d, EventKind::Shock, first, last, deltaV));
+            }
+        }
+    }
+
+    // Histograms.
+    r.bins.push_back({0.0, o.binEdgesG.front()});
+    for (std::size_t i = 0; i < o.binEdgesG.size(); ++i) {
+        r.bins.push_back({o.binEdgesG[i], i + 1 < o.binEdgesG.size() ? o.binEdgesG[i + 1] : kInf});
+    }
+    auto binOf = [&](double v) {
+        return static_cast<std::size_t>(
+            std::upper_bound(o.binEdgesG.begin(), o.binEdgesG.end(), v) - o.binEdgesG.begin());
+    };
+    for (const ShockEvent& e : r.shocks) {
+        ++r.bins[binOf(e.peakDynamicG)].events;
+    }
+    r.timeAtLevelKnown = !s.motion();
+    if (r.timeAtLevelKnown) {
+        std::vector<std::size_t> counts(r.bins.size(), 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            ++counts[binOf(d.magnitude[i])];
+        }
+        for (std::size_t b = 0; b < counts.size(); ++b) {
+            r.bins[b].seconds = static_cast<double>(counts[b]) * dt;
+        }
+    }
+    Runs(
+        segments, [&](std::size_t i) { return d.magnitude[i] >= 2.0; },
+        [&](std::size_t a, std::size_t b) {
+            const std::size_t len = b - a + 1;
+            if (len > r.longestAbove2g.samples) {
+                r.longestAbove2g = {true, a, len, s.Time(a), static_cast<double>(len) * dt};
+            }
+        });
+
+    // Peak per slot; clipping.
+    r.slots.resize(static_cast<std::size_t>(slotCount));
+    for (std::size_t k = 0; k < r.slots.size(); ++k) {
+        r.slots[k].startS = static_cast<double>(k) * o.slotSeconds;
+        r.slots[k].peakDynamicG = -1.0;
+        r.slots[k].peakVectorSumG = -1.0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = s.Time(i);
+        const std::size_t k = std::min(r.slots.size() - 1,
+                                       static_cast<std::size_t>(std::max(0.0, t / o.slotSeconds)));
+        TimeSlot& slot = r.slots[k];
+        ++slot.samples;
+        if (d.magnitude[i] > slot.peakDynamicG) {
+            slot.peakDynamicG = d.magnitude[i];
+            slot.peakDynamicS = t;
+        }
+        const double vs = s.VectorSum(i);
+        if (vs > slot.peakVectorSumG) {
+            slot.peakVectorSumG = vs;
+            slot.peakVectorSumS = t;
+        }
+        if (s.Clipped(i)) {
+            ++r.clippedSamples;
+        }
+    }
+    for (TimeSlot& slot : r.slots) {
+        slot.peakDynamicG = std::max(0.0, slot.peakDynamicG);
+        slot.peakVectorSumG = std::max(0.0, slot.peakVectorSumG);
+    }
+
+    // Free falls.
+    auto low = [&](std::size_t i) { return s.VectorSum(i) <= o.freeFallLevelG; };
+    auto fillFall = [&](FreeFall& f, std::size_t first, std::size_t samples) {
+        f.fall = {first, samples, samples > 0 ? s.Time(first) : 0.0};
+        f.heightM = DropHeight(samples, dt, f.quality);
+        f.durationS = samples > 0 ? DurationOf(samples, dt) : Interval{};
+    };
+    for (const std::string& text : record.freeFallEvents) {
+        FreeFall f;
+        f.text = text;
+        const auto when = FreeFallTime(text);
+        if (when) {
+            f.timeS = std::difftime(*when, start);
+            const std::size_t a = s.FirstAtOrAfter(*f.timeS - o.fallBeforeSeconds);
+            std::size_t b = s.FirstAtOrAfter(std::nextafter(*f.timeS + o.fallAfterSeconds, kInf));
+            if (a < b) {
+                --b;
+                f.windowHasSamples = true;
+                f.impactG = -1.0;
+                for (std::size_t i = a; i <= b; ++i) {
+                    const double vs = s.VectorSum(i);
+                    if (vs > f.impactG) {
+                        f.impactG = vs;
+                        f.impactIndex = i;
+                    }
+                }
+                f.impactS = s.Time(f.impactIndex);
+                f.impactOffsetS = f.impactS - *f.timeS;
+                std::size_t bestFirst = 0, best = 0;
+                FallRuns(segments, a, b, low, [&](std::size_t x, std::size_t y) {
+                    if (y - x + 1 > best) {
+                        best = y - x + 1;
+                        bestFirst = x;
+                    }
+                });
+                fillFall(f, bestFirst, best);
+                if (best > 0) {
+                    f.fallOffsetS = f.fall.startS - *f.timeS;
+                }
+            }
+        }
+        r.falls.push_back(f);
+    }
+    const std::size_t loggerFalls = r.falls.size();
+    FallRuns(segments, 0, n - 1, low, [&](std::size_t x, std::size_t y) {
+        const std::size_t len = y - x + 1;
+        if (static_cast<double>(len - 1) * dt < kSeenFallSeconds - 1e-9) {
+            return;
+        }
+        for (std::size_t k = 0; k < loggerFalls; ++k) {
+            const FallRun& run = r.falls[k].fall;
+            if (run.samples > 0 && run.first <= y && x <= run.first + run.samples - 1) {
+                return;
+            }
+        }
+        FreeFall f;
+        f.fromLogger = false;
+        f.windowHasSamples = true;
+        f.impactG = -1.0;
+        // The impact: the largest vector sum of the fall and the after-window.
+        const std::size_t to =
+            std::max(y, s.FirstAtOrAfter(std::nextafter(s.Time(y) + o.fallAfterSeconds, kInf)) - 1);
+        for (std::size_t i = x; i <= std::min(to, n - 1); ++i) {
+            if (s.VectorSum(i) > f.impactG) {
+                f.impactG = s.VectorSum(i);
+                f.impactIndex = i;
+            }
+        }
+        f.impactS = s.Time(f.impactIndex);
+        fillFall(f, x, len);
+        r.falls.push_back(f);
+    });
+
+    // Tilt.
+    auto addPoint = [&](double t, double span, double x, double y, double z) {
+        if (std::sqrt(x * x + y * y + z * z) < 1e-9) {
+            return;
+        }
+        TiltPoint p;
+        p.timeS = t;
+        p.seconds = span;
+        RollPitch(x, y, z, p.rollDeg, p.pitchDeg);
+        r.tilt.push_back(p);
+    };
+    for (const Segment& seg : segments) {
+        if (dt >= 1.0) {
+            for (std::size_t i = seg.first; i <= seg.last; ++i) {
+                if (d.magnitude[i] < o.thresholdG) {
+                    addPoint(s.Time(i), dt, s.Axis(i, 0), s.Axis(i, 1), s.Axis(i, 2));
+                }
+            }
+            continue;
+        }
+        double second = std::floor(s.Time(seg.first) + 1e-9);
+        std::array<double, 3> sum{};
+        std::size_t count = 0;
+        auto flush = [&] {
+            if (count > 0) {
+                const double c = static_cast<double>(count);
+                addPoint(second, 1.0, sum[0] / c, sum[1] / c, sum[2] / c);
+            }
+            sum = {};
+            count = 0;
+        };
+        for (std::size_t i = seg.first; i <= seg.last; ++i) {
+            const double sec = std::floor(s.Time(i) + 1e-9);
+            if (sec != second) {
+                flush();
+                second = sec;
+            }
+            if (d.magnitude[i] < o.thresholdG) {
+                for (int a = 0; a < 3; ++a) {
+                    sum[static_cast<std::size_t>(a)] += s.Axis(i, a);
+                }
+                ++count;
+            }
+        }
+        flush();
+    }
+    if (o.referenceGiven) {
+        r.referenceFound = true;
+        r.referenceRollDeg = o.referenceRollDeg;
+        r.referencePitchDeg = o.referencePitchDeg;
+    } else {
+        double bestHeld = -1.0;
+        const double firstTime = r.tilt.empty() ? 0.0 : r.tilt.front().timeS;
+        for (const TiltPoint& p : r.tilt) {
+            if (p.timeS - firstTime >= kReferenceSeconds) {
+                break;
+            }
+            double held = 0.0;
+            for (const TiltPoint& q : r.tilt) {
+                if (q.timeS - firstTime >= kReferenceSeconds) {
+                    break;
+                }
+                if (AngleBetween(p.rollDeg, p.pitchDeg, q.rollDeg, q.pitchDeg) <=
+                    kReferenceToleranceDeg) {
+                    held += q.seconds;
+                }
+            }
+            if (held > bestHeld) {
+                bestHeld = held;
+                r.referenceFound = true;
+                r.referenceRollDeg = p.rollDeg;
+                r.referencePitchDeg = p.pitchDeg;
+            }
+        }
+    }
+    if (r.referenceFound) {
+        for (TiltPoint& p : r.tilt) {
+            p.angleDeg =
+                AngleBetween(p.rollDeg, p.pitchDeg, r.referenceRollDeg, r.referencePitchDeg);
+        }
+        std::size_t i = 0;
+        while (i < r.tilt.size()) {
+            if (r.tilt[i].angleDeg <= o.tiltLimitDeg) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j + 1 < r.tilt.size() && r.tilt[j + 1].angleDeg > o.tiltLimitDeg &&
+                   r.tilt[j + 1].timeS <= r.tilt[j].timeS + 1.5 * r.tilt[j].seconds) {
+                ++j;
+            }
+            TipEvent tip;
+            tip.startS = r.tilt[i].timeS;
+            tip.seconds = r.tilt[j].timeS + r.tilt[j].seconds - r.tilt[i].timeS;
+            for (std::size_t k = i; k <= j; ++k) {
+                if (r.tilt[k].angleDeg > tip.maxAngleDeg) {
+                    tip.maxAngleDeg = r.tilt[k].angleDeg;
+                    tip.rollDeg = r.tilt[k].rollDeg;
+                    tip.pitchDeg = r.tilt[k].pitchDeg;
+                }
+            }
+            if (tip.seconds >= kTipSeconds - 1e-9) {
+                r.tips.push_back(tip);
+            }
+            i = j + 1;
+        }
+    }
+
+    // What the data cannot give.
+    if (dt >= 0.05 - 1e-12) {
+        r.limits.push_back("At a sampling interval of " + Figure(dt, 3) +
+                           " s a shock of 2 to 20 ms cannot be timed: durations are intervals, "
+                           "peaks and impacts are sampled lower bounds.");
+    }
+    if (r.burst) {
+        r.limits.push_back("Bursts of 1 s every 2 s can miss events between captures.");
+        if (!r.captureTimesKnown) {
+            r.limits.push_back(
+                "The captures' times are not in the document: they are taken as 2 s apart "
+                "from the start.");
+        }
+    } else {
+        r.limits.push_back("The velocity change is given for 256 Hz records only.");
+    }
+    if (r.motionDetection) {
+        r.limits.push_back("A Motion Detection record holds the moving samples only: no time at "
+                           "level, and the slots count the recorded samples.");
+    }
+    if (!record.freeFallEvents.empty()) {
+        r.limits.push_back("The logger's free-fall times have whole seconds: each fall is looked "
+                           "for from " +
+                           Figure(o.fallBeforeSeconds, 1) + " s before to " +
+                           Figure(o.fallAfterSeconds, 1) + " s after its event.");
+    }
+    if (!r.referenceFound) {
+        r.limits.push_back("No quiet sample gives the orientation: no tilt.");
+    }
+    out = std::move(r);
+    return EventsStatus::Ok;
+}
+
+} // namespace quiver
