@@ -542,17 +542,17 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         });
 
     // Peak per slot; clipping.
-    r.slots.resize(static_cast<std::size_t>(slotCount));
-    for (std::size_t k = 0; k < r.slots.size(); ++k) {
-        r.slots[k].startS = static_cast<double>(k) * o.slotSeconds;
-        r.slots[k].peakDynamicG = -1.0;
-        r.slots[k].peakVectorSumG = -1.0;
+    r.slotPeaks.resize(static_cast<std::size_t>(slotCount));
+    for (std::size_t k = 0; k < r.slotPeaks.size(); ++k) {
+        r.slotPeaks[k].startS = static_cast<double>(k) * o.slotSeconds;
+        r.slotPeaks[k].peakDynamicG = -1.0;
+        r.slotPeaks[k].peakVectorSumG = -1.0;
     }
     for (std::size_t i = 0; i < n; ++i) {
         const double t = s.Time(i);
-        const std::size_t k = std::min(r.slots.size() - 1,
+        const std::size_t k = std::min(r.slotPeaks.size() - 1,
                                        static_cast<std::size_t>(std::max(0.0, t / o.slotSeconds)));
-        TimeSlot& slot = r.slots[k];
+        TimeSlot& slot = r.slotPeaks[k];
         ++slot.samples;
         if (d.magnitude[i] > slot.peakDynamicG) {
             slot.peakDynamicG = d.magnitude[i];
@@ -567,7 +567,7 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
             ++r.clippedSamples;
         }
     }
-    for (TimeSlot& slot : r.slots) {
+    for (TimeSlot& slot : r.slotPeaks) {
         slot.peakDynamicG = std::max(0.0, slot.peakDynamicG);
         slot.peakVectorSumG = std::max(0.0, slot.peakVectorSumG);
     }

@@ -210,7 +210,7 @@ struct EventsResult {
     std::vector<HistogramBin> bins; // underflow, edges, overflow
     bool timeAtLevelKnown = false;
     LevelRun longestAbove2g;
-    std::vector<TimeSlot> slots;
+    std::vector<TimeSlot> slotPeaks;
     std::vector<FreeFall> falls; // logger events first, then seen in samples
     std::vector<TiltPoint> tilt;
     bool referenceFound = false;

@@ -57,6 +57,12 @@ struct Settings {
     // made: VisibleRange=1 exports the samples of the visible range, 0 all of
     // them.
     std::optional<bool> exportVisibleRange;
+
+    // Ours: the Instrument menu's "Free-Fall Detection" ([Logger]
+    // FreeFallDetection, written once chosen): the free-fall detection bit
+    // (recordFlags bit 1) the next setup write carries. Unset, the stored
+    // setup's bit stands.
+    std::optional<bool> freeFallDetection;
 };
 
 } // namespace quiver

@@ -324,6 +324,9 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     if (const auto visible = f.Value(kExportSection, "VisibleRange")) {
         s.exportVisibleRange = *visible == "1";
     }
+    if (const auto freeFall = f.Value("Logger", "FreeFallDetection")) {
+        s.freeFallDetection = *freeFall == "1";
+    }
 }
 
 void ReadViewSettings(const ProfileFile& f, Settings& s) {
@@ -373,6 +376,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     }
     if (s.exportVisibleRange) {
         f.SetValue(kExportSection, "VisibleRange", *s.exportVisibleRange ? "1" : "0");
+    }
+    if (s.freeFallDetection) {
+        f.SetValue("Logger", "FreeFallDetection", *s.freeFallDetection ? "1" : "0");
     }
 }
 

@@ -28,7 +28,8 @@ bool ParseWhole(const QString& text, int low, int high, int& out) {
 int RunSetup(const QStringList& args) {
     CliArgs parsed;
     int status = kExitOk;
-    const QStringList options = {"--unit", "--mode", "--rate", "--thresholds", "--led", "--start"};
+    const QStringList options = {"--unit", "--mode",  "--rate",     "--thresholds",
+                                 "--led",  "--start", "--free-fall"};
     if (!ParseLoggerArgs(kName, args, options, 0, "setup takes options only", parsed, status)) {
         return status;
     }
@@ -107,6 +108,16 @@ int RunSetup(const QStringList& args) {
         }
     }
 
+    if (has("--free-fall")) {
+        if (value("--free-fall") == QLatin1String("on")) {
+            choices.freeFall = true;
+        } else if (value("--free-fall") == QLatin1String("off")) {
+            choices.freeFall = false;
+        } else {
+            return UsageError(kName, QStringLiteral("--free-fall takes on or off"));
+        }
+    }
+
     LoggerSession session;
     if (!session.Start(kName, parsed, status)) {
         return status;
@@ -139,9 +150,11 @@ int RunSetup(const QStringList& args) {
 QUIVER_CLI_COMMAND(
     "setup",
     "[--unit ms|s|min|h] [--rate N] [--led 10|20|30|0] [--mode normal|motion] "
-    "[--thresholds X,Y,Z] [--start manual|auto] " QUIVER_LOGGER_OPTIONS_USAGE,
+    "[--thresholds X,Y,Z] [--start manual|auto] [--free-fall on|off] " QUIVER_LOGGER_OPTIONS_USAGE,
     "Writes a setup to the logger; options left out keep the stored setup of the settings file, "
-    "which then holds the new one.",
+    "which then holds the new one. --free-fall sets the setup's free-fall detection bit (flags "
+    "bit 1), which asks the logger to record a free-fall event (its time) when it falls; "
+    "whether a logger acts on it shows in its downloaded header (download reports the bit).",
     &RunSetup);
 
 } // namespace quiver

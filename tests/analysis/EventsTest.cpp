@@ -160,13 +160,13 @@ TEST(Events, PeakPerSlot) {
     Put(r, 4000, 0.0, 0.0, 4.0);
     Put(r, 100, 0.0, 0.0, 2.0);
     const EventsResult e = Analysed(r, 1.0);
-    ASSERT_EQ(e.slots.size(), 2u);
-    EXPECT_NEAR(e.slots[1].peakDynamicG, 3.0, 1e-12);
-    EXPECT_DOUBLE_EQ(e.slots[1].peakDynamicS, 4000.0);
-    EXPECT_DOUBLE_EQ(e.slots[1].peakVectorSumG, 4.0);
-    EXPECT_DOUBLE_EQ(e.slots[1].startS, 3600.0);
-    EXPECT_EQ(e.slots[1].samples, 3600u);
-    EXPECT_NEAR(e.slots[0].peakDynamicG, 1.0, 1e-12);
+    ASSERT_EQ(e.slotPeaks.size(), 2u);
+    EXPECT_NEAR(e.slotPeaks[1].peakDynamicG, 3.0, 1e-12);
+    EXPECT_DOUBLE_EQ(e.slotPeaks[1].peakDynamicS, 4000.0);
+    EXPECT_DOUBLE_EQ(e.slotPeaks[1].peakVectorSumG, 4.0);
+    EXPECT_DOUBLE_EQ(e.slotPeaks[1].startS, 3600.0);
+    EXPECT_EQ(e.slotPeaks[1].samples, 3600u);
+    EXPECT_NEAR(e.slotPeaks[0].peakDynamicG, 1.0, 1e-12);
 
     EventOptions tiny;
     tiny.slotSeconds = 0.001;

@@ -239,6 +239,24 @@ TEST_F(LoggerCliTest, SetupIsStoredAndIsWhatTheNextDownloadHolds) {
     EXPECT_EQ(LoadSettings().setupBytes[5], 18);
 }
 
+TEST_F(LoggerCliTest, TheFreeFallBitIsWrittenAndReadBack) {
+    CliRun r = Cli(Sim({"setup", "--free-fall", "on"}));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(LoadSettings().setupBytes[2] & 0x02, 0x02);
+    const QString out = dir.filePath("memory.Quiver");
+    r = Cli(Sim({"download", out}));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(" free-fall events\nfree-fall detection on\n"))
+        << r.out.toStdString();
+
+    r = Cli(Sim({"setup", "--free-fall", "off"}));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(LoadSettings().setupBytes[2] & 0x02, 0);
+    r = Cli(Sim({"download", out}));
+    EXPECT_TRUE(r.out.endsWith("free-fall detection off\n")) << r.out.toStdString();
+    EXPECT_EQ(Cli(Sim({"setup", "--free-fall", "yes"})).status, 1);
+}
+
 TEST_F(LoggerCliTest, LiveAndSpectralSaveTheirAcquisition) {
     const QString live = dir.filePath("live.Quiver");
     CliRun r = Cli(Sim({"live", live, "--points", "7", "--rate-index", "0"}));
