@@ -193,10 +193,18 @@ void CMainFrame::CreateActions() {
               QStringLiteral("Save the logger's readings in steps of 4 mg beside the samples."),
               {});
 
-    for (int id : {cmd::kToggleTreePane, cmd::kToggleSummary, cmd::kKeepReadings}) {
+    AddAction(cmd::kFreeFallDetection, QStringLiteral("Free-Fall Detection"),
+              QStringLiteral("Ask the logger to record free-fall events: the bit is written with "
+                             "the next Datalogger Setup."),
+              {});
+
+    for (int id :
+         {cmd::kToggleTreePane, cmd::kToggleSummary, cmd::kKeepReadings, cmd::kFreeFallDetection}) {
         actions_[id]->setCheckable(true);
     }
     actions_[cmd::kKeepReadings]->setChecked(settings_.keepReadings);
+    actions_[cmd::kFreeFallDetection]->setChecked(
+        settings_.freeFallDetection.value_or((settings_.setupBytes[2] & 0x02) != 0));
 
     // Accelerators without a menu entry, on the window itself.
     const struct {
@@ -253,6 +261,7 @@ void CMainFrame::CreateMenus() {
     instrument->addAction(actions_[cmd::kPreviousMeasurement]);
     instrument->addSeparator();
     instrument->addAction(actions_[cmd::kFreeFallEvents]);
+    instrument->addAction(actions_[cmd::kFreeFallDetection]);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(actions_[cmd::kToggleTreePane]);
@@ -538,6 +547,9 @@ void CMainFrame::Dispatch(int id) {
     case cmd::kKeepReadings:
         // The action toggled itself before it was dispatched.
         settings_.keepReadings = actions_[cmd::kKeepReadings]->isChecked();
+        break;
+    case cmd::kFreeFallDetection:
+        settings_.freeFallDetection = actions_[cmd::kFreeFallDetection]->isChecked();
         break;
     case cmd::kFileNew:
         // The framework's new-document step: the record stays as it is.

@@ -232,6 +232,24 @@ TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocu
     EXPECT_EQ(analysis.runner().outcome()->result.samples, 12u);
 }
 
+TEST_F(MainFrameTest, FreeFallDetectionIsACheckableInstrumentItemKeptInTheSettings) {
+    QMenu* instrument = nullptr;
+    for (QAction* a : frame->menuBar()->actions()) {
+        if (a->text() == QStringLiteral("&Instrument")) {
+            instrument = a->menu();
+        }
+    }
+    ASSERT_NE(instrument, nullptr);
+    QAction* item = instrument->actions().back();
+    EXPECT_EQ(item->text(), QStringLiteral("Free-Fall Detection"));
+    ASSERT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked()) << "the default setup has the bit cleared";
+    EXPECT_FALSE(frame->settings().freeFallDetection);
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(frame->settings().freeFallDetection, std::optional<bool>(true));
+}
+
 // Regression: maximising the graph by a double click turned the Instrument
 // window option off, and restoring turned it on whatever it had been.
 TEST_F(MainFrameTest, DoubleClickMaximisingKeepsTheInstrumentWindowOption) {
