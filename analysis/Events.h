@@ -54,6 +54,7 @@
 //   with the most points within 5° of it) or the one given. A tip event: the
 //   angle between the gravity vector and the reference's above the limit
 //   (default 60°) for at least 2 s.
+#include "analysis/Units.h"
 #include "document/MeasurementRecord.h"
 
 #include <array>
@@ -66,7 +67,6 @@
 
 namespace quiver {
 
-inline constexpr double kStandardGravity = 9.80665;
 // A stored value at a reading limit: -16384 mg and +16380 mg cut to hundredths.
 inline constexpr double kClipLimitG = 16.38;
 inline constexpr std::int16_t kReadingLowMg = -16384;

@@ -13,6 +13,7 @@
 #include "logger/LoggerLink.h"
 #include "logger/UsbBackend.h"
 #include "ui/analysis/AnalysisWindow.h"
+#include "ui/analysis/EventsPage.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
 #include "ui/frame/AppImages.h"
@@ -630,8 +631,24 @@ CAnalysisWindow& CMainFrame::analysisWindow() {
     if (analysis_ == nullptr) {
         analysis_ = new CAnalysisWindow(*doc_, settings_, prompts_, this);
         analysis_->SetBurstReadingQuery([this] { return flags_.readingActive; });
+        connect(&analysis_->eventsPage(), &CEventsPage::zoomRequested, this,
+                [this](qint64 first, qint64 last) { ShowSamples(first, last); });
     }
     return *analysis_;
+}
+
+void CMainFrame::ShowSamples(qint64 first, qint64 last) {
+    // As the Axis setup's horizontal range: the points shown, then the zoom
+    // reset to them. A live reading keeps its own window.
+    DisplayState& d = doc_->display();
+    if (flags_.readingActive || d.shownCount <= 0) {
+        return;
+    }
+    d.firstIndex = static_cast<std::int32_t>(std::clamp<qint64>(first + 1, 1, d.shownCount));
+    d.lastIndex =
+        static_cast<std::int32_t>(std::clamp<qint64>(last + 1, d.firstIndex, d.shownCount));
+    view_->ResetZoom();
+    view_->InvalidateGraph();
 }
 
 void CMainFrame::ShowAnalysisWindow() {

@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
+#include "ui/analysis/EventsPage.h"
 #include "ui/analysis/SpectrumPlot.h"
 #include "ui/analysis/WaterfallPlot.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -121,7 +123,17 @@ CAnalysisWindow::CAnalysisWindow(CQMDoc& doc, Settings& settings, IPrompts& prom
 CAnalysisWindow::~CAnalysisWindow() = default;
 
 void CAnalysisWindow::BuildLayout() {
-    auto* top = new QVBoxLayout(this);
+    // The pages: the spectra, then the events.
+    pages_ = new QTabWidget(this);
+    pages_->setDocumentMode(true); // no frame: the pages keep the room they had
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pages_);
+    auto* spectra = new QWidget(pages_);
+    pages_->addTab(spectra, QStringLiteral("Spectra"));
+    events_ = new CEventsPage(doc_, pages_);
+    pages_->addTab(events_, QStringLiteral("Events"));
+    auto* top = new QVBoxLayout(spectra);
 
     auto* options = new QHBoxLayout;
     show_ = new QComboBox(this);

@@ -29,9 +29,11 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QGroupBox;
+class QTabWidget;
 
 namespace quiver {
 
+class CEventsPage;
 class CQMDoc;
 class CSpectrumPlot;
 class CWaterfallPlot;
@@ -78,6 +80,8 @@ public:
     QComboBox& showBox() { return *show_; }
     QComboBox& windowBox() { return *window_; }
     QComboBox& unitsBox() { return *units_; }
+    QTabWidget& pages() { return *pages_; }
+    CEventsPage& eventsPage() { return *events_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -116,6 +120,8 @@ private:
     AnalysisOptions copyOptions_;
     QTimer copyTimer_;
 
+    QTabWidget* pages_ = nullptr;
+    CEventsPage* events_ = nullptr;
     QComboBox* show_ = nullptr;
     QComboBox* window_ = nullptr;
     QComboBox* units_ = nullptr;
