@@ -1,15 +1,16 @@
 #include "analysis/Events.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <thread>
 
 namespace quiver {
 
 namespace {
-
 constexpr double kDeg = 180.0 / std::numbers::pi;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -18,6 +19,26 @@ struct Segment {
     std::size_t first = 0;
     std::size_t last = 0;
 };
+
+// Runs task(k) for k < tasks on up to `threads` threads (this one among them).
+template <typename Task> void ParallelFor(std::size_t tasks, Task task) {
+    const std::size_t threads =
+        std::min<std::size_t>(tasks, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < tasks; k = next++) {
+            task(k);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : pool) {
+        t.join();
+    }
+}
 
 // The record as the events read it: values in g, times in seconds after the start.
 class Series {
@@ -30,6 +51,36 @@ public:
         motion_ = !record.isRealTime && !h.IsSpectralCapture() && h.IsMotionDetection() &&
                   record.samplePositions.size() == n_;
         burst_ = h.IsSpectralCapture() && !record.isRealTime && n_ > 0 && n_ % 256 == 0;
+        if (!readings_) {
+            // Samples of whole hundredths (all a document of the logger holds)
+            // are read from 8 bytes each rather than 32.
+            hundredths_.resize(n_);
+            std::atomic<bool> whole{true};
+            constexpr std::size_t kPiece = 1 << 16;
+            ParallelFor((n_ + kPiece - 1) / kPiece, [&](std::size_t piece) {
+                bool ok = true;
+                const std::size_t end = std::min(n_, (piece + 1) * kPiece);
+                for (std::size_t i = piece * kPiece; ok && i < end; ++i) {
+                    const Sample& v = record.samples[i];
+                    for (int c = 0; c < 4; ++c) {
+                        const double g = v.Channel(c);
+                        const double x = g * 100.0;
+                        const double k = std::fabs(x) <= 16383.0
+                                             ? static_cast<double>(static_cast<std::int32_t>(
+                                                   x + (x < 0.0 ? -0.5 : 0.5)))
+                                             : 0.0;
+                        ok = ok && std::fabs(x) <= 16383.0 && k / 100.0 == g;
+                        hundredths_[i][static_cast<std::size_t>(c)] = static_cast<std::int16_t>(k);
+                    }
+                }
+                if (!ok) {
+                    whole = false;
+                }
+            });
+            if (!whole) {
+                hundredths_ = {};
+            }
+        }
         if (burst_) {
             captures_ = n_ / 256;
             captureStartS_.resize(captures_);
@@ -51,10 +102,24 @@ public:
     std::size_t captures() const { return captures_; }
     bool timesKnown() const { return timesKnown_; }
 
+    // Whether every value is a whole number of steps (milli-g or hundredths);
+    // Step gives it.
+    bool whole() const { return readings_ || !hundredths_.empty(); }
+    double scale() const { return readings_ ? 1000.0 : 100.0; }
+    std::int32_t Step(std::size_t i, int axis) const {
+        if (readings_) {
+            const Reading& r = record_.readings[i];
+            return axis == 0 ? r.x : axis == 1 ? r.y : r.z;
+        }
+        return hundredths_[i][static_cast<std::size_t>(axis)];
+    }
     double Axis(std::size_t i, int axis) const {
         if (readings_) {
             const Reading& r = record_.readings[i];
             return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) / 1000.0;
+        }
+        if (!hundredths_.empty()) {
+            return hundredths_[i][static_cast<std::size_t>(axis)] / 100.0;
         }
         return record_.samples[i].Channel(axis);
     }
@@ -64,9 +129,24 @@ public:
             const double x = r.x, y = r.y, z = r.z;
             return std::sqrt(x * x + y * y + z * z) / 1000.0;
         }
+        if (!hundredths_.empty()) {
+            return hundredths_[i][3] / 100.0;
+        }
         return record_.samples[i].vectorSum;
     }
+    bool AnyClipped(std::size_t first, std::size_t last) const {
+        for (std::size_t i = first; i <= last; ++i) {
+            if (Clipped(i)) {
+                return true;
+            }
+        }
+        return false;
+    }
     bool Clipped(std::size_t i) const {
+        if (!hundredths_.empty()) {
+            const auto& h = hundredths_[i];
+            return std::abs(h[0]) >= 1638 || std::abs(h[1]) >= 1638 || std::abs(h[2]) >= 1638;
+        }
         if (readings_) {
             const Reading& r = record_.readings[i];
             for (const std::int16_t v : {r.x, r.y, r.z}) {
@@ -148,6 +228,7 @@ private:
     std::size_t captures_ = 0;
     bool timesKnown_ = false;
     std::vector<double> captureStartS_;
+    std::vector<std::array<std::int16_t, 4>> hundredths_; // x, y, z, vector sum
 };
 
 // The median of every centred window of 2·half + 1 values cut to [first, last],
@@ -174,34 +255,162 @@ void RunningMedian(const std::vector<double>& v, Segment seg, std::size_t half,
     }
 }
 
+// The quasi-static gravity of each sample and axis, and |d|. Gravity is kept
+// in half steps of the values (a median of whole steps is a whole or a half
+// step), 2 bytes a value; an axis whose values are not whole steps keeps
+// doubles.
 struct Dynamic {
-    std::array<std::vector<double>, 3> gravity;
-    std::vector<double> magnitude; // |d|
+    double scale = 100.0; // steps per g
+    std::array<std::vector<std::int16_t>, 3> halfSteps;
+    std::array<std::vector<double>, 3> exact; // for axes that are not whole steps
+    std::vector<double> magnitude;            // |d|
+    double Gravity(std::size_t axis, std::size_t i) const {
+        return exact[axis].empty() ? halfSteps[axis][i] / (2.0 * scale) : exact[axis][i];
+    }
 };
+
+// The medians of the windows of the samples first to last (inclusive) of a
+// segment, each window 2·half + 1 values cut to the segment. `steps` holds the
+// values of [lo, hi] as whole steps of 1/scale g (|step| < 32,768), steps[0]
+// being sample lo; a count per step and the step that holds the median move as
+// values come and go, so each sample costs a few steps of the count table
+// instead of a sorted insertion. The table is left empty.
+void RunningMedianOfSteps(const std::vector<std::int32_t>& steps, std::size_t lo, Segment seg,
+                          std::size_t first, std::size_t last, std::size_t half,
+                          std::vector<std::uint32_t>& counts, std::vector<std::int16_t>& out) {
+    constexpr std::int32_t kOffset = 32768;
+    auto at = [&](std::size_t i) { return steps[i - lo] + kOffset; };
+    std::int64_t size = 0;
+    std::int32_t m = at(first); // the step of the lower median
+    std::int64_t below = 0;     // values of the window below step m
+    auto add = [&](std::size_t i, int delta) {
+        const std::int32_t b = at(i);
+        counts[static_cast<std::size_t>(b)] += static_cast<std::uint32_t>(delta);
+        below += b < m ? delta : 0;
+        size += delta;
+    };
+    const std::size_t windowFirst = first >= seg.first + half ? first - half : seg.first;
+    for (std::size_t j = windowFirst; j <= std::min(seg.last, first + half); ++j) {
+        add(j, 1);
+    }
+    for (std::size_t i = first; i <= last; ++i) {
+        const std::int64_t rank = (size - 1) / 2;
+        while (below > rank) {
+            --m;
+            below -= counts[static_cast<std::size_t>(m)];
+        }
+        while (below + counts[static_cast<std::size_t>(m)] <= rank) {
+            below += counts[static_cast<std::size_t>(m)];
+            ++m;
+        }
+        std::int32_t twice = 2 * (m - kOffset);
+        if (size % 2 == 0 && below + counts[static_cast<std::size_t>(m)] <= rank + 1) {
+            std::int32_t upper = m + 1;
+            while (counts[static_cast<std::size_t>(upper)] == 0) {
+                ++upper;
+            }
+            twice = (m - kOffset) + (upper - kOffset);
+        }
+        out[i] = static_cast<std::int16_t>(twice);
+        if (i == last) {
+            break; // the window of `last` stays, to be taken out below
+        }
+        if (i + half + 1 <= seg.last) {
+            add(i + half + 1, 1);
+        }
+        if (i >= seg.first + half) {
+            add(i - half, -1);
+        }
+    }
+    // Take out the window of `last`.
+    const std::size_t restFirst = last >= seg.first + half ? last - half : seg.first;
+    for (std::size_t j = restFirst; j <= std::min(seg.last, last + half); ++j) {
+        counts[static_cast<std::size_t>(at(j))] -= 1;
+    }
+}
+
+// Samples per task of the passes that run on several threads.
+constexpr std::size_t kChunk = 1 << 16;
 
 Dynamic DynamicOf(const Series& s, std::size_t half) {
     Dynamic d;
     const std::size_t n = s.size();
-    d.magnitude.assign(n, 0.0);
-    std::vector<double> values(n);
-    const std::vector<Segment> segments = s.GravitySegments();
-    for (int axis = 0; axis < 3; ++axis) {
-        for (std::size_t i = 0; i < n; ++i) {
-            values[i] = s.Axis(i, axis);
-        }
-        std::vector<double>& g = d.gravity[static_cast<std::size_t>(axis)];
-        g.assign(n, 0.0);
-        for (const Segment& seg : segments) {
-            RunningMedian(values, seg, half, g);
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const double e = values[i] - g[i];
-            d.magnitude[i] += e * e;
+    // Readings are whole milli-g, samples whole hundredths of a g; both within
+    // ±16,384 steps, so twice a step fits 16 bits.
+    d.scale = s.scale();
+    const bool whole = s.whole();
+    struct Task {
+        int axis;
+        Segment seg;
+        std::size_t first, last;
+    };
+    std::vector<Task> tasks;
+    for (const Segment& seg : s.GravitySegments()) {
+        for (std::size_t first = seg.first; first <= seg.last; first += kChunk) {
+            const std::size_t last = std::min(seg.last, first + kChunk - 1);
+            for (int axis = 0; axis < 3; ++axis) {
+                tasks.push_back({axis, seg, first, last});
+            }
         }
     }
-    for (double& m : d.magnitude) {
-        m = std::sqrt(m);
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (whole) {
+            d.halfSteps[a].resize(n);
+        } else {
+            d.exact[a].resize(n);
+        }
     }
+    ParallelFor(tasks.size(), [&](std::size_t k) {
+        const Task& t = tasks[k];
+        const std::size_t axis = static_cast<std::size_t>(t.axis);
+        const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
+        const std::size_t hi = std::min(t.seg.last, t.last + half);
+        if (whole) {
+            std::vector<std::int32_t> steps(hi - lo + 1);
+            for (std::size_t i = lo; i <= hi; ++i) {
+                steps[i - lo] = s.Step(i, t.axis);
+            }
+            thread_local std::vector<std::uint32_t> counts(65536, 0);
+            RunningMedianOfSteps(steps, lo, t.seg, t.first, t.last, half, counts,
+                                 d.halfSteps[axis]);
+            return;
+        }
+        // Windows inside [lo, hi] never reach past it: the medians of that
+        // stretch alone are those of the segment.
+        std::vector<double> values(hi - lo + 1), out(hi - lo + 1);
+        for (std::size_t i = lo; i <= hi; ++i) {
+            values[i - lo] = s.Axis(i, t.axis);
+        }
+        RunningMedian(values, {0, hi - lo}, half, out);
+        std::copy(out.begin() + static_cast<std::ptrdiff_t>(t.first - lo),
+                  out.begin() + static_cast<std::ptrdiff_t>(t.last - lo) + 1,
+                  d.exact[axis].begin() + static_cast<std::ptrdiff_t>(t.first));
+    });
+    d.magnitude.resize(n);
+    ParallelFor((n + kChunk - 1) / kChunk, [&](std::size_t k) {
+        const std::size_t end = std::min(n, (k + 1) * kChunk);
+        if (whole) {
+            // In half steps: 2·value − 2·gravity, exact in integers.
+            const double unit = 2.0 * d.scale;
+            for (std::size_t i = k * kChunk; i < end; ++i) {
+                std::int64_t sum = 0;
+                for (std::size_t a = 0; a < 3; ++a) {
+                    const std::int64_t e = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
+                    sum += e * e;
+                }
+                d.magnitude[i] = std::sqrt(static_cast<double>(sum)) / unit;
+            }
+            return;
+        }
+        for (std::size_t i = k * kChunk; i < end; ++i) {
+            double sum = 0.0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                const double e = s.Axis(i, static_cast<int>(a)) - d.Gravity(a, i);
+                sum += e * e;
+            }
+            d.magnitude[i] = std::sqrt(sum);
+        }
+    });
     return d;
 }
 
@@ -221,6 +430,34 @@ ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size
     e.peakVectorSumG = -1.0;
     e.peakDynamicG = -1.0;
     std::array<double, 3> dv{};
+    if (s.whole() && !s.readings()) {
+        // Whole hundredths: the dynamic values in half steps, as integers.
+        std::array<std::int64_t, 3> peak{}, sum{};
+        std::int32_t vsPeak = -1;
+        for (std::size_t i = first; i <= last; ++i) {
+            if (d.magnitude[i] > e.peakDynamicG) {
+                e.peakDynamicG = d.magnitude[i];
+                e.peakDynamicIndex = i;
+            }
+            const std::int32_t vs = s.Step(i, 3);
+            if (vs > vsPeak) {
+                vsPeak = vs;
+                e.peakVectorSumIndex = i;
+            }
+            for (std::size_t a = 0; a < 3; ++a) {
+                const std::int64_t v = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
+                peak[a] = std::abs(v) > std::abs(peak[a]) ? v : peak[a];
+                sum[a] += v;
+            }
+        }
+        e.clipped = s.AnyClipped(first, last);
+        e.peakVectorSumG = vsPeak / 100.0;
+        for (std::size_t a = 0; a < 3; ++a) {
+            e.axisPeakG[a] = static_cast<double>(peak[a]) / 200.0;
+            dv[a] = static_cast<double>(sum[a]) / 200.0;
+        }
+        first = last + 1; // done
+    }
     for (std::size_t i = first; i <= last; ++i) {
         if (d.magnitude[i] > e.peakDynamicG) {
             e.peakDynamicG = d.magnitude[i];
@@ -232,7 +469,7 @@ ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size
             e.peakVectorSumIndex = i;
         }
         for (std::size_t a = 0; a < 3; ++a) {
-            const double v = s.Axis(i, static_cast<int>(a)) - d.gravity[a][i];
+            const double v = s.Axis(i, static_cast<int>(a)) - d.Gravity(a, i);
             if (std::fabs(v) > std::fabs(e.axisPeakG[a])) {
                 e.axisPeakG[a] = v;
             }
@@ -305,6 +542,12 @@ void FallRuns(const std::vector<Segment>& segments, std::size_t from, std::size_
     }
 }
 
+// The unit gravity vector of an orientation.
+std::array<double, 3> UnitOf(double rollDeg, double pitchDeg) {
+    const double r = rollDeg / kDeg, p = pitchDeg / kDeg;
+    return {-std::sin(p), std::cos(p) * std::sin(r), std::cos(p) * std::cos(r)};
+}
+
 std::string Figure(double v, int digits) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", digits, v);
@@ -339,19 +582,26 @@ const char* HeightQualityName(HeightQuality q) {
     return "unknown";
 }
 
+double TiltPoint::RollDeg() const {
+    double roll = 0.0, pitch = 0.0;
+    RollPitch(unit[0], unit[1], unit[2], roll, pitch);
+    return roll;
+}
+
+double TiltPoint::PitchDeg() const {
+    double roll = 0.0, pitch = 0.0;
+    RollPitch(unit[0], unit[1], unit[2], roll, pitch);
+    return pitch;
+}
+
 void RollPitch(double x, double y, double z, double& rollDeg, double& pitchDeg) {
     rollDeg = std::atan2(y, z) * kDeg;
     pitchDeg = std::atan2(-x, std::sqrt(y * y + z * z)) * kDeg;
 }
 
 double AngleBetween(double roll1, double pitch1, double roll2, double pitch2) {
-    auto vec = [](double roll, double pitch) {
-        const double r = roll / kDeg, p = pitch / kDeg;
-        return std::array<double, 3>{-std::sin(p), std::cos(p) * std::sin(r),
-                                     std::cos(p) * std::cos(r)};
-    };
-    const auto a = vec(roll1, pitch1);
-    const auto b = vec(roll2, pitch2);
+    const auto a = UnitOf(roll1, pitch1);
+    const auto b = UnitOf(roll2, pitch2);
     const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     return std::acos(std::clamp(dot, -1.0, 1.0)) * kDeg;
 }
@@ -524,9 +774,15 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     }
     r.timeAtLevelKnown = !s.motion();
     if (r.timeAtLevelKnown) {
+        // Most samples are quiet: the bins are tried from the lowest.
         std::vector<std::size_t> counts(r.bins.size(), 0);
+        const std::size_t edges = o.binEdgesG.size();
         for (std::size_t i = 0; i < n; ++i) {
-            ++counts[binOf(d.magnitude[i])];
+            std::size_t b = 0;
+            while (b < edges && d.magnitude[i] >= o.binEdgesG[b]) {
+                ++b;
+            }
+            ++counts[b];
         }
         for (std::size_t b = 0; b < counts.size(); ++b) {
             r.bins[b].seconds = static_cast<double>(counts[b]) * dt;
@@ -548,10 +804,18 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         r.slotPeaks[k].peakDynamicG = -1.0;
         r.slotPeaks[k].peakVectorSumG = -1.0;
     }
+    // The slot of each sample, found again only when a sample leaves it.
+    std::size_t k = 0;
+    double slotStart = kInf, slotEnd = -kInf;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = s.Time(i);
-        const std::size_t k = std::min(r.slotPeaks.size() - 1,
-                                       static_cast<std::size_t>(std::max(0.0, t / o.slotSeconds)));
+        if (!(t >= slotStart && t < slotEnd)) {
+            k = std::min(r.slotPeaks.size() - 1,
+                         static_cast<std::size_t>(std::max(0.0, t / o.slotSeconds)));
+            slotStart = k == 0 ? -kInf : static_cast<double>(k) * o.slotSeconds;
+            slotEnd =
+                k + 1 == r.slotPeaks.size() ? kInf : static_cast<double>(k + 1) * o.slotSeconds;
+        }
         TimeSlot& slot = r.slotPeaks[k];
         ++slot.samples;
         if (d.magnitude[i] > slot.peakDynamicG) {
@@ -647,13 +911,14 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
 
     // Tilt.
     auto addPoint = [&](double t, double span, double x, double y, double z) {
-        if (std::sqrt(x * x + y * y + z * z) < 1e-9) {
+        const double length = std::sqrt(x * x + y * y + z * z);
+        if (length < 1e-9) {
             return;
         }
         TiltPoint p;
         p.timeS = t;
         p.seconds = span;
-        RollPitch(x, y, z, p.rollDeg, p.pitchDeg);
+        p.unit = {x / length, y / length, z / length};
         r.tilt.push_back(p);
     };
     for (const Segment& seg : segments) {
@@ -665,24 +930,45 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
             }
             continue;
         }
+        // The whole second of each sample, found again only when it is passed.
         double second = std::floor(s.Time(seg.first) + 1e-9);
+        double next = second + 1.0;
+        // Whole steps are summed as integers, other values as doubles.
+        const bool whole = s.whole();
         std::array<double, 3> sum{};
+        std::array<std::int64_t, 3> steps{};
         std::size_t count = 0;
         auto flush = [&] {
             if (count > 0) {
                 const double c = static_cast<double>(count);
-                addPoint(second, 1.0, sum[0] / c, sum[1] / c, sum[2] / c);
+                if (whole) {
+                    const double unit = c * s.scale();
+                    addPoint(second, 1.0, static_cast<double>(steps[0]) / unit,
+                             static_cast<double>(steps[1]) / unit,
+                             static_cast<double>(steps[2]) / unit);
+                } else {
+                    addPoint(second, 1.0, sum[0] / c, sum[1] / c, sum[2] / c);
+                }
             }
             sum = {};
+            steps = {};
             count = 0;
         };
         for (std::size_t i = seg.first; i <= seg.last; ++i) {
-            const double sec = std::floor(s.Time(i) + 1e-9);
-            if (sec != second) {
+            const double t = s.Time(i) + 1e-9;
+            if (t >= next || t < second) {
                 flush();
-                second = sec;
+                second = std::floor(t);
+                next = second + 1.0;
             }
-            if (d.magnitude[i] < o.thresholdG) {
+            if (whole) {
+                // Without a branch: quiet and moving samples alternate.
+                const std::int64_t quiet = d.magnitude[i] < o.thresholdG ? 1 : 0;
+                for (int a = 0; a < 3; ++a) {
+                    steps[static_cast<std::size_t>(a)] += quiet * s.Step(i, a);
+                }
+                count += static_cast<std::size_t>(quiet);
+            } else if (d.magnitude[i] < o.thresholdG) {
                 for (int a = 0; a < 3; ++a) {
                     sum[static_cast<std::size_t>(a)] += s.Axis(i, a);
                 }
@@ -696,34 +982,40 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         r.referenceRollDeg = o.referenceRollDeg;
         r.referencePitchDeg = o.referencePitchDeg;
     } else {
-        double bestHeld = -1.0;
+        // The points of the first 10 minutes; "within 5°" is a dot product of
+        // their unit gravity vectors of at least cos 5°.
         const double firstTime = r.tilt.empty() ? 0.0 : r.tilt.front().timeS;
-        for (const TiltPoint& p : r.tilt) {
-            if (p.timeS - firstTime >= kReferenceSeconds) {
-                break;
-            }
+        std::size_t early = 0;
+        while (early < r.tilt.size() && r.tilt[early].timeS - firstTime < kReferenceSeconds) {
+            ++early;
+        }
+        std::vector<std::array<double, 3>> unit;
+        for (std::size_t k = 0; k < early; ++k) {
+            unit.push_back(r.tilt[k].unit);
+        }
+        const double tolerance = std::cos(kReferenceToleranceDeg / kDeg);
+        double bestHeld = -1.0;
+        for (std::size_t a = 0; a < unit.size(); ++a) {
             double held = 0.0;
-            for (const TiltPoint& q : r.tilt) {
-                if (q.timeS - firstTime >= kReferenceSeconds) {
-                    break;
-                }
-                if (AngleBetween(p.rollDeg, p.pitchDeg, q.rollDeg, q.pitchDeg) <=
-                    kReferenceToleranceDeg) {
-                    held += q.seconds;
-                }
+            for (std::size_t b = 0; b < unit.size(); ++b) {
+                const double dot =
+                    unit[a][0] * unit[b][0] + unit[a][1] * unit[b][1] + unit[a][2] * unit[b][2];
+                held += dot >= tolerance ? r.tilt[b].seconds : 0.0;
             }
             if (held > bestHeld) {
                 bestHeld = held;
                 r.referenceFound = true;
-                r.referenceRollDeg = p.rollDeg;
-                r.referencePitchDeg = p.pitchDeg;
+                r.referenceRollDeg = r.tilt[a].RollDeg();
+                r.referencePitchDeg = r.tilt[a].PitchDeg();
             }
         }
     }
     if (r.referenceFound) {
-        for (TiltPoint& p : r.tilt) {
-            p.angleDeg =
-                AngleBetween(p.rollDeg, p.pitchDeg, r.referenceRollDeg, r.referencePitchDeg);
+        const std::array<double, 3> ref = UnitOf(r.referenceRollDeg, r.referencePitchDeg);
+        for (std::size_t k = 0; k < r.tilt.size(); ++k) {
+            const std::array<double, 3>& u = r.tilt[k].unit;
+            const double dot = u[0] * ref[0] + u[1] * ref[1] + u[2] * ref[2];
+            r.tilt[k].angleDeg = std::acos(std::clamp(dot, -1.0, 1.0)) * kDeg;
         }
         std::size_t i = 0;
         while (i < r.tilt.size()) {
@@ -742,8 +1034,8 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
             for (std::size_t k = i; k <= j; ++k) {
                 if (r.tilt[k].angleDeg > tip.maxAngleDeg) {
                     tip.maxAngleDeg = r.tilt[k].angleDeg;
-                    tip.rollDeg = r.tilt[k].rollDeg;
-                    tip.pitchDeg = r.tilt[k].pitchDeg;
+                    tip.rollDeg = r.tilt[k].RollDeg();
+                    tip.pitchDeg = r.tilt[k].PitchDeg();
                 }
             }
             if (tip.seconds >= kTipSeconds - 1e-9) {

@@ -183,9 +183,11 @@ struct FreeFall {
 struct TiltPoint {
     double timeS = 0.0;
     double seconds = 0.0; // the span the point stands for
-    double rollDeg = 0.0;
-    double pitchDeg = 0.0;
-    double angleDeg = 0.0; // from the reference
+    std::array<double, 3> unit{}; // the gravity vector's direction
+    double angleDeg = 0.0;        // from the reference
+    // Roll and pitch in degrees (computed when asked: most uses need the angle only).
+    double RollDeg() const;
+    double PitchDeg() const;
 };
 
 struct TipEvent {

@@ -462,8 +462,8 @@ std::string JsonText(const QString& file, const EventsResult& r, Times& at) {
     for (const TiltPoint& p : r.tilt) {
         j.Open('[');
         j.Num(p.timeS);
-        j.Num(p.rollDeg);
-        j.Num(p.pitchDeg);
+        j.Num(p.RollDeg());
+        j.Num(p.PitchDeg());
         j.Num(p.angleDeg);
         j.Close(']');
     }

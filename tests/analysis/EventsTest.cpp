@@ -286,7 +286,7 @@ TEST(Events, RollAndPitch) {
     }
     const EventsResult e = Analysed(r, kDt50);
     ASSERT_EQ(e.tilt.size(), 5u);
-    EXPECT_NEAR(e.tilt[0].rollDeg, 45.0, 1e-9);
+    EXPECT_NEAR(e.tilt[0].RollDeg(), 45.0, 1e-9);
     EXPECT_TRUE(e.referenceFound);
     EXPECT_NEAR(e.referenceRollDeg, 45.0, 1e-9);
 }
@@ -318,6 +318,44 @@ TEST(Events, TipEventsLastTwoSeconds) {
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const EventRow& a, const EventRow& b) {
         return a.startS < b.startS;
     }));
+}
+
+// Whole hundredths take the count-table medians, split into pieces for several
+// threads; other values the sorted window. Both must find the same events,
+// across the pieces' joins too.
+TEST(Events, BothMedianRoadsAgree) {
+    MeasurementRecord steps = Resting(200000);
+    std::uint32_t seed = 7;
+    for (std::size_t i = 0; i < steps.samples.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double x = static_cast<int>(seed >> 25) / 100.0 - 0.64; // -0.64 to 0.63
+        const double z = 1.0 + (i % 5000 < 3 ? 1.5 : 0.0);            // shocks now and then
+        Put(steps, i, x, 0.25, z);
+        steps.samples[i].vectorSum = std::trunc(steps.samples[i].vectorSum * 100) / 100;
+    }
+    MeasurementRecord nudged = steps;
+    for (Sample& v : nudged.samples) {
+        v.y += 1e-9; // no longer whole hundredths
+    }
+    const EventsResult a = Analysed(steps, kDt50);
+    const EventsResult b = Analysed(nudged, kDt50);
+    ASSERT_GT(a.shocks.size(), 10u);
+    ASSERT_EQ(a.shocks.size(), b.shocks.size());
+    for (std::size_t k = 0; k < a.shocks.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(a.shocks[k].first, b.shocks[k].first);
+        EXPECT_EQ(a.shocks[k].last, b.shocks[k].last);
+        EXPECT_NEAR(a.shocks[k].peakDynamicG, b.shocks[k].peakDynamicG, 1e-6);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(a.shocks[k].axisPeakG[axis], b.shocks[k].axisPeakG[axis], 1e-6);
+        }
+    }
+    ASSERT_EQ(a.bins.size(), b.bins.size());
+    for (std::size_t k = 0; k < a.bins.size(); ++k) {
+        EXPECT_NEAR(a.bins[k].seconds, b.bins[k].seconds, 1e-9) << k;
+    }
+    ASSERT_EQ(a.tilt.size(), b.tilt.size());
+    EXPECT_NEAR(a.tilt[100].angleDeg, b.tilt[100].angleDeg, 1e-6);
 }
 
 TEST(Events, UnusableRecordsAndOptions) {
