@@ -773,19 +773,30 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         ++r.bins[binOf(e.peakDynamicG)].events;
     }
     r.timeAtLevelKnown = !s.motion();
-    if (r.timeAtLevelKnown) {
-        // Most samples are quiet: the bins are tried from the lowest.
-        std::vector<std::size_t> counts(r.bins.size(), 0);
+    // The time at each level and the clipped samples, counted in pieces on
+    // several threads. Most samples are quiet: the bins are tried from the lowest.
+    const std::size_t pieces = (n + kChunk - 1) / kChunk;
+    std::vector<std::vector<std::size_t>> pieceCounts(pieces);
+    std::vector<std::size_t> pieceClipped(pieces, 0);
+    ParallelFor(pieces, [&](std::size_t k) {
+        std::vector<std::size_t>& counts = pieceCounts[k];
+        counts.assign(r.bins.size(), 0);
         const std::size_t edges = o.binEdgesG.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i) {
             std::size_t b = 0;
             while (b < edges && d.magnitude[i] >= o.binEdgesG[b]) {
                 ++b;
             }
             ++counts[b];
+            pieceClipped[k] += s.Clipped(i) ? 1 : 0;
         }
-        for (std::size_t b = 0; b < counts.size(); ++b) {
-            r.bins[b].seconds = static_cast<double>(counts[b]) * dt;
+    });
+    for (std::size_t k = 0; k < pieces; ++k) {
+        r.clippedSamples += pieceClipped[k];
+        if (r.timeAtLevelKnown) {
+            for (std::size_t b = 0; b < r.bins.size(); ++b) {
+                r.bins[b].seconds += static_cast<double>(pieceCounts[k][b]) * dt;
+            }
         }
     }
     Runs(
@@ -804,31 +815,77 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         r.slotPeaks[k].peakDynamicG = -1.0;
         r.slotPeaks[k].peakVectorSumG = -1.0;
     }
-    // The slot of each sample, found again only when a sample leaves it.
-    std::size_t k = 0;
-    double slotStart = kInf, slotEnd = -kInf;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = s.Time(i);
-        if (!(t >= slotStart && t < slotEnd)) {
-            k = std::min(r.slotPeaks.size() - 1,
-                         static_cast<std::size_t>(std::max(0.0, t / o.slotSeconds)));
-            slotStart = k == 0 ? -kInf : static_cast<double>(k) * o.slotSeconds;
-            slotEnd =
-                k + 1 == r.slotPeaks.size() ? kInf : static_cast<double>(k + 1) * o.slotSeconds;
+    // Each piece fills the slots its samples fall in (the slot of a sample is
+    // found again only when a sample leaves it); the pieces are then merged in
+    // order, so the first of equal peaks wins as in one pass.
+    auto slotOf = [&](double t) {
+        return std::min(r.slotPeaks.size() - 1,
+                        static_cast<std::size_t>(std::max(0.0, t / o.slotSeconds)));
+    };
+    struct SlotPiece {
+        std::size_t firstSlot = 0;
+        std::vector<TimeSlot> slots;
+    };
+    std::vector<SlotPiece> slotPieces(pieces);
+    ParallelFor(pieces, [&](std::size_t p) {
+        const std::size_t from = p * kChunk, to = std::min(n, (p + 1) * kChunk);
+        std::size_t lowest = r.slotPeaks.size(), highest = 0;
+        for (std::size_t i = from; i < to; i += std::max<std::size_t>(1, to - from - 1)) {
+            lowest = std::min(lowest, slotOf(s.Time(i)));
+            highest = std::max(highest, slotOf(s.Time(i)));
         }
-        TimeSlot& slot = r.slotPeaks[k];
-        ++slot.samples;
-        if (d.magnitude[i] > slot.peakDynamicG) {
-            slot.peakDynamicG = d.magnitude[i];
-            slot.peakDynamicS = t;
+        SlotPiece& piece = slotPieces[p];
+        piece.firstSlot = lowest;
+        piece.slots.assign(highest - lowest + 1, TimeSlot{0.0, 0, -1.0, 0.0, -1.0, 0.0});
+        std::size_t k = 0;
+        double slotStart = kInf, slotEnd = -kInf;
+        for (std::size_t i = from; i < to; ++i) {
+            const double t = s.Time(i);
+            if (!(t >= slotStart && t < slotEnd)) {
+                k = slotOf(t);
+                slotStart = k == 0 ? -kInf : static_cast<double>(k) * o.slotSeconds;
+                slotEnd =
+                    k + 1 == r.slotPeaks.size() ? kInf : static_cast<double>(k + 1) * o.slotSeconds;
+                if (k < piece.firstSlot || k >= piece.firstSlot + piece.slots.size()) {
+                    // Times that do not rise (capture times out of order): widen.
+                    const std::size_t newFirst = std::min(k, piece.firstSlot);
+                    const std::size_t newLast =
+                        std::max(k, piece.firstSlot + piece.slots.size() - 1);
+                    std::vector<TimeSlot> wider(newLast - newFirst + 1,
+                                                TimeSlot{0.0, 0, -1.0, 0.0, -1.0, 0.0});
+                    std::copy(piece.slots.begin(), piece.slots.end(),
+                              wider.begin() +
+                                  static_cast<std::ptrdiff_t>(piece.firstSlot - newFirst));
+                    piece.slots = std::move(wider);
+                    piece.firstSlot = newFirst;
+                }
+            }
+            TimeSlot& slot = piece.slots[k - piece.firstSlot];
+            ++slot.samples;
+            if (d.magnitude[i] > slot.peakDynamicG) {
+                slot.peakDynamicG = d.magnitude[i];
+                slot.peakDynamicS = t;
+            }
+            const double vs = s.VectorSum(i);
+            if (vs > slot.peakVectorSumG) {
+                slot.peakVectorSumG = vs;
+                slot.peakVectorSumS = t;
+            }
         }
-        const double vs = s.VectorSum(i);
-        if (vs > slot.peakVectorSumG) {
-            slot.peakVectorSumG = vs;
-            slot.peakVectorSumS = t;
-        }
-        if (s.Clipped(i)) {
-            ++r.clippedSamples;
+    });
+    for (const SlotPiece& piece : slotPieces) {
+        for (std::size_t j = 0; j < piece.slots.size(); ++j) {
+            const TimeSlot& part = piece.slots[j];
+            TimeSlot& slot = r.slotPeaks[piece.firstSlot + j];
+            slot.samples += part.samples;
+            if (part.peakDynamicG > slot.peakDynamicG) {
+                slot.peakDynamicG = part.peakDynamicG;
+                slot.peakDynamicS = part.peakDynamicS;
+            }
+            if (part.peakVectorSumG > slot.peakVectorSumG) {
+                slot.peakVectorSumG = part.peakVectorSumG;
+                slot.peakVectorSumS = part.peakVectorSumS;
+            }
         }
     }
     for (TimeSlot& slot : r.slotPeaks) {
@@ -921,61 +978,103 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         p.unit = {x / length, y / length, z / length};
         r.tilt.push_back(p);
     };
-    for (const Segment& seg : segments) {
-        if (dt >= 1.0) {
-            for (std::size_t i = seg.first; i <= seg.last; ++i) {
-                if (d.magnitude[i] < o.thresholdG) {
-                    addPoint(s.Time(i), dt, s.Axis(i, 0), s.Axis(i, 1), s.Axis(i, 2));
-                }
-            }
-            continue;
-        }
-        // The whole second of each sample, found again only when it is passed.
-        double second = std::floor(s.Time(seg.first) + 1e-9);
-        double next = second + 1.0;
-        // Whole steps are summed as integers, other values as doubles.
-        const bool whole = s.whole();
+    // In pieces of a segment on several threads: each piece gives the sums of
+    // its whole seconds (or, at 1 s and slower, its quiet samples); a second
+    // cut by a piece's end is joined with the next piece's first.
+    struct Block {
+        std::size_t segment = 0;
+        double second = 0.0;
         std::array<double, 3> sum{};
         std::array<std::int64_t, 3> steps{};
         std::size_t count = 0;
-        auto flush = [&] {
-            if (count > 0) {
-                const double c = static_cast<double>(count);
-                if (whole) {
-                    const double unit = c * s.scale();
-                    addPoint(second, 1.0, static_cast<double>(steps[0]) / unit,
-                             static_cast<double>(steps[1]) / unit,
-                             static_cast<double>(steps[2]) / unit);
-                } else {
-                    addPoint(second, 1.0, sum[0] / c, sum[1] / c, sum[2] / c);
+    };
+    struct TiltPiece {
+        std::size_t segment, from, to; // inclusive
+        std::vector<Block> blocks;
+    };
+    std::vector<TiltPiece> tiltPieces;
+    for (std::size_t g = 0; g < segments.size(); ++g) {
+        for (std::size_t from = segments[g].first; from <= segments[g].last; from += kChunk) {
+            tiltPieces.push_back({g, from, std::min(segments[g].last, from + kChunk - 1), {}});
+        }
+    }
+    const bool whole = s.whole();
+    ParallelFor(tiltPieces.size(), [&](std::size_t k) {
+        TiltPiece& piece = tiltPieces[k];
+        if (dt >= 1.0) {
+            for (std::size_t i = piece.from; i <= piece.to; ++i) {
+                if (d.magnitude[i] < o.thresholdG) {
+                    Block b;
+                    b.segment = piece.segment;
+                    b.second = s.Time(i);
+                    b.sum = {s.Axis(i, 0), s.Axis(i, 1), s.Axis(i, 2)};
+                    b.count = 1;
+                    piece.blocks.push_back(b);
                 }
             }
-            sum = {};
-            steps = {};
-            count = 0;
-        };
-        for (std::size_t i = seg.first; i <= seg.last; ++i) {
+            return;
+        }
+        // The whole second of each sample, found again only when it is passed.
+        Block block;
+        block.segment = piece.segment;
+        block.second = std::floor(s.Time(piece.from) + 1e-9);
+        double next = block.second + 1.0;
+        for (std::size_t i = piece.from; i <= piece.to; ++i) {
             const double t = s.Time(i) + 1e-9;
-            if (t >= next || t < second) {
-                flush();
-                second = std::floor(t);
-                next = second + 1.0;
+            if (t >= next || t < block.second) {
+                piece.blocks.push_back(block);
+                block = Block{};
+                block.segment = piece.segment;
+                block.second = std::floor(t);
+                next = block.second + 1.0;
             }
             if (whole) {
-                // Without a branch: quiet and moving samples alternate.
+                // Whole steps are summed as integers, without a branch: quiet
+                // and moving samples alternate.
                 const std::int64_t quiet = d.magnitude[i] < o.thresholdG ? 1 : 0;
                 for (int a = 0; a < 3; ++a) {
-                    steps[static_cast<std::size_t>(a)] += quiet * s.Step(i, a);
+                    block.steps[static_cast<std::size_t>(a)] += quiet * s.Step(i, a);
                 }
-                count += static_cast<std::size_t>(quiet);
+                block.count += static_cast<std::size_t>(quiet);
             } else if (d.magnitude[i] < o.thresholdG) {
                 for (int a = 0; a < 3; ++a) {
-                    sum[static_cast<std::size_t>(a)] += s.Axis(i, a);
+                    block.sum[static_cast<std::size_t>(a)] += s.Axis(i, a);
                 }
-                ++count;
+                ++block.count;
             }
         }
-        flush();
+        piece.blocks.push_back(block);
+    });
+    std::vector<Block> blocks;
+    for (const TiltPiece& piece : tiltPieces) {
+        for (const Block& b : piece.blocks) {
+            if (dt < 1.0 && !blocks.empty() && blocks.back().segment == b.segment &&
+                blocks.back().second == b.second) {
+                Block& joined = blocks.back();
+                for (std::size_t a = 0; a < 3; ++a) {
+                    joined.sum[a] += b.sum[a];
+                    joined.steps[a] += b.steps[a];
+                }
+                joined.count += b.count;
+            } else {
+                blocks.push_back(b);
+            }
+        }
+    }
+    for (const Block& b : blocks) {
+        if (b.count == 0) {
+            continue;
+        }
+        const double c = static_cast<double>(b.count);
+        const double span = dt >= 1.0 ? dt : 1.0;
+        if (whole && dt < 1.0) {
+            const double unit = c * s.scale();
+            addPoint(b.second, span, static_cast<double>(b.steps[0]) / unit,
+                     static_cast<double>(b.steps[1]) / unit,
+                     static_cast<double>(b.steps[2]) / unit);
+        } else {
+            addPoint(b.second, span, b.sum[0] / c, b.sum[1] / c, b.sum[2] / c);
+        }
     }
     if (o.referenceGiven) {
         r.referenceFound = true;
