@@ -182,7 +182,7 @@ struct FreeFall {
 
 struct TiltPoint {
     double timeS = 0.0;
-    double seconds = 0.0; // the span the point stands for
+    double seconds = 0.0;         // the span the point stands for
     std::array<double, 3> unit{}; // the gravity vector's direction
     double angleDeg = 0.0;        // from the reference
     // Roll and pitch in degrees (computed when asked: most uses need the angle only).
