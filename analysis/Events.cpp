@@ -379,7 +379,10 @@ Dynamic DynamicOf(const Series& s, std::size_t half) {
         // stretch alone are those of the segment.
         std::vector<double> values(hi - lo + 1), out(hi - lo + 1);
         for (std::size_t i = lo; i <= hi; ++i) {
-            values[i - lo] = s.Axis(i, t.axis);
+            // A value that is not a number (a damaged document) would break
+            // the window's order: it counts as 0 there.
+            const double v = s.Axis(i, t.axis);
+            values[i - lo] = std::isfinite(v) ? v : 0.0;
         }
         RunningMedian(values, {0, hi - lo}, half, out);
         std::copy(out.begin() + static_cast<std::ptrdiff_t>(t.first - lo),

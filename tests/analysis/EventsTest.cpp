@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace quiver {
@@ -363,6 +364,15 @@ TEST(Events, UnusableRecordsAndOptions) {
     EXPECT_EQ(AnalyzeEvents(MeasurementRecord{}, 1.0, 0, {}, out), EventsStatus::NoSamples);
     const MeasurementRecord r = Resting(10);
     EXPECT_EQ(AnalyzeEvents(r, 0.0, 0, {}, out), EventsStatus::NoSampleRate);
+    MeasurementRecord damaged = Resting(300);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    damaged.samples[10] = {nan, inf, -inf, nan};
+    damaged.samples[11] = {1e300, -1e300, 0.5, inf};
+    damaged.freeFallEvents = {"not a time", "10/03/26 14:00:05"};
+    EXPECT_EQ(AnalyzeEvents(damaged, kDt50, StartOf(damaged), {}, out), EventsStatus::Ok)
+        << "a damaged document is looked at, not a crash";
+    EXPECT_FALSE(out.falls[0].timeS);
     EventOptions falling;
     falling.binEdgesG = {1, 1};
     EXPECT_EQ(AnalyzeEvents(r, 1.0, 0, falling, out), EventsStatus::BadOptions);
