@@ -53,8 +53,7 @@ public:
         burst_ = h.IsSpectralCapture() && !record.isRealTime && n_ > 0 && n_ % 256 == 0;
         if (!readings_) {
             // Samples of whole hundredths (all a document of the logger holds)
-            // are read from 8 bytes each rather than 32.
-            hundredths_.resize(n_);
+            // are read as whole steps.
             std::atomic<bool> whole{true};
             constexpr std::size_t kPiece = 1 << 16;
             ParallelFor((n_ + kPiece - 1) / kPiece, [&](std::size_t piece) {
@@ -65,21 +64,18 @@ public:
                     for (int c = 0; c < 4; ++c) {
                         const double g = v.Channel(c);
                         const double x = g * 100.0;
-                        const double k = std::fabs(x) <= 16383.0
-                                             ? static_cast<double>(static_cast<std::int32_t>(
-                                                   x + (x < 0.0 ? -0.5 : 0.5)))
-                                             : 0.0;
-                        ok = ok && std::fabs(x) <= 16383.0 && k / 100.0 == g;
-                        hundredths_[i][static_cast<std::size_t>(c)] = static_cast<std::int16_t>(k);
+                        ok = ok && std::fabs(x) <= 16383.0 &&
+                             static_cast<double>(
+                                 static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5))) /
+                                     100.0 ==
+                                 g;
                     }
                 }
                 if (!ok) {
                     whole = false;
                 }
             });
-            if (!whole) {
-                hundredths_ = {};
-            }
+            hundredths_ = whole;
         }
         if (burst_) {
             captures_ = n_ / 256;
@@ -104,22 +100,20 @@ public:
 
     // Whether every value is a whole number of steps (milli-g or hundredths);
     // Step gives it.
-    bool whole() const { return readings_ || !hundredths_.empty(); }
+    bool whole() const { return readings_ || hundredths_; }
     double scale() const { return readings_ ? 1000.0 : 100.0; }
     std::int32_t Step(std::size_t i, int axis) const {
         if (readings_) {
             const Reading& r = record_.readings[i];
             return axis == 0 ? r.x : axis == 1 ? r.y : r.z;
         }
-        return hundredths_[i][static_cast<std::size_t>(axis)];
+        const double x = record_.samples[i].Channel(axis) * 100.0;
+        return static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5));
     }
     double Axis(std::size_t i, int axis) const {
         if (readings_) {
             const Reading& r = record_.readings[i];
             return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) / 1000.0;
-        }
-        if (!hundredths_.empty()) {
-            return hundredths_[i][static_cast<std::size_t>(axis)] / 100.0;
         }
         return record_.samples[i].Channel(axis);
     }
@@ -128,9 +122,6 @@ public:
             const Reading& r = record_.readings[i];
             const double x = r.x, y = r.y, z = r.z;
             return std::sqrt(x * x + y * y + z * z) / 1000.0;
-        }
-        if (!hundredths_.empty()) {
-            return hundredths_[i][3] / 100.0;
         }
         return record_.samples[i].vectorSum;
     }
@@ -143,10 +134,6 @@ public:
         return false;
     }
     bool Clipped(std::size_t i) const {
-        if (!hundredths_.empty()) {
-            const auto& h = hundredths_[i];
-            return std::abs(h[0]) >= 1638 || std::abs(h[1]) >= 1638 || std::abs(h[2]) >= 1638;
-        }
         if (readings_) {
             const Reading& r = record_.readings[i];
             for (const std::int16_t v : {r.x, r.y, r.z}) {
@@ -228,7 +215,7 @@ private:
     std::size_t captures_ = 0;
     bool timesKnown_ = false;
     std::vector<double> captureStartS_;
-    std::vector<std::array<std::int16_t, 4>> hundredths_; // x, y, z, vector sum
+    bool hundredths_ = false; // the samples are whole hundredths
 };
 
 // The median of every centred window of 2·half + 1 values cut to [first, last],
@@ -366,7 +353,9 @@ Dynamic DynamicOf(const Series& s, std::size_t half) {
         const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
         const std::size_t hi = std::min(t.seg.last, t.last + half);
         if (whole) {
-            std::vector<std::int32_t> steps(hi - lo + 1);
+            // Buffers kept by each thread: fresh pages cost more than the work.
+            thread_local std::vector<std::int32_t> steps;
+            steps.resize(hi - lo + 1);
             for (std::size_t i = lo; i <= hi; ++i) {
                 steps[i - lo] = s.Step(i, t.axis);
             }
@@ -1018,6 +1007,8 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
             return;
         }
         // The whole second of each sample, found again only when it is passed.
+        piece.blocks.reserve(
+            static_cast<std::size_t>(std::max(0.0, s.Time(piece.to) - s.Time(piece.from)) + 2.0));
         Block block;
         block.segment = piece.segment;
         block.second = std::floor(s.Time(piece.from) + 1e-9);
@@ -1048,25 +1039,16 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         }
         piece.blocks.push_back(block);
     });
-    std::vector<Block> blocks;
+    // The pieces' seconds in order, a second cut by a piece's end joined with
+    // the next piece's first.
+    std::size_t blockCount = 0;
     for (const TiltPiece& piece : tiltPieces) {
-        for (const Block& b : piece.blocks) {
-            if (dt < 1.0 && !blocks.empty() && blocks.back().segment == b.segment &&
-                blocks.back().second == b.second) {
-                Block& joined = blocks.back();
-                for (std::size_t a = 0; a < 3; ++a) {
-                    joined.sum[a] += b.sum[a];
-                    joined.steps[a] += b.steps[a];
-                }
-                joined.count += b.count;
-            } else {
-                blocks.push_back(b);
-            }
-        }
+        blockCount += piece.blocks.size();
     }
-    for (const Block& b : blocks) {
+    r.tilt.reserve(blockCount);
+    auto emit = [&](const Block& b) {
         if (b.count == 0) {
-            continue;
+            return;
         }
         const double c = static_cast<double>(b.count);
         const double span = dt >= 1.0 ? dt : 1.0;
@@ -1078,6 +1060,27 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         } else {
             addPoint(b.second, span, b.sum[0] / c, b.sum[1] / c, b.sum[2] / c);
         }
+    };
+    std::optional<Block> pending;
+    for (const TiltPiece& piece : tiltPieces) {
+        for (const Block& b : piece.blocks) {
+            if (dt < 1.0 && pending && pending->segment == b.segment &&
+                pending->second == b.second) {
+                for (std::size_t a = 0; a < 3; ++a) {
+                    pending->sum[a] += b.sum[a];
+                    pending->steps[a] += b.steps[a];
+                }
+                pending->count += b.count;
+                continue;
+            }
+            if (pending) {
+                emit(*pending);
+            }
+            pending = b;
+        }
+    }
+    if (pending) {
+        emit(*pending);
     }
     if (o.referenceGiven) {
         r.referenceFound = true;
