@@ -21,6 +21,8 @@ namespace {
 
 // A live sample waits this long for the next ones.
 constexpr int kLiveDelayMs = 250;
+// Samples copied per turn of the event loop (1 MB of samples).
+constexpr std::size_t kCopySlice = 32768;
 // Item data: the sort key of a cell, and the first and last sample of a row.
 constexpr int kSortRole = Qt::UserRole + 1;
 constexpr int kFirstRole = Qt::UserRole + 2;
@@ -185,6 +187,8 @@ CEventsPage::CEventsPage(CQMDoc& doc, QWidget* parent) : QWidget(parent), doc_(d
             [this](int row, int) { OnDoubleClick(row); });
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CEventsPage::RefreshNow);
+    copyTimer_.setSingleShot(true);
+    connect(&copyTimer_, &QTimer::timeout, this, &CEventsPage::CopySlice);
     connect(&doc_, &CQMDoc::recordReplaced, this, [this] { Schedule(0); });
     connect(&doc_, &CQMDoc::liveSampleAppended, this, [this] { Schedule(kLiveDelayMs); });
     worker_ = std::thread([this] { WorkerLoop(); });
@@ -208,6 +212,12 @@ void CEventsPage::showEvent(QShowEvent* event) {
 
 void CEventsPage::Schedule(int delayMs) {
     dirty_ = true;
+    if (copy_) {
+        // The slices copied so far may no longer match the document.
+        copy_.reset();
+        copyTimer_.stop();
+        delayMs = 0;
+    }
     if (!isVisible()) {
         return; // done when the page is shown
     }
@@ -219,12 +229,50 @@ void CEventsPage::Schedule(int delayMs) {
 void CEventsPage::RefreshNow() {
     timer_.stop();
     dirty_ = false;
-    // The worker reads a copy: the document may change while it runs.
+    // The worker reads a copy: the document may change while it runs. A long
+    // record is copied a slice per turn of the event loop, so input is never
+    // held up for long; a change of the document meanwhile starts it over.
+    const MeasurementRecord& source = doc_.record();
+    auto copy = std::make_shared<MeasurementRecord>();
+    copy->header = source.header;
+    copy->isRealTime = source.isRealTime;
+    copy->freeFallEvents = source.freeFallEvents;
+    copy->captureStartsMs = source.captureStartsMs;
+    copy->samples.reserve(source.samples.size());
+    copy->readings.reserve(source.readings.size());
+    copy->samplePositions.reserve(source.samplePositions.size());
+    copy_ = std::move(copy);
+    copyInterval_ = doc_.display().sampleInterval;
+    copyStart_ = doc_.display().startTime;
+    ++latest_; // a result still to come is overtaken
+    CopySlice();
+}
+
+void CEventsPage::CopySlice() {
+    if (!copy_) {
+        return;
+    }
+    const MeasurementRecord& source = doc_.record();
+    MeasurementRecord& copy = *copy_;
+    auto append = [](auto& to, const auto& from) {
+        const std::size_t at = to.size();
+        const std::size_t end = std::min(from.size(), at + kCopySlice);
+        to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
+                  from.begin() + static_cast<std::ptrdiff_t>(end));
+        return end == from.size();
+    };
+    const bool done = append(copy.samples, source.samples) &
+                      append(copy.readings, source.readings) &
+                      append(copy.samplePositions, source.samplePositions);
+    if (!done) {
+        copyTimer_.start(0);
+        return;
+    }
     Job job;
-    job.record = std::make_shared<const MeasurementRecord>(doc_.record());
-    job.interval = doc_.display().sampleInterval;
-    job.start = doc_.display().startTime;
-    job.generation = ++latest_;
+    job.record = std::move(copy_);
+    job.interval = copyInterval_;
+    job.start = copyStart_;
+    job.generation = latest_;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         job_ = std::move(job); // a job not yet taken is overtaken

@@ -57,9 +57,10 @@ public:
     explicit CEventsPage(CQMDoc& doc, QWidget* parent = nullptr);
     ~CEventsPage() override;
 
-    // Starts a computation of the document shown now.
+    // Starts a computation of the document shown now: the record is copied
+    // (a long one over several turns of the event loop), then looked at.
     void RefreshNow();
-    bool busy() const { return delivered_ != latest_; }
+    bool busy() const { return copy_ != nullptr || delivered_ != latest_; }
     // The latest result; empty before the first or when the record has none.
     const std::shared_ptr<const EventsResult>& result() const { return result_; }
 
@@ -86,6 +87,7 @@ private:
         std::uint64_t generation = 0;
     };
     void Schedule(int delayMs);
+    void CopySlice();
     void WorkerLoop();
     void Finished(std::uint64_t generation, EventsStatus status,
                   std::shared_ptr<const EventsResult> result);
@@ -95,6 +97,11 @@ private:
     CQMDoc& doc_;
     QTimer timer_;
     bool dirty_ = true;
+    // The copy of the record being taken, a slice per turn of the event loop.
+    std::shared_ptr<MeasurementRecord> copy_;
+    double copyInterval_ = 0.0;
+    std::time_t copyStart_ = 0;
+    QTimer copyTimer_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
