@@ -11,8 +11,14 @@
 namespace quiver {
 
 namespace {
+
 constexpr double kDeg = 180.0 / std::numbers::pi;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Samples per task of the passes that run on several threads.
+constexpr std::size_t kChunk = 1 << 16;
+// Whole steps within these bounds: twice a step (a median's half steps) fits 16 bits.
+constexpr std::int32_t kMinStep = -16384;
+constexpr std::int32_t kMaxStep = 16383;
 
 // First and last index (inclusive) of samples that follow each other in time.
 struct Segment {
@@ -51,32 +57,36 @@ public:
         motion_ = !record.isRealTime && !h.IsSpectralCapture() && h.IsMotionDetection() &&
                   record.samplePositions.size() == n_;
         burst_ = h.IsSpectralCapture() && !record.isRealTime && n_ > 0 && n_ % 256 == 0;
-        if (!readings_) {
-            // Samples of whole hundredths (all a document of the logger holds)
-            // are read as whole steps.
-            std::atomic<bool> whole{true};
-            constexpr std::size_t kPiece = 1 << 16;
-            ParallelFor((n_ + kPiece - 1) / kPiece, [&](std::size_t piece) {
-                bool ok = true;
-                const std::size_t end = std::min(n_, (piece + 1) * kPiece);
-                for (std::size_t i = piece * kPiece; ok && i < end; ++i) {
-                    const Sample& v = record.samples[i];
-                    for (int c = 0; c < 4; ++c) {
-                        const double g = v.Channel(c);
-                        const double x = g * 100.0;
-                        ok = ok && std::fabs(x) <= 16383.0 &&
-                             static_cast<double>(
-                                 static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5))) /
-                                     100.0 ==
-                                 g;
-                    }
+        // The values as whole steps: the readings' milli-g (a damaged document
+        // may hold readings beyond the logger's range), or the samples'
+        // hundredths when every one is whole (all a document of the logger holds).
+        std::atomic<bool> whole{true};
+        ParallelFor((n_ + kChunk - 1) / kChunk, [&](std::size_t piece) {
+            bool ok = true;
+            const std::size_t end = std::min(n_, (piece + 1) * kChunk);
+            for (std::size_t i = piece * kChunk; ok && i < end; ++i) {
+                if (readings_) {
+                    const Reading& r = record.readings[i];
+                    auto inRange = [](std::int32_t v) { return v >= kMinStep && v <= kMaxStep; };
+                    ok = inRange(r.x) && inRange(r.y) && inRange(r.z);
+                    continue;
                 }
-                if (!ok) {
-                    whole = false;
+                const Sample& v = record.samples[i];
+                for (int c = 0; c < 4; ++c) {
+                    const double g = v.Channel(c);
+                    const double x = g * 100.0;
+                    ok =
+                        ok && x >= kMinStep && x <= kMaxStep &&
+                        static_cast<double>(static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5))) /
+                                100.0 ==
+                            g;
                 }
-            });
-            hundredths_ = whole;
-        }
+            }
+            if (!ok) {
+                whole = false;
+            }
+        });
+        whole_ = whole;
         if (burst_) {
             captures_ = n_ / 256;
             captureStartS_.resize(captures_);
@@ -100,7 +110,7 @@ public:
 
     // Whether every value is a whole number of steps (milli-g or hundredths);
     // Step gives it.
-    bool whole() const { return readings_ || hundredths_; }
+    bool whole() const { return whole_; }
     double scale() const { return readings_ ? 1000.0 : 100.0; }
     std::int32_t Step(std::size_t i, int axis) const {
         if (readings_) {
@@ -215,7 +225,7 @@ private:
     std::size_t captures_ = 0;
     bool timesKnown_ = false;
     std::vector<double> captureStartS_;
-    bool hundredths_ = false; // the samples are whole hundredths
+    bool whole_ = false; // every value is a whole step from kMinStep to kMaxStep
 };
 
 // The median of every centred window of 2·half + 1 values cut to [first, last],
@@ -315,9 +325,6 @@ void RunningMedianOfSteps(const std::vector<std::int32_t>& steps, std::size_t lo
         counts[static_cast<std::size_t>(at(j))] -= 1;
     }
 }
-
-// Samples per task of the passes that run on several threads.
-constexpr std::size_t kChunk = 1 << 16;
 
 Dynamic DynamicOf(const Series& s, std::size_t half) {
     Dynamic d;

@@ -373,6 +373,13 @@ TEST(Events, UnusableRecordsAndOptions) {
     EXPECT_EQ(AnalyzeEvents(damaged, kDt50, StartOf(damaged), {}, out), EventsStatus::Ok)
         << "a damaged document is looked at, not a crash";
     EXPECT_FALSE(out.falls[0].timeS);
+    MeasurementRecord beyond = Resting(300);
+    beyond.readings.assign(300, Reading{0, 0, 1000});
+    beyond.readings[100] = {30000, -30000, 1000}; // beyond any reading of the logger
+    beyond.samples[100] = SampleOfReading(beyond.readings[100]);
+    ASSERT_EQ(AnalyzeEvents(beyond, kDt50, StartOf(beyond), {}, out), EventsStatus::Ok);
+    ASSERT_EQ(out.shocks.size(), 1u);
+    EXPECT_NEAR(out.shocks[0].axisPeakG[0], 30.0, 1e-9);
     EventOptions falling;
     falling.binEdgesG = {1, 1};
     EXPECT_EQ(AnalyzeEvents(r, 1.0, 0, falling, out), EventsStatus::BadOptions);
