@@ -8,6 +8,10 @@
 #include <numbers>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace quiver {
 
 namespace {
@@ -25,6 +29,25 @@ struct Segment {
     std::size_t first = 0;
     std::size_t last = 0;
 };
+
+// Sizes `v` to `count` values in memory the system is asked to back with large
+// pages: a full logger's |d| then costs some ten page faults instead of five
+// thousand, which on a virtual machine is more than the pass that fills it.
+template <typename T> void ResizeInLargePages(std::vector<T>& v, std::size_t count) {
+    v.reserve(count);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t end = begin + count * sizeof(T);
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t last = end & ~(kLargePage - 1);
+    if (last > first) {
+        // Only advice: without it the pages are ordinary ones.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
+    v.resize(count);
+}
 
 // Runs task(k) for k < tasks on up to `threads` threads (this one among them).
 template <typename Task> void ParallelFor(std::size_t tasks, Task task) {
@@ -349,9 +372,9 @@ Dynamic DynamicOf(const Series& s, std::size_t half) {
     }
     for (std::size_t a = 0; a < 3; ++a) {
         if (whole) {
-            d.halfSteps[a].resize(n);
+            ResizeInLargePages(d.halfSteps[a], n);
         } else {
-            d.exact[a].resize(n);
+            ResizeInLargePages(d.exact[a], n);
         }
     }
     ParallelFor(tasks.size(), [&](std::size_t k) {
@@ -385,7 +408,7 @@ Dynamic DynamicOf(const Series& s, std::size_t half) {
                   out.begin() + static_cast<std::ptrdiff_t>(t.last - lo) + 1,
                   d.exact[axis].begin() + static_cast<std::ptrdiff_t>(t.first));
     });
-    d.magnitude.resize(n);
+    ResizeInLargePages(d.magnitude, n);
     ParallelFor((n + kChunk - 1) / kChunk, [&](std::size_t k) {
         const std::size_t end = std::min(n, (k + 1) * kChunk);
         if (whole) {
