@@ -7,6 +7,7 @@
 // one object with every table, csv the event table.
 #include "analysis/EventFacts.h"
 #include "analysis/Events.h"
+#include "base/JsonWriter.h"
 #include "base/MachineText.h"
 #include "base/NumberFormat.h"
 #include "cli/CliCommon.h"
@@ -71,16 +72,9 @@ bool ParseSlot(const QString& text, double& seconds) {
     return true;
 }
 
-// Every option of the command, parsed in one place; false with the usage
+// Every option of the command, checked in one place; false with the usage
 // message in `error`.
-bool ParseEventsOptions(const QStringList& args, EventsCliOptions& o, QString& error) {
-    CliArgs parsed;
-    const QStringList names = {"--threshold",       "--join",        "--bins",       "--slot",
-                               "--free-fall-level", "--fall-window", "--tilt-limit", "--reference",
-                               "--format"};
-    if (!ParseCliArgs(args, {}, names, parsed, error)) {
-        return false;
-    }
+bool ParseEventsOptions(const CliArgs& parsed, EventsCliOptions& o, QString& error) {
     if (parsed.positional.size() != 1) {
         error = QStringLiteral("expected one document FILE");
         return false;
@@ -216,47 +210,20 @@ std::string Text(const QString& file, const EventsResult& r, Times& at) {
 
 // ---- JSON --------------------------------------------------------------------
 
+// The JSON object through the shared writer, with the fields of this output.
 class Json {
 public:
-    explicit Json(Times& at) : at_(at) {}
+    explicit Json(Times& at) : writer_(StringSink(out)), at_(at) {}
     std::string out;
 
-    void Key(const char* key) {
-        Comma();
-        AppendJsonString(out, key);
-        out += ':';
-        first_ = true; // the value follows without a comma
-        afterKey_ = true;
-    }
-    void Open(char c) {
-        Comma();
-        out += c;
-        first_ = true;
-    }
-    void Close(char c) {
-        out += c;
-        first_ = false;
-    }
-    void Num(double v) {
-        Comma();
-        out += Number(v);
-    }
-    void Int(std::size_t v) {
-        Comma();
-        out += FormatInt(static_cast<std::int64_t>(v));
-    }
-    void Bool(bool v) {
-        Comma();
-        out += v ? "true" : "false";
-    }
-    void Null() {
-        Comma();
-        out += "null";
-    }
-    void Str(const std::string& s) {
-        Comma();
-        AppendJsonString(out, s);
-    }
+    void Key(const char* key) { writer_.Key(key); }
+    void Open(char c) { c == '{' ? writer_.BeginObject() : writer_.BeginArray(); }
+    void Close(char c) { c == '}' ? writer_.EndObject() : writer_.EndArray(); }
+    void Num(double v) { writer_.Number(v); }
+    void Int(std::size_t v) { writer_.Int(static_cast<std::int64_t>(v)); }
+    void Bool(bool v) { writer_.Bool(v); }
+    void Null() { writer_.Null(); }
+    void Str(const std::string& s) { writer_.String(s); }
     void Time(double seconds) {
         const std::string t = at_.At(seconds);
         if (t.empty()) {
@@ -281,22 +248,12 @@ public:
         Key(key);
         Time(seconds);
     }
+    // The closing newline; the text is in `out`.
+    void End() { writer_.EndDocument(); }
 
 private:
-    void Comma() {
-        if (afterKey_) {
-            afterKey_ = false;
-            first_ = false;
-            return;
-        }
-        if (!first_) {
-            out += ',';
-        }
-        first_ = false;
-    }
+    JsonWriter writer_;
     Times& at_;
-    bool first_ = true;
-    bool afterKey_ = false;
 };
 
 std::string JsonText(const QString& file, const EventsResult& r, Times& at) {
@@ -489,7 +446,7 @@ std::string JsonText(const QString& file, const EventsResult& r, Times& at) {
     }
     j.Close(']');
     j.Close('}');
-    j.out += '\n';
+    j.End();
     return j.out;
 }
 
@@ -524,7 +481,7 @@ std::string CsvText(const EventsResult& r, Times& at) {
     return out;
 }
 
-int RunEvents(const QStringList& args) {
+int RunEvents(const CliArgs& args) {
     EventsCliOptions o;
     QString error;
     if (!ParseEventsOptions(args, o, error)) {
@@ -562,24 +519,46 @@ int RunEvents(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "events",
-    "FILE [--threshold G] [--join S] [--bins E1,E2,...] [--slot 30min] [--free-fall-level G] "
-    "[--fall-window B,A] [--tilt-limit DEG] [--reference ROLL,PITCH] [--format text|json|csv]",
-    "Shocks, drops and tilt (g = 9.80665 m/s2; from the readings when the document has them). "
-    "Dynamic acceleration d = a - gravity, gravity per axis the median of a centred 1 s window "
-    "(at least 5 samples); a shock event is a run of |d| >= --threshold (0.5 g), runs closer than "
-    "--join (1 s) joined, never across a burst capture; n samples last (n-1)dt to (n+1)dt, peaks "
-    "are sampled; dV for 256 Hz records; clipped at -16384 or +16380 mg. Motion Detection runs "
-    "are motions. Histogram of event peaks in [lo, hi) bins (--bins 0.5,1,2,3,4,6,8,12,16) and "
-    "time at level; peak per --slot (1h; s, min, h, d). Free falls: impact = largest vector sum "
-    "in --fall-window (1,3 s around each logger event); fall = longest run of vector sum <= "
-    "--free-fall-level (0.3 g), one sample above allowed; height g*t^2/2 over the interval, "
-    "coarse when its top is above 1.5 x its bottom, unknown without a low sample; runs of "
-    "(n-1)dt >= 0.1 s without an event are seen in samples. Tilt: roll atan2(y,z), pitch "
-    "atan2(-x, sqrt(y^2+z^2)) of 1 s means of quiet samples; reference the orientation held "
-    "longest in the first 10 minutes or --reference; a tip beyond --tilt-limit (60 deg) for 2 s. "
-    "csv prints the event table.",
-    &RunEvents);
+QUIVER_CLI_DEFINE({
+    .name = "events",
+    .help =
+        "Shocks, drops and tilt of a document (g = 9.80665 m/s2; values from the readings when "
+        "the document has them). The dynamic acceleration is d = a - gravity, the gravity per "
+        "axis the median of a centred 1 s window (at least 5 samples). A shock event is a run of "
+        "|d| at or above the threshold, runs closer than the join one event, never across a "
+        "burst capture; n samples last (n-1)dt to (n+1)dt, and the peak is a sampled lower "
+        "bound; the velocity change dV for 256 Hz records; clipped: a sample at -16384 or "
+        "+16380 mg. Each run of a Motion Detection record is a motion. The histograms count "
+        "event peaks in [lo, hi) bins and the time at each level of |d|. A free fall's impact "
+        "is the largest vector sum in the window around the logger's event; the fall is the "
+        "longest run of vector sums at or below the level, one sample above it allowed; its "
+        "height g*t^2/2 over the duration interval is coarse when its top is above 1.5 x its "
+        "bottom, unknown without a low sample; runs of (n-1)dt >= 0.1 s without an event are "
+        "listed as seen in samples. Tilt: roll atan2(y, z), pitch atan2(-x, sqrt(y^2 + z^2)) of "
+        "1 s means of quiet samples; the reference is the orientation held longest in the first "
+        "10 minutes; a tip is an angle beyond the limit for at least 2 s.",
+    .options =
+        {CliPositional("FILE", "The document."),
+         CliValue("--threshold", "G",
+                  "The shock level of |d| in g (default 0.5); Motion Detection records keep the "
+                  "motions that reach it."),
+         CliValue("--join", "S", "Runs less than S seconds apart are one event (default 1)."),
+         CliValue("--bins", "E1,E2,...",
+                  "The rising bin edges of the histograms in g (default 0.5,1,2,3,4,6,8,12,16)."),
+         CliValue("--slot", "30min",
+                  "The time slot of the peak table, with s, min, h or d (default 1h)."),
+         CliValue("--free-fall-level", "G",
+                  "The vector sum at or below which a sample is falling (default 0.3)."),
+         CliValue("--fall-window", "B,A",
+                  "Seconds before and after a logger free-fall event to look in (default 1,3)."),
+         CliValue("--tilt-limit", "DEG",
+                  "The angle from the reference beyond which the logger is tipped (default 60)."),
+         CliValue("--reference", "ROLL,PITCH",
+                  "The reference orientation in degrees, in place of the one held longest."),
+         CliValue("--format", "text|json|csv",
+                  "text (the default): the facts then the tables; json: one object with every "
+                  "table; csv: the event table.")},
+    .run = &RunEvents,
+});
 
 } // namespace quiver
