@@ -84,6 +84,16 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     accessDenied_->setObjectName(QStringLiteral("accessDenied"));
     accessDenied_->setVisible(usb.accessNotice().denied());
     statusBar()->addWidget(accessDenied_);
+    // A document of several spectral captures: the time graph joins them.
+    auto* capturesNote = new QLabel(this);
+    capturesNote->setObjectName(QStringLiteral("capturesNote"));
+    capturesNote->setVisible(false);
+    statusBar()->addWidget(capturesNote);
+    connect(doc_.get(), &CQMDoc::recordReplaced, capturesNote, [this, capturesNote] {
+        const QString text = CapturesStatusText(doc_->record());
+        capturesNote->setText(text);
+        capturesNote->setVisible(!text.isEmpty());
+    });
     usb_ = &usb;
     // A download's transfer finds the logger on the link thread: the label is
     // reached through a queued call from there.
@@ -403,7 +413,15 @@ CAnalysisWindow& CMainFrame::analysisWindow() {
     if (analysis_ == nullptr) {
         analysis_ = new CAnalysisWindow(*doc_, settings_, prompts_, this);
         analysis_->SetBurstReadingQuery([this] { return flags_.readingActive; });
-        connect(&analysis_->eventsPage(), &CEventsPage::zoomRequested, this,
+        analysis_->SetVisibleRangeQuery(
+            [this] { return std::optional<VisibleRange>(view_->model().state().visible); });
+        analysis_->SetSaveCapturesHandler([this](const MeasurementRecord& captures) {
+            return documents_->SaveCaptures(captures);
+        });
+        // The Events page, after the window's own pages.
+        auto* events = new CEventsPage(*doc_, analysis_);
+        analysis_->AddPage(events, QStringLiteral("Events"));
+        connect(events, &CEventsPage::zoomRequested, this,
                 [this](qint64 first, qint64 last) { ShowSamples(first, last); });
     }
     return *analysis_;
