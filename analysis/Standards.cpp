@@ -106,14 +106,15 @@ std::size_t ShortestSegment(const Signal& s) {
 }
 
 std::string Coverage(double coveredLow, double coveredHigh, double askedLow, double askedHigh) {
-    std::string out = "The record covers " + Num(coveredLow) + " to " + Num(coveredHigh) +
-                      " Hz of the " + Num(askedLow) + " to " + Num(askedHigh) + " Hz asked for";
+    const auto hz = [](double v) { return Num(v, 6); };
+    std::string out = "The record covers " + hz(coveredLow) + " to " + hz(coveredHigh) +
+                      " Hz of the " + hz(askedLow) + " to " + hz(askedHigh) + " Hz asked for";
     std::vector<std::string> missing;
     if (coveredLow > askedLow) {
-        missing.push_back(Num(askedLow) + " to " + Num(std::min(coveredLow, askedHigh)) + " Hz");
+        missing.push_back(hz(askedLow) + " to " + hz(std::min(coveredLow, askedHigh)) + " Hz");
     }
     if (coveredHigh < askedHigh) {
-        missing.push_back(Num(std::max(coveredHigh, askedLow)) + " to " + Num(askedHigh) + " Hz");
+        missing.push_back(hz(std::max(coveredHigh, askedLow)) + " to " + hz(askedHigh) + " Hz");
     }
     if (!missing.empty()) {
         out += "; missing: " + missing[0];

@@ -4,12 +4,14 @@
 #include "base/MachineText.h"
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
+#include "cli/AssessCli.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
 #include "document/Summary.h"
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,8 +190,29 @@ void AppendJsonObject(std::string& out, const std::vector<std::string>& names,
 
 // One row per file, printed as each is read; a file that cannot be read
 // gives a row with its error, and exit status 2 once all are printed.
-int RunMachineSummary(const QStringList& files, bool json) {
-    const std::vector<std::string> names = ColumnNames();
+// With `assess`, each row also gets the figures and verdict of that standard.
+void AppendAssessment(std::vector<std::string>* names, std::vector<Value>* row,
+                      const AssessOptions& o, const CQMDoc* doc) {
+    if (names != nullptr) {
+        const auto columns = AssessColumns(o);
+        names->insert(names->end(), columns.begin(), columns.end());
+        return;
+    }
+    const auto cells =
+        doc != nullptr ? AssessCells(AssessRecord(doc->record(), doc->display().sampleInterval, o))
+                       : EmptyAssessCells(o);
+    for (const AssessCell& c : cells) {
+        row->push_back(c.text.empty() ? Value{}
+                       : c.number     ? Value::Number(c.text)
+                                      : Value::Text(c.text));
+    }
+}
+
+int RunMachineSummary(const QStringList& files, bool json, const AssessOptions* assess) {
+    std::vector<std::string> names = ColumnNames();
+    if (assess != nullptr) {
+        AppendAssessment(&names, nullptr, *assess, nullptr);
+    }
     std::string out;
     if (json) {
         out += "[\n";
@@ -205,11 +228,16 @@ int RunMachineSummary(const QStringList& files, bool json) {
         CQMDoc doc;
         QString error;
         std::vector<Value> row;
-        if (LoadForCli(files[k], doc, error)) {
+        const bool loaded = LoadForCli(files[k], doc, error);
+        if (loaded) {
             row = SummaryRow(files[k], doc);
         } else {
             row = ErrorRow(files[k], error);
             failed = true;
+        }
+        if (assess != nullptr) {
+            row.resize(ColumnNames().size());
+            AppendAssessment(nullptr, &row, *assess, loaded ? &doc : nullptr);
         }
         if (json) {
             AppendJsonObject(out, names, row);
@@ -234,9 +262,29 @@ int RunMachineSummary(const QStringList& files, bool json) {
 int RunSummary(const QStringList& args) {
     CliArgs parsed;
     QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency")}, {QStringLiteral("--format")}, parsed,
-                      error)) {
+    QStringList valueOptions = AssessValueOptions();
+    valueOptions << QStringLiteral("--format") << QStringLiteral("--assess");
+    if (!ParseCliArgs(args, {QStringLiteral("--frequency")}, valueOptions, parsed, error)) {
         return UsageError("summary", error);
+    }
+    std::optional<AssessOptions> assess;
+    if (parsed.values.count(QStringLiteral("--assess")) != 0) {
+        const auto standard =
+            StandardFromName(parsed.Value(QStringLiteral("--assess")).toStdString());
+        if (!standard) {
+            return UsageError("summary",
+                              QStringLiteral("--assess takes wbv, machine, structure or profile"));
+        }
+        assess.emplace();
+        if (!ParseAssessOptions(parsed, *standard, *assess, error)) {
+            return UsageError("summary", error);
+        }
+    } else {
+        for (const QString& option : AssessValueOptions()) {
+            if (parsed.values.count(option) != 0) {
+                return UsageError("summary", QStringLiteral("%1 needs --assess").arg(option));
+            }
+        }
     }
     const QString format = parsed.Value(QStringLiteral("--format"), QStringLiteral("text"));
     if (format != QLatin1String("text") && format != QLatin1String("json") &&
@@ -252,7 +300,11 @@ int RunSummary(const QStringList& args) {
             return UsageError("summary",
                               QStringLiteral("--frequency is for the text summary only"));
         }
-        return RunMachineSummary(parsed.positional, format == QLatin1String("json"));
+        return RunMachineSummary(parsed.positional, format == QLatin1String("json"),
+                                 assess ? &*assess : nullptr);
+    }
+    if (assess) {
+        return UsageError("summary", QStringLiteral("--assess is for --format json or csv"));
     }
     if (parsed.positional.size() != 1) {
         return UsageError("summary",
@@ -280,7 +332,8 @@ int RunSummary(const QStringList& args) {
 } // namespace
 
 QUIVER_CLI_COMMAND(
-    "summary", "FILE... [--format text|json|csv] [--frequency]",
+    "summary",
+    "FILE... [--format text|json|csv] [--frequency] [--assess STANDARD [assess options]]",
     "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines. --frequency "
     "switches a 256-per-second record to its frequency-domain graph first. With --format json "
     "(an array of objects) or csv (a header line, then a row per file) it takes several files "
@@ -288,7 +341,8 @@ QUIVER_CLI_COMMAND(
     "unit (g), mode (normal or motion_detection), per channel x, y, z, vector_sum the _max, "
     "_max_index, _max_time, _min, _min_index, _min_time and _avg, then threshold_x, threshold_y, "
     "threshold_z (empty when none). A file that cannot be read gives a row with its error, and "
-    "the exit status 2.",
+    "the exit status 2. --assess STANDARD (with the options of assess) adds that standard's "
+    "figures and verdict as columns named STANDARD_KEY.",
     &RunSummary);
 
 } // namespace quiver
