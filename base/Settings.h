@@ -3,6 +3,7 @@
 // read once at start, written once at close (see SettingsFile.h for the file).
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,11 @@ struct Settings {
     // made: VisibleRange=1 exports the samples of the visible range, 0 all of
     // them.
     std::optional<bool> exportVisibleRange;
+
+    // Our own section [Verdicts]: the Analysis window's standard and its
+    // parameters, as texts by key (Standard, Class, Line, Exposure, Baseline,
+    // AxisK, Profile); written only for the keys chosen.
+    std::map<std::string, std::string> verdicts;
 };
 
 } // namespace quiver

@@ -307,6 +307,9 @@ std::string ProfileFile::Text(std::string_view section, std::string_view key,
 // The section of the program's own additions; the other sections keep the
 // keys they have always had.
 constexpr const char* kExportSection = "Export";
+constexpr const char* kVerdictsSection = "Verdicts";
+constexpr const char* kVerdictsKeys[] = {"Standard", "Class", "Line",   "Exposure",
+                                         "Baseline", "AxisK", "Profile"};
 
 void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     const Settings defaults;
@@ -323,6 +326,11 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     s.analysisWindow = ParsePlace(f.Text(kAnalysisWindowSection, kPlaceKey, ""));
     if (const auto visible = f.Value(kExportSection, "VisibleRange")) {
         s.exportVisibleRange = *visible == "1";
+    }
+    for (const char* key : kVerdictsKeys) {
+        if (const auto value = f.Value(kVerdictsSection, key)) {
+            s.verdicts[key] = *value;
+        }
     }
 }
 
@@ -373,6 +381,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     }
     if (s.exportVisibleRange) {
         f.SetValue(kExportSection, "VisibleRange", *s.exportVisibleRange ? "1" : "0");
+    }
+    for (const auto& [key, value] : s.verdicts) {
+        f.SetValue(kVerdictsSection, key, value);
     }
 }
 

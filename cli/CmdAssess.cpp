@@ -1,5 +1,5 @@
 // quiverscope-cli assess FILE --standard wbv|machine|structure|profile
-//     [--axis-k KX,KY,KZ] [--exposure HOURS] [--class I|II|III|IV | --group 1r|1f|2r|2f]
+//     [--axis-k KX,KY,KZ] [--exposure HOURS] [--class I|II|III|IV] [--group 1r|1f|2r|2f]
 //     [--baseline MM_S] [--line 1|2|3] [--profile FILE] [--units g|m/s2]
 //     [--format text|json]
 // A document read against a standard: the figures, the indicative verdict, the
@@ -397,7 +397,7 @@ int RunAssess(const QStringList& args) {
 QUIVER_CLI_COMMAND(
     "assess",
     "FILE --standard wbv|machine|structure|profile [--axis-k KX,KY,KZ] [--exposure HOURS] "
-    "[--class I|II|III|IV | --group 1r|1f|2r|2f] [--baseline MM_S] [--line 1|2|3] "
+    "[--class I|II|III|IV] [--group 1r|1f|2r|2f] [--baseline MM_S] [--line 1|2|3] "
     "[--profile FILE] [--units g|m/s2] [--format text|json]",
     "Reads a document against a standard: whole-body vibration (weighted RMS, VDV, MTVV, A(8), "
     "action and limit values), machine severity zones, structural peak particle velocity "

@@ -333,7 +333,9 @@ int RunSummary(const QStringList& args) {
 
 QUIVER_CLI_COMMAND(
     "summary",
-    "FILE... [--format text|json|csv] [--frequency] [--assess STANDARD [assess options]]",
+    "FILE... [--format text|json|csv] [--frequency] [--assess wbv|machine|structure|profile] "
+    "[--axis-k KX,KY,KZ] [--exposure HOURS] [--class I|II|III|IV] [--group 1r|1f|2r|2f] "
+    "[--baseline MM_S] [--line 1|2|3] [--profile FILE] [--units g|m/s2]",
     "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines. --frequency "
     "switches a 256-per-second record to its frequency-domain graph first. With --format json "
     "(an array of objects) or csv (a header line, then a row per file) it takes several files "

@@ -6,6 +6,7 @@
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "ui/analysis/SpectrumPlot.h"
+#include "ui/analysis/VerdictsPage.h"
 #include "ui/analysis/WaterfallPlot.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -215,7 +217,12 @@ void CAnalysisWindow::BuildLayout() {
     split->addWidget(burstGroup_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
-    top->addWidget(split, 1);
+    // The window's pages: the spectrum, and the verdicts; the tables stay below.
+    pages_ = new QTabWidget(this);
+    pages_->addTab(split, QStringLiteral("Spectrum"));
+    verdicts_ = new CVerdictsPage(doc_, settings_, prompts_, pages_);
+    pages_->addTab(verdicts_, QStringLiteral("Verdicts"));
+    top->addWidget(pages_, 1);
     top->addWidget(tables);
 
     const auto redraw = [this] {

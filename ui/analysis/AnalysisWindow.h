@@ -13,6 +13,9 @@
 // maxima, the waterfall the last 60 bursts, and "Save captures..." saves the
 // captures so far as one document.
 //
+// Its pages are "Spectrum" (the plot and the bursts) and "Verdicts"
+// (CVerdictsPage: the record read against a standard); the tables stay below.
+//
 // The window is modeless and remembers its place in the settings.
 #include "analysis/Bursts.h"
 #include "ui/analysis/AnalysisRunner.h"
@@ -29,11 +32,13 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QGroupBox;
+class QTabWidget;
 
 namespace quiver {
 
 class CQMDoc;
 class CSpectrumPlot;
+class CVerdictsPage;
 class CWaterfallPlot;
 class IPrompts;
 struct Settings;
@@ -78,6 +83,8 @@ public:
     QComboBox& showBox() { return *show_; }
     QComboBox& windowBox() { return *window_; }
     QComboBox& unitsBox() { return *units_; }
+    QTabWidget& pages() { return *pages_; }
+    CVerdictsPage& verdictsPage() { return *verdicts_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -134,6 +141,8 @@ private:
     QPushButton* saveCaptures_ = nullptr;
     QComboBox* waterfallAxis_ = nullptr;
     CWaterfallPlot* waterfall_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    CVerdictsPage* verdicts_ = nullptr;
 };
 
 } // namespace quiver
