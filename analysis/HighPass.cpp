@@ -1,5 +1,6 @@
 #include "analysis/HighPass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,18 +8,20 @@ namespace quiver {
 
 namespace {
 
-// One run of the section in transposed direct form II over `v`, in place,
-// starting from the steady state of a constant input v[0].
-void Run(const Biquad& f, std::vector<double>& v) {
-    if (v.empty()) {
+// One run of the section in transposed direct form II over v[0] to v[n - 1],
+// in place, forward (step 1) or backward (step -1 from the end), starting from
+// the steady state of a constant input equal to its first value.
+void Run(const Biquad& f, double* v, std::size_t n, bool backward) {
+    if (n == 0) {
         return;
     }
-    const double x0 = v[0];
+    const double x0 = backward ? v[n - 1] : v[0];
     const double gain = (f.b0 + f.b1 + f.b2) / (1.0 + f.a1 + f.a2);
     const double y0 = gain * x0;
     double z2 = f.b2 * x0 - f.a2 * y0;
     double z1 = f.b1 * x0 - f.a1 * y0 + z2;
-    for (double& s : v) {
+    for (std::size_t k = 0; k < n; ++k) {
+        double& s = backward ? v[n - 1 - k] : v[k];
         const double x = s;
         const double y = f.b0 * x + z1;
         z1 = f.b1 * x - f.a1 * y + z2;
@@ -41,38 +44,41 @@ Biquad ButterworthHighPass(double sampleRateHz, double cutoffHz) {
     return f;
 }
 
+void HighPassZeroPhaseInto(const double* x, std::size_t n, double sampleRateHz, double cutoffHz,
+                           std::vector<double>& work, double* out) {
+    if (!(cutoffHz > 0.0 && cutoffHz < sampleRateHz / 2.0)) {
+        if (out != x) {
+            std::copy(x, x + n, out);
+        }
+        return;
+    }
+    if (n < 2) {
+        std::fill(out, out + n, 0.0);
+        return;
+    }
+    const std::size_t pad = n - 1;
+    work.resize(n + 2 * pad);
+    double* ext = work.data();
+    for (std::size_t k = 0; k < pad; ++k) {
+        // Mirrored about the end points, which are not repeated.
+        ext[pad - 1 - k] = x[k + 1];
+        ext[pad + n + k] = x[n - 2 - k];
+    }
+    std::copy(x, x + n, ext + pad);
+    const Biquad f = ButterworthHighPass(sampleRateHz, cutoffHz);
+    Run(f, ext, work.size(), false);
+    Run(f, ext, work.size(), true);
+    std::copy(ext + pad, ext + pad + n, out);
+}
+
 std::vector<double> HighPassZeroPhase(const double* x, std::size_t n, double sampleRateHz,
                                       double cutoffHz, std::size_t stride) {
     std::vector<double> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = x[i * stride];
     }
-    if (!(cutoffHz > 0.0 && cutoffHz < sampleRateHz / 2.0)) {
-        return out;
-    }
-    if (n < 2) {
-        for (double& v : out) {
-            v = 0.0;
-        }
-        return out;
-    }
-    const std::size_t pad = n - 1;
-    std::vector<double> ext(n + 2 * pad);
-    for (std::size_t k = 0; k < pad; ++k) {
-        // Mirrored about the end points, which are not repeated.
-        ext[pad - 1 - k] = out[k + 1];
-        ext[pad + n + k] = out[n - 2 - k];
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        ext[pad + i] = out[i];
-    }
-    const Biquad f = ButterworthHighPass(sampleRateHz, cutoffHz);
-    Run(f, ext);
-    std::vector<double> back(ext.rbegin(), ext.rend());
-    Run(f, back);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = back[back.size() - 1 - pad - i];
-    }
+    std::vector<double> work;
+    HighPassZeroPhaseInto(out.data(), n, sampleRateHz, cutoffHz, work, out.data());
     return out;
 }
 

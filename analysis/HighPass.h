@@ -34,4 +34,9 @@ Biquad ButterworthHighPass(double sampleRateHz, double cutoffHz = kHighPassCutof
 std::vector<double> HighPassZeroPhase(const double* x, std::size_t n, double sampleRateHz,
                                       double cutoffHz = kHighPassCutoffHz, std::size_t stride = 1);
 
+// The same into `out` (n values, which may be `x` itself), with `work` kept
+// between calls for many segments (it grows to 3n - 2 values).
+void HighPassZeroPhaseInto(const double* x, std::size_t n, double sampleRateHz, double cutoffHz,
+                           std::vector<double>& work, double* out);
+
 } // namespace quiver

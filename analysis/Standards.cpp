@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <numbers>
 
 namespace quiver {
@@ -46,12 +47,13 @@ struct Signal {
     double spanSeconds = 0.0; // from the first segment's start to the last one's end
 };
 
-Signal ReadSignal(const MeasurementRecord& record, double interval) {
+// The record's segments, and with `axes` its three axes in m/s².
+Signal ReadSignal(const MeasurementRecord& record, double interval, bool axes = true) {
     Signal s;
     s.fs = 1.0 / interval;
     s.samples = record.samples.size();
     s.readings = UsesReadings(record);
-    for (int axis = 0; axis < 3; ++axis) {
+    for (int axis = 0; axes && axis < 3; ++axis) {
         const AxisSeries series = AxisSeriesOf(record, axis);
         std::vector<double>& out = s.a[axis];
         out.resize(series.size);
@@ -287,8 +289,13 @@ void AssessWholeBody(const MeasurementRecord& record, double interval, const Ass
     const bool have = s.samples >= 2 && ShortestSegment(s) >= 2;
     std::array<AxisExposure, 3> e{};
     if (have) {
+        // The axes are independent: one thread each.
+        std::array<std::future<AxisExposure>, 3> work;
         for (int axis = 0; axis < 3; ++axis) {
-            e[axis] = WeighAxis(s, axis);
+            work[axis] = std::async(std::launch::async, [&s, axis] { return WeighAxis(s, axis); });
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            e[axis] = work[axis].get();
         }
     }
     const double tm = have ? MeasuredSeconds(s) : 0.0;
@@ -386,7 +393,7 @@ void AssessWholeBody(const MeasurementRecord& record, double interval, const Ass
                   Num(d.vdv) + " m/s^1.75, " + kExposureWords[vdvStep] + ")";
 
     AnalysisResult r;
-    if (Spectra(record, interval, o.units, std::nullopt, r)) {
+    if (o.withPlot && Spectra(record, interval, o.units, std::nullopt, r)) {
         out.plotHz = r.frequencyHz;
         out.measured = r.amplitude[2];
         out.curve = r.amplitude[2];
@@ -501,16 +508,33 @@ struct SegmentPeak {
     double lineMmS = 0.0;
     double ratio = 0.0;
     std::size_t segment = 0;
-    std::vector<double> spectrumHz, spectrum; // the velocity's amplitude, mm/s
+    std::vector<double> spectrumHz, spectrum; // the velocity's amplitude, mm/s (for a plot)
 };
 
-SegmentPeak PeakOfSegment(const double* a, std::size_t n, double fs, int line, RealFft& fft) {
+// What the segments of one length share: the transform, the Hann window and
+// the buffers.
+struct PeakWorkspace {
+    explicit PeakWorkspace(std::size_t n)
+        : fft(n), window(MakeWindow(WindowKind::Hann, n)), v(n), buf(n), bins(fft.bins()) {
+        for (double w : window) {
+            windowSum += w;
+        }
+    }
+    RealFft fft;
+    std::vector<double> window, v, buf, work;
+    std::vector<std::complex<double>> bins;
+    double windowSum = 0.0;
+};
+
+SegmentPeak PeakOfSegment(const double* a, std::size_t n, double fs, int line, PeakWorkspace& ws,
+                          bool keepSpectrum) {
     double mean = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         mean += a[i];
     }
     mean /= static_cast<double>(n);
-    std::vector<double> v(n, 0.0);
+    std::vector<double>& v = ws.v;
+    v[0] = 0.0;
     for (std::size_t i = 1; i < n; ++i) {
         v[i] = v[i - 1] + ((a[i - 1] - mean) + (a[i] - mean)) / (2.0 * fs);
     }
@@ -531,43 +555,72 @@ SegmentPeak PeakOfSegment(const double* a, std::size_t n, double fs, int line, R
     for (std::size_t i = 0; i < n; ++i) {
         v[i] -= vm + slope * (static_cast<double>(i) - im);
     }
-    const std::vector<double> hp = HighPassZeroPhase(v.data(), n, fs);
+    HighPassZeroPhaseInto(v.data(), n, fs, kHighPassCutoffHz, ws.work, v.data());
     SegmentPeak p;
-    for (double x : hp) {
-        p.ppvMmS = std::max(p.ppvMmS, std::abs(x) * 1000.0);
-    }
-    // The Hann amplitude spectrum of the velocity.
-    const std::vector<double> w = MakeWindow(WindowKind::Hann, n);
-    double wsum = 0.0;
-    std::vector<double> buf(n);
     for (std::size_t i = 0; i < n; ++i) {
-        buf[i] = hp[i] * w[i];
-        wsum += w[i];
+        p.ppvMmS = std::max(p.ppvMmS, std::abs(v[i]) * 1000.0);
+        ws.buf[i] = v[i] * ws.window[i];
     }
-    std::vector<std::complex<double>> bins(fft.bins());
-    fft.Forward(buf.data(), bins.data());
-    p.spectrumHz.resize(bins.size());
-    p.spectrum.resize(bins.size());
+    // The largest peak of the velocity's Hann amplitude spectrum.
+    ws.fft.Forward(ws.buf.data(), ws.bins.data());
+    const std::size_t bins = ws.bins.size();
+    const auto level = [&](std::size_t k) {
+        return (k == 0 ? 1.0 : 2.0) * std::abs(ws.bins[k]) / ws.windowSum * 1000.0;
+    };
     std::size_t best = 0;
-    for (std::size_t k = 0; k < bins.size(); ++k) {
-        p.spectrumHz[k] = static_cast<double>(k) * fs / nn;
-        p.spectrum[k] = (k == 0 ? 1.0 : 2.0) * std::abs(bins[k]) / wsum * 1000.0;
-        if (k > 0 && (best == 0 || p.spectrum[k] > p.spectrum[best])) {
+    double bestLevel = -1.0;
+    for (std::size_t k = 1; k < bins; ++k) {
+        const double l = level(k);
+        if (l > bestLevel) {
+            bestLevel = l;
             best = k;
         }
     }
-    double f = p.spectrumHz[best];
-    if (best > 0 && best + 1 < bins.size()) {
-        const double l = p.spectrum[best - 1], c = p.spectrum[best], r = p.spectrum[best + 1];
+    const double binHz = fs / nn;
+    double f = static_cast<double>(best) * binHz;
+    if (best > 0 && best + 1 < bins) {
+        // A parabola through the peak bin and its neighbours.
+        const double l = level(best - 1), c = bestLevel, r = level(best + 1);
         const double den = l - 2.0 * c + r;
         if (den < 0.0) {
-            f += 0.5 * (l - r) / den * fs / nn;
+            f += 0.5 * (l - r) / den * binHz;
         }
     }
     p.dominantHz = f;
     p.lineMmS = StructureLine(line, f);
     p.ratio = p.ppvMmS / p.lineMmS;
+    if (keepSpectrum) {
+        for (std::size_t k = 0; k < bins; ++k) {
+            p.spectrumHz.push_back(static_cast<double>(k) * binHz);
+            p.spectrum.push_back(level(k));
+        }
+    }
     return p;
+}
+
+// The segment of one axis with the largest ratio to the line; none when no
+// segment holds 8 samples.
+constexpr std::size_t kMinStructureSegment = 8;
+
+std::optional<SegmentPeak> WorstPeak(const Signal& s, int axis, int line) {
+    std::optional<SegmentPeak> worst;
+    std::optional<PeakWorkspace> ws;
+    for (std::size_t g = 0; g < s.segments.size(); ++g) {
+        const Segment& seg = s.segments[g];
+        if (seg.count < kMinStructureSegment) {
+            continue;
+        }
+        if (!ws || ws->fft.size() != seg.count) {
+            ws.emplace(seg.count);
+        }
+        SegmentPeak p =
+            PeakOfSegment(s.a[axis].data() + seg.first, seg.count, s.fs, line, *ws, false);
+        p.segment = g;
+        if (!worst || p.ratio > worst->ratio) {
+            worst = p;
+        }
+    }
+    return worst;
 }
 
 void AssessStructure(const MeasurementRecord& record, double interval, const AssessOptions& o,
@@ -577,26 +630,18 @@ void AssessStructure(const MeasurementRecord& record, double interval, const Ass
     const Signal s = ReadSignal(record, interval);
     std::array<std::optional<SegmentPeak>, 3> worst;
     std::size_t segmentsRead = 0;
-    constexpr std::size_t kMinSegment = 8;
     if (s.readings) {
-        std::optional<RealFft> fft;
-        for (std::size_t g = 0; g < s.segments.size(); ++g) {
-            const Segment& seg = s.segments[g];
-            if (seg.count < kMinSegment) {
-                continue;
-            }
-            ++segmentsRead;
-            if (!fft || fft->size() != seg.count) {
-                fft.emplace(seg.count);
-            }
-            for (int axis = 0; axis < 3; ++axis) {
-                SegmentPeak p =
-                    PeakOfSegment(s.a[axis].data() + seg.first, seg.count, s.fs, o.line, *fft);
-                p.segment = g;
-                if (!worst[axis] || p.ratio > worst[axis]->ratio) {
-                    worst[axis] = std::move(p);
-                }
-            }
+        for (const Segment& seg : s.segments) {
+            segmentsRead += seg.count >= kMinStructureSegment ? 1 : 0;
+        }
+        // The axes are independent: one thread each.
+        std::array<std::future<std::optional<SegmentPeak>>, 3> work;
+        for (int axis = 0; axis < 3; ++axis) {
+            work[axis] = std::async(std::launch::async,
+                                    [&s, axis, &o] { return WorstPeak(s, axis, o.line); });
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            worst[axis] = work[axis].get();
         }
     }
     double ratio = 0.0;
@@ -671,12 +716,20 @@ void AssessStructure(const MeasurementRecord& record, double interval, const Ass
         out.verdict += "; the horizontal PPV is above the long-term value " + Num(longTerm) +
                        " mm/s for a top floor";
     }
-    out.plotHz = p.spectrumHz;
-    out.measured = p.spectrum;
-    out.measuredName = std::string(kAxisLabels[worstAxis]) + " velocity amplitude";
-    out.curve.resize(p.spectrumHz.size());
+    if (!o.withPlot) {
+        return;
+    }
+    const Segment& seg = s.segments[p.segment];
+    PeakWorkspace ws(seg.count);
+    const SegmentPeak shown =
+        PeakOfSegment(s.a[worstAxis].data() + seg.first, seg.count, s.fs, o.line, ws, true);
+    out.plotHz = shown.spectrumHz;
+    out.measured = shown.spectrum;
+    out.measuredName = std::string(kAxisLabels[worstAxis]) + " velocity amplitude, capture " +
+                       std::to_string(p.segment + 1);
+    out.curve.resize(out.plotHz.size());
     for (std::size_t k = 0; k < out.curve.size(); ++k) {
-        out.curve[k] = StructureLine(o.line, p.spectrumHz[k]);
+        out.curve[k] = StructureLine(o.line, out.plotHz[k]);
     }
     out.curveName = "Line " + std::to_string(o.line);
     out.plotUnit = "mm/s";
@@ -772,7 +825,7 @@ void AssessProfile(const MeasurementRecord& record, double interval, const Asses
     }
     out.usable = true;
     out.covered = true;
-    if (const std::string note = BurstNote(ReadSignal(record, interval)); !note.empty()) {
+    if (const std::string note = BurstNote(ReadSignal(record, interval, false)); !note.empty()) {
         out.notes.push_back(note);
     }
     std::size_t worstBands = 0;
@@ -847,8 +900,8 @@ OperationalLimits OperationalLimitsOf(const ZoneBoundaries& b, double baselineMm
 }
 
 PeakVelocity PeakParticleVelocity(const double* ms2, std::size_t n, double sampleRateHz) {
-    RealFft fft(n);
-    const SegmentPeak p = PeakOfSegment(ms2, n, sampleRateHz, 2, fft);
+    PeakWorkspace ws(n);
+    const SegmentPeak p = PeakOfSegment(ms2, n, sampleRateHz, 2, ws, false);
     return {p.ppvMmS, p.dominantHz};
 }
 

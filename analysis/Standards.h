@@ -279,6 +279,9 @@ struct AssessOptions {
     int line = 2;
     // Profile.
     TransportProfile profile;
+    // Fill the plot's curves (the Analysis window's page; the command line
+    // leaves them out).
+    bool withPlot = false;
 };
 
 enum class VerdictLevel { None, Green, Amber, Red };

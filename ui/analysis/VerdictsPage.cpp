@@ -283,6 +283,7 @@ bool CVerdictsPage::Options(AssessOptions& o, QString& error) const {
     o = AssessOptions{};
     const auto standard = StandardFromName(standard_->currentData().toString().toStdString());
     o.standard = standard.value_or(Standard::WholeBody);
+    o.withPlot = true;
     o.units = o.standard == Standard::Profile ? AccelerationUnit::G
                                               : AccelerationUnit::MetersPerSecondSquared;
     switch (o.standard) {
