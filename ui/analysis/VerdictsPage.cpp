@@ -111,7 +111,51 @@ CVerdictsPage::CVerdictsPage(CQMDoc& doc, Settings& settings, IPrompts& prompts,
     };
     connect(&doc_, &CQMDoc::recordReplaced, this, schedule);
     connect(&doc_, &CQMDoc::liveSampleAppended, this, schedule);
-    Reassess();
+    worker_ = std::thread([this] { Work(); });
+    Show(QStringLiteral("No measurement to assess."));
+}
+
+CVerdictsPage::~CVerdictsPage() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        pending_.reset();
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+void CVerdictsPage::Work() {
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || pending_.has_value(); });
+            if (stop_) {
+                return;
+            }
+            request = std::move(*pending_);
+            pending_.reset();
+        }
+        Assessment result = AssessRecord(*request.record, request.interval, request.options);
+        request.record.reset();
+        // Queued to the page, which joins this thread before it goes.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = request.generation, result = std::move(result)]() mutable {
+                TakeResult(generation, std::move(result));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CVerdictsPage::TakeResult(std::uint64_t generation, Assessment result) {
+    if (generation != requestedGeneration_) {
+        return; // a newer request overtook it
+    }
+    shownGeneration_ = generation;
+    assessment_ = std::move(result);
+    Show(assessment_.usable ? QString() : QString::fromStdString(assessment_.refusal));
 }
 
 void CVerdictsPage::BuildLayout() {
@@ -348,18 +392,27 @@ void CVerdictsPage::Reassess() {
     refreshTimer_.stop();
     AssessOptions o;
     QString error;
-    if (!Options(o, error)) {
+    const std::uint64_t generation = ++requestedGeneration_;
+    const auto showNow = [&](const QString& problem) {
+        shownGeneration_ = generation;
         assessment_ = Assessment{};
-        Show(error);
+        Show(problem);
+    };
+    if (!Options(o, error)) {
+        showNow(error);
         return;
     }
     if (doc_.record().samples.empty()) {
-        assessment_ = Assessment{};
-        Show(QStringLiteral("No measurement to assess."));
+        showNow(QStringLiteral("No measurement to assess."));
         return;
     }
-    assessment_ = AssessRecord(doc_.record(), doc_.display().sampleInterval, o);
-    Show(assessment_.usable ? QString() : QString::fromStdString(assessment_.refusal));
+    Request request{generation, std::make_shared<const MeasurementRecord>(doc_.record()),
+                    doc_.display().sampleInterval, std::move(o)};
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(request);
+    }
+    wake_.notify_one();
 }
 
 void CVerdictsPage::Show(const QString& problem) {

@@ -9,11 +9,20 @@
 // over it (the weighted spectrum, the B/C boundary, the line, the profile).
 //
 // It follows the document: a new record, and a live sample at most every
-// 250 ms, reassess it while the page is shown.
+// 250 ms, reassess it while the page is shown. The assessment runs on a thread
+// the page keeps, on a copy of the record; a result that a newer request
+// overtook is dropped.
 #include "analysis/Standards.h"
 
 #include <QTimer>
 #include <QWidget>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 class QComboBox;
 class QLabel;
@@ -32,9 +41,14 @@ class CVerdictsPage : public QWidget {
     Q_OBJECT
 public:
     CVerdictsPage(CQMDoc& doc, Settings& settings, IPrompts& prompts, QWidget* parent = nullptr);
+    // Waits for a running assessment; its result is dropped.
+    ~CVerdictsPage() override;
 
-    // Assesses the document now with the options shown.
+    // Starts an assessment of the document with the options shown (a problem
+    // with the options, or an empty record, is shown at once).
     void Reassess();
+    // Whether an assessment is under way (its result not yet shown).
+    bool busy() const { return shownGeneration_ != requestedGeneration_; }
     // The options as the page's fields give them; false with the reason in
     // `error` when a field cannot be read (shown on the page instead).
     bool Options(AssessOptions& out, QString& error) const;
@@ -65,6 +79,8 @@ private:
     void ChooseProfile();
     void ShowParameters();
     void Show(const QString& problem);
+    void Work();
+    void TakeResult(std::uint64_t generation, Assessment result);
 
     CQMDoc& doc_;
     Settings& settings_;
@@ -73,6 +89,21 @@ private:
     Assessment assessment_;
     bool restoring_ = false;
     QTimer refreshTimer_;
+
+    // The worker: the latest request waits in `pending_` while one runs.
+    struct Request {
+        std::uint64_t generation = 0;
+        std::shared_ptr<const MeasurementRecord> record;
+        double interval = 0.0;
+        AssessOptions options;
+    };
+    std::uint64_t requestedGeneration_ = 0;
+    std::uint64_t shownGeneration_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Request> pending_;
+    bool stop_ = false;
+    std::thread worker_;
 
     QComboBox* standard_ = nullptr;
     QWidget* wbvRow_ = nullptr;

@@ -13,6 +13,8 @@
 #include "ui/analysis/SpectrumPlot.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +51,16 @@ MeasurementRecord Bursts() {
     return r;
 }
 
+// Runs the event loop until the page shows the assessment it started.
+void Settle(CVerdictsPage& page) {
+    QElapsedTimer timer;
+    timer.start();
+    while (page.busy() && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_FALSE(page.busy());
+}
+
 void Choose(QComboBox& box, const QString& data) {
     // As a user picks an entry: open the list, move to it, confirm.
     const int target = box.findData(data);
@@ -60,6 +72,7 @@ void Choose(QComboBox& box, const QString& data) {
 }
 
 QString Level(CVerdictsPage& page) {
+    Settle(page);
     return page.verdictLabel().property("level").toString();
 }
 
@@ -98,6 +111,7 @@ TEST(VerdictsPage, EachStandardItsVerdictAndTheChoiceKeptOverARestart) {
         EXPECT_FALSE(page.categoryBox().isVisible());
         QTest::keyClicks(&page.exposureEdit(), QStringLiteral("8"));
         QTest::keyClick(&page.exposureEdit(), Qt::Key_Return);
+        Settle(page);
         EXPECT_EQ(page.assessment().standard, Standard::WholeBody);
         EXPECT_NE(Level(page), QStringLiteral("none")) << page.verdictLabel().text().toStdString();
         EXPECT_TRUE(page.coverageLabel().text().contains(QStringLiteral("1 to 128 Hz")));
@@ -108,16 +122,19 @@ TEST(VerdictsPage, EachStandardItsVerdictAndTheChoiceKeptOverARestart) {
         Choose(page.standardBox(), QStringLiteral("machine"));
         ASSERT_TRUE(page.categoryBox().isVisible());
         Choose(page.categoryBox(), QStringLiteral("II"));
+        Settle(page);
         EXPECT_TRUE(page.verdictLabel().text().contains(QStringLiteral("zone B")))
             << page.verdictLabel().text().toStdString();
         EXPECT_EQ(Level(page), QStringLiteral("green"));
         Choose(page.categoryBox(), QStringLiteral("I"));
+        Settle(page);
         EXPECT_TRUE(page.verdictLabel().text().contains(QStringLiteral("zone C")));
         EXPECT_EQ(Level(page), QStringLiteral("amber"));
 
         // Structure: line 3, 4 mg readings present.
         Choose(page.standardBox(), QStringLiteral("structure"));
         Choose(page.lineBox(), QStringLiteral("3"));
+        Settle(page);
         EXPECT_EQ(page.assessment().standard, Standard::Structure);
         EXPECT_TRUE(page.verdictLabel().text().contains(QStringLiteral("line 3")));
         EXPECT_NE(Level(page), QStringLiteral("none"));
@@ -142,6 +159,7 @@ TEST(VerdictsPage, EachStandardItsVerdictAndTheChoiceKeptOverARestart) {
     window.show();
     OpenVerdicts(window);
     CVerdictsPage& page = window.verdictsPage();
+    Settle(page);
     EXPECT_EQ(page.standardBox().currentData().toString(), QStringLiteral("machine"));
     EXPECT_EQ(page.categoryBox().currentData().toString(), QStringLiteral("I"));
     EXPECT_EQ(page.lineBox().currentData().toString(), QStringLiteral("3"));
@@ -163,6 +181,15 @@ TEST(VerdictsPage, BadParametersAndRefusalsAreSaidOnThePage) {
     EXPECT_EQ(Level(page), QStringLiteral("none"));
     EXPECT_TRUE(page.verdictLabel().text().contains(QStringLiteral("hundredths")));
     EXPECT_EQ(page.figuresTable().rowCount(), 0);
+
+    // Requests made before the last result came overtake it: the page shows
+    // the last choice (zone B of class II, not C of class I).
+    Choose(page.standardBox(), QStringLiteral("machine"));
+    Choose(page.categoryBox(), QStringLiteral("I"));
+    Choose(page.categoryBox(), QStringLiteral("II"));
+    Settle(page);
+    EXPECT_TRUE(page.verdictLabel().text().contains(QStringLiteral("zone B")))
+        << page.verdictLabel().text().toStdString();
 
     Choose(page.standardBox(), QStringLiteral("wbv"));
     page.axisKEdit().clear();
