@@ -688,11 +688,17 @@ void AssessStructure(const MeasurementRecord& record, double interval, const Ass
         return;
     }
     out.usable = true;
-    out.covered = true;
     const double nyquist = s.fs / 2.0;
     const double low =
         std::max(kStructureBandLowHz, s.fs / static_cast<double>(ShortestSegment(s)));
     SetCoverage(out, low, nyquist, kStructureBandLowHz, kStructureBandHighHz);
+    out.covered = nyquist >= kStructureMinNyquistHz;
+    if (!out.covered) {
+        out.notes.push_back("The Nyquist frequency is " + Num(nyquist) +
+                            " Hz, below 50 Hz: the record does not see the frequencies where "
+                            "the lines rise, and no verdict is given.");
+        return;
+    }
     out.notes.push_back("Resolution: one 4 mg step is 0.62 mm/s at 10 Hz; at a few mm/s the "
                         "steps alone can raise the peak by several per cent (about 9 % for "
                         "8 mm/s at 10 Hz); the trapezoid rule reads faster components low "

@@ -184,9 +184,12 @@ inline constexpr std::array<LineCorner, 4> kLine2{{{1, 5}, {10, 5}, {50, 15}, {1
 inline constexpr std::array<LineCorner, 4> kLine3{{{1, 3}, {10, 3}, {50, 8}, {100, 10}}};
 // DIN 4150-3, Table 3 (long-term, top floor, horizontal), lines 1 to 3, mm/s.
 inline constexpr std::array<double, 3> kLongTermMmS{10.0, 5.0, 2.5};
-// The band the lines are given for, in Hz.
+// The band the lines are given for, in Hz, and the slowest Nyquist frequency a
+// verdict is given for (our choice: the lines rise from 10 to 50 Hz, where
+// slower records see nothing).
 inline constexpr double kStructureBandLowHz = 1.0;
 inline constexpr double kStructureBandHighHz = 100.0;
+inline constexpr double kStructureMinNyquistHz = 50.0;
 // The line's value at `hz` (line 1 to 3); below the first corner its value.
 double StructureLine(int line, double hz);
 

@@ -299,6 +299,18 @@ TEST(Structure, BurstRecordsOf4MgReadings) {
     const Assessment refused = AssessRecord(hundredths, 1.0 / kFs, o);
     EXPECT_FALSE(refused.usable);
     EXPECT_NE(refused.refusal.find("hundredths"), std::string::npos);
+
+    // 100 samples a second (Nyquist 50 Hz) is read; 40 a second gives the
+    // figures without a verdict.
+    const Assessment hundred = AssessRecord(ToneRecord(1, 10.0, 0.5, 2, 10), 0.010, o);
+    EXPECT_TRUE(hundred.covered);
+    EXPECT_NEAR(Value(hundred, "ppv_y"), 7.96, 0.03 * 7.96);
+    const Assessment slow = AssessRecord(ToneRecord(1, 5.0, 0.5, 2, 25), 0.025, o);
+    ASSERT_TRUE(slow.usable);
+    EXPECT_FALSE(slow.covered);
+    EXPECT_EQ(slow.level, VerdictLevel::None);
+    EXPECT_TRUE(slow.verdict.empty());
+    EXPECT_TRUE(Figure(slow, "ppv_y").value.has_value());
 }
 
 TEST(HighPass, TonesPassAndEdgesDoNotRing) {
