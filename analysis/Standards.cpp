@@ -354,8 +354,9 @@ void AssessWholeBody(const MeasurementRecord& record, double interval, const Ass
     if (s.burst) {
         out.notes.push_back(
             "The weighting is applied per 1 s capture in the frequency domain: tones between "
-            "the 1 Hz bins read low (about 5 % at 4.5 Hz through Wk, 6 to 7 % at 1.5 Hz "
-            "through Wd), so x and y are understated; the 0.5 to 1 Hz part of the band is "
+            "the 1 Hz bins read low (2 to 5 % at 4.5 Hz through Wk, 7 to 13 % at 1.5 Hz "
+            "through Wd, as the tone's phase goes round), so x and y are understated; the 0.5 to 1 "
+            "Hz part of the band is "
             "missing.");
         if (const std::string note = BurstNote(s); !note.empty()) {
             out.notes.push_back(note);

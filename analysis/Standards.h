@@ -26,9 +26,10 @@
 // multiplied by W(f) (W(-f) = conj W(f)) and transformed back. Exact for
 // components on a bin; a tone between bins leaks into its neighbours and is
 // weighted through them, with the segment's edges joined: per 1 s capture a
-// 4.5 Hz tone through Wk reads about 5 % low and a 1.5 Hz one through Wd about
-// 6.5 % low (sines of zero phase; other phases differ by a few per cent), so
-// bursts understate x and y, whose weighting Wd peaks at the low frequencies.
+// 4.5 Hz tone through Wk reads 2.3 to 5.1 % low and a 1.5 Hz one through Wd
+// 6.6 to 12.7 % low, as its phase in the capture goes round (a 2.5 Hz one
+// through Wd 3.9 % high to 7.7 % low), so bursts understate x and y, whose
+// weighting Wd peaks at the low frequencies.
 // Per axis, over every weighted sample of every segment (T_m the measured
 // time, N samples at fs):
 //   a_w   = sqrt(sum a² / N)                               (6.4.1)

@@ -97,6 +97,40 @@ TEST(WholeBody, WeightedRmsOfTonesInBursts) {
     }
 }
 
+TEST(WholeBody, OffBinTonesReadLowByWhatTheNotesSay) {
+    // Per 1 s capture, over the tone's phase: on a bin exact, between bins low.
+    struct Case {
+        Weighting weighting;
+        double hz, leastLow, mostLow; // per cent
+    } cases[] = {
+        {Weighting::Wk, 4.0, -0.01, 0.01},
+        {Weighting::Wk, 4.5, 2.0, 5.2},
+        {Weighting::Wd, 1.5, 6.5, 13.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz");
+        double least = 1e9, most = -1e9;
+        for (int k = 0; k < 36; ++k) {
+            std::vector<double> x(256);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                x[i] = std::sqrt(2.0) *
+                       std::sin(2 * kPi * c.hz * static_cast<double>(i) / kFs + k * kPi / 36);
+            }
+            const std::vector<double> y = WeightSegment(x.data(), x.size(), kFs, c.weighting);
+            double sum = 0.0;
+            for (const double v : y) {
+                sum += v * v;
+            }
+            const double low =
+                100.0 * (1.0 - std::sqrt(sum / 256.0) / WeightingMagnitude(c.weighting, c.hz));
+            least = std::min(least, low);
+            most = std::max(most, low);
+        }
+        EXPECT_GE(least, c.leastLow);
+        EXPECT_LE(most, c.mostLow);
+    }
+}
+
 TEST(WholeBody, ExposureFigures) {
     const double hour = 3600.0;
     struct Case {
