@@ -2,26 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace quiver {
 
 namespace {
 
-// One run of the section in transposed direct form II over v[0] to v[n - 1],
-// in place, forward (step 1) or backward (step -1 from the end), starting from
-// the steady state of a constant input equal to its first value.
-void Run(const Biquad& f, double* v, std::size_t n, bool backward) {
-    if (n == 0) {
-        return;
-    }
-    const double x0 = backward ? v[n - 1] : v[0];
+// One run of the section in transposed direct form II over the n values at
+// v[0], v[step], ..., in place, starting from the steady state of a constant
+// input equal to the first of them.
+template <int Step> void RunSection(const Biquad& f, double* v, std::size_t n) {
+    const double x0 = v[0];
     const double gain = (f.b0 + f.b1 + f.b2) / (1.0 + f.a1 + f.a2);
     const double y0 = gain * x0;
     double z2 = f.b2 * x0 - f.a2 * y0;
     double z1 = f.b1 * x0 - f.a1 * y0 + z2;
-    for (std::size_t k = 0; k < n; ++k) {
-        double& s = backward ? v[n - 1 - k] : v[k];
+    for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(n); ++k) {
+        double& s = v[k * Step];
         const double x = s;
         const double y = f.b0 * x + z1;
         z1 = f.b1 * x - f.a1 * y + z2;
@@ -66,8 +64,8 @@ void HighPassZeroPhaseInto(const double* x, std::size_t n, double sampleRateHz, 
     }
     std::copy(x, x + n, ext + pad);
     const Biquad f = ButterworthHighPass(sampleRateHz, cutoffHz);
-    Run(f, ext, work.size(), false);
-    Run(f, ext, work.size(), true);
+    RunSection<1>(f, ext, work.size());
+    RunSection<-1>(f, ext + work.size() - 1, work.size());
     std::copy(ext + pad, ext + pad + n, out);
 }
 

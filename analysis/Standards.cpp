@@ -566,17 +566,19 @@ SegmentPeak PeakOfSegment(const double* a, std::size_t n, double fs, int line, P
     ws.fft.Forward(ws.buf.data(), ws.bins.data());
     const std::size_t bins = ws.bins.size();
     const auto level = [&](std::size_t k) {
-        return (k == 0 ? 1.0 : 2.0) * std::abs(ws.bins[k]) / ws.windowSum * 1000.0;
+        return (k == 0 ? 1.0 : 2.0) * std::sqrt(std::norm(ws.bins[k])) / ws.windowSum * 1000.0;
     };
+    // The largest bin by its squared magnitude (no root per bin).
     std::size_t best = 0;
-    double bestLevel = -1.0;
+    double bestNorm = -1.0;
     for (std::size_t k = 1; k < bins; ++k) {
-        const double l = level(k);
-        if (l > bestLevel) {
-            bestLevel = l;
+        const double m = std::norm(ws.bins[k]);
+        if (m > bestNorm) {
+            bestNorm = m;
             best = k;
         }
     }
+    const double bestLevel = best > 0 ? level(best) : 0.0;
     const double binHz = fs / nn;
     double f = static_cast<double>(best) * binHz;
     if (best > 0 && best + 1 < bins) {
