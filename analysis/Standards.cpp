@@ -437,7 +437,7 @@ void AssessMachine(const MeasurementRecord& record, double interval, const Asses
     AddFigure(out, "velocity_rms_max", "Largest velocity RMS", when(worst), "mm/s");
     AddText(out, "axis", "Largest axis", haveWorst ? kAxisLabels[worstAxis] : "");
     AddText(out, "zone", "Zone", haveWorst ? std::string(1, ZoneOf(worst, b)) : "");
-    AddText(out, "machine", "Machine", std::string(CategoryName(o.category)));
+    AddText(out, "class_or_group", "Class or group", std::string(CategoryName(o.category)));
     AddFigure(out, "boundary_ab", "A/B boundary", b.ab, "mm/s");
     AddFigure(out, "boundary_bc", "B/C boundary", b.bc, "mm/s");
     AddFigure(out, "boundary_cd", "C/D boundary", b.cd, "mm/s");
@@ -492,11 +492,16 @@ void AssessMachine(const MeasurementRecord& record, double interval, const Asses
     out.measured.resize(r.frequencyHz.size());
     for (std::size_t k = 0; k < out.measured.size(); ++k) {
         const double f = r.frequencyHz[k];
-        out.measured[k] =
-            f > 0 ? r.amplitude[worstAxis][k] / (kTwoPi * f) * 1000.0 / std::sqrt(2.0) : 0.0;
+        // Only the band read (an empty value is not drawn on a logarithmic axis).
+        out.measured[k] = f >= kMachineBandLowHz
+                              ? r.amplitude[worstAxis][k] / (kTwoPi * f) * 1000.0 / std::sqrt(2.0)
+                              : 0.0;
     }
     out.measuredName = std::string(kAxisLabels[worstAxis]) + " velocity RMS per bin";
-    out.curve.assign(r.frequencyHz.size(), b.bc);
+    out.curve.resize(r.frequencyHz.size());
+    for (std::size_t k = 0; k < out.curve.size(); ++k) {
+        out.curve[k] = r.frequencyHz[k] >= kMachineBandLowHz ? b.bc : 0.0;
+    }
     out.curveName = "B/C boundary";
     out.plotUnit = "mm/s";
 }
