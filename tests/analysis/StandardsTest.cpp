@@ -455,6 +455,40 @@ TEST(Profiles, MeasuredGrmsOfTonesAndNoise) {
     EXPECT_NE(out.refusal.find("does not overlap"), std::string::npos);
 }
 
+TEST(Assessments, SegmentsAreCapturesOrGapFreeRuns) {
+    AssessOptions o;
+    o.standard = Standard::Structure;
+    // Captures at the times the record holds: back to back, the bursts hold
+    // the whole span; without times they are taken 2 s apart.
+    MeasurementRecord timed = ToneRecord(2, 10.0, 0.5, 4);
+    timed.captureStartsMs = {1000, 2000, 3000, 4000};
+    const Assessment a = AssessRecord(timed, 1.0 / kFs, o);
+    EXPECT_EQ(Value(a, "segments"), 4.0);
+    auto note = [](const Assessment& x) {
+        for (const std::string& n : x.notes) {
+            if (n.find("The bursts hold") != std::string::npos) {
+                return n;
+            }
+        }
+        return std::string();
+    };
+    EXPECT_NE(note(a).find("4 s of the 4 s"), std::string::npos) << note(a);
+    const Assessment untimed = AssessRecord(ToneRecord(2, 10.0, 0.5, 4), 1.0 / kFs, o);
+    EXPECT_NE(note(untimed).find("4 s of the 7 s"), std::string::npos) << note(untimed);
+
+    // A Motion Detection record: each gap-free run is read on its own, so the
+    // jump between runs is no step in the velocity.
+    MeasurementRecord motion = ToneRecord(0, 10.0, 0.5, 2, 10);
+    motion.header.recordFlags = 0x01;
+    for (std::size_t i = 0; i < motion.samples.size(); ++i) {
+        motion.samplePositions.push_back(static_cast<std::int32_t>(i < 256 ? i : i + 1000));
+    }
+    const Assessment m = AssessRecord(motion, 0.010, o);
+    ASSERT_TRUE(m.usable) << m.refusal;
+    EXPECT_EQ(Value(m, "segments"), 2.0);
+    EXPECT_NEAR(Value(m, "ppv_x"), 7.96, 0.03 * 7.96);
+}
+
 TEST(Assessments, KeysAreTheSameForEveryRecord) {
     for (const Standard s :
          {Standard::WholeBody, Standard::Machine, Standard::Structure, Standard::Profile}) {

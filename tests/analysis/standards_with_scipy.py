@@ -151,6 +151,18 @@ def check_cli(cli, work):
     check(len(rows) == 2 and rows[0]["machine_zone"] == "B"
           and abs(float(rows[0]["machine_velocity_rms_x"]) / 2.207 - 1) < 0.01,
           f"summary rows {rows[:1]}")
+    r = subprocess.run([cli, "summary", "--format", "json", "--assess", "wbv", "--exposure", "8",
+                        wbv, os.path.join(work, "missing.Quiver")],
+                       capture_output=True, text=True, check=False)
+    rows = json.loads(r.stdout) if r.stdout else []
+    check(r.returncode == 2 and len(rows) == 2 and abs(rows[0]["wbv_a_w_z"] / 0.967 - 1) < 0.01
+          and rows[1]["error"] and rows[1]["wbv_a_w_z"] is None,
+          f"summary json --assess: exit {r.returncode} {rows}")
+    for bad in (["--class", "II", pump], ["--assess", "machine", pump],
+                ["--format", "csv", "--assess", "machine", "--line", "2", "--class", "I", pump],
+                ["--assess", "machine", "--class", "II", pump]):
+        r = subprocess.run([cli, "summary", *bad], capture_output=True, text=True, check=False)
+        check(r.returncode == 1, f"summary {bad}: exit {r.returncode}, expected 1")
 
 
 def main():
