@@ -225,6 +225,9 @@ private:
 
 // ---- Whole-body vibration -----------------------------------------------------------
 
+// The longest block weighted in one transform.
+constexpr std::size_t kWeightBlock = 65536;
+
 struct AxisExposure {
     double aw = 0.0;
     double crest = 0.0;
@@ -243,11 +246,19 @@ AxisExposure WeighAxis(const Signal& s, int axis) {
         if (g.count < 2) {
             continue; // one sample has no weighted content
         }
-        if (!weighter || weighter->size() != g.count) {
-            weighter.emplace(g.count, s.fs, weighting);
-        }
+        // A long run is weighted in blocks of at most kWeightBlock samples.
         y.resize(g.count);
-        weighter->Run(a.data() + g.first, y.data());
+        for (std::size_t done = 0; done < g.count;) {
+            std::size_t block = std::min(kWeightBlock, g.count - done);
+            if (g.count - done - block < 2 && g.count - done > block) {
+                block = g.count - done; // no last block of one sample
+            }
+            if (!weighter || weighter->size() != block) {
+                weighter.emplace(block, s.fs, weighting);
+            }
+            weighter->Run(a.data() + g.first + done, y.data() + done);
+            done += block;
+        }
         double run = 0.0;
         for (std::size_t i = 0; i < g.count; ++i) {
             const double v2 = y[i] * y[i];
@@ -642,10 +653,13 @@ void AssessStructure(const MeasurementRecord& record, double interval, const Ass
         for (const Segment& seg : s.segments) {
             segmentsRead += seg.count >= kMinStructureSegment ? 1 : 0;
         }
-        // The axes are independent: one thread each.
+        // The axes are independent: one thread each, or one after the other
+        // when a run is long (each holds transforms and buffers of its length).
+        const bool longRun = std::any_of(s.segments.begin(), s.segments.end(),
+                                         [](const Segment& g) { return g.count > kWeightBlock; });
         std::array<std::future<std::optional<SegmentPeak>>, 3> work;
         for (int axis = 0; axis < 3; ++axis) {
-            work[axis] = std::async(std::launch::async,
+            work[axis] = std::async(longRun ? std::launch::deferred : std::launch::async,
                                     [&s, axis, &o] { return WorstPeak(s, axis, o.line); });
         }
         for (int axis = 0; axis < 3; ++axis) {

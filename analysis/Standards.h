@@ -23,7 +23,9 @@
 //   upward step  Hs = (s² + s w5 / Q5 + w5²) / (s² + s w6 / Q6 + w6²)
 //   W = Hh Hl Ht Hs (Wk, vertical z) or Hh Hl Ht (Wd, horizontal x and y).
 // Realised in the frequency domain: each segment is transformed, its bin at f
-// multiplied by W(f) (W(-f) = conj W(f)) and transformed back. Exact for
+// multiplied by W(f) (W(-f) = conj W(f)) and transformed back; a segment
+// longer than 65,536 samples in blocks of that length (at 1 kHz 65 s, far
+// longer than the 0.4 Hz band limit's time). Exact for
 // components on a bin; a tone between bins leaks into its neighbours and is
 // weighted through them, with the segment's edges joined: per 1 s capture a
 // 4.5 Hz tone through Wk reads 2.3 to 5.1 % low and a 1.5 Hz one through Wd
