@@ -722,8 +722,8 @@ void AssessStructure(const MeasurementRecord& record, double interval, const Ass
         return;
     }
     out.notes.push_back("Resolution: one 4 mg step is 0.62 mm/s at 10 Hz; at a few mm/s the "
-                        "steps alone can raise the peak by several per cent (about 9 % for "
-                        "8 mm/s at 10 Hz); the trapezoid rule reads faster components low "
+                        "steps alone can raise the peak by several per cent (a 10 Hz tone of "
+                        "7.96 mm/s read 8 % high); the trapezoid rule reads faster components low "
                         "(0.5 % at 10 Hz, 8 % at 40 Hz for 256 samples a second).");
     if (s.burst) {
         out.notes.push_back("Bursts of 1 s may miss a blast between captures.");

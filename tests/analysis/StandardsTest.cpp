@@ -292,6 +292,10 @@ TEST(Structure, PeakParticleVelocityOfExactTones) {
         const PeakVelocity p = PeakParticleVelocity(a.data(), a.size(), kFs);
         EXPECT_NEAR(p.ppvMmS, c.ppv, 0.03 * c.ppv);
         EXPECT_NEAR(p.dominantHz, c.hz, 0.3);
+        if (c.hz == 10.0) {
+            // Above line 2 (5 mm/s at 10 Hz) by 1.59.
+            EXPECT_NEAR(p.ppvMmS / StructureLine(2, p.dominantHz), 1.59, 0.03 * 1.59);
+        }
     }
 }
 
@@ -327,6 +331,10 @@ TEST(Structure, BurstRecordsOf4MgReadings) {
     EXPECT_EQ(a.level, VerdictLevel::Red);
     EXPECT_NE(a.verdict.find("above line 2"), std::string::npos) << a.verdict;
     EXPECT_NE(a.notes[0].find("0.62 mm/s"), std::string::npos);
+    // At 0.5 m/s² the 4 mg steps raise the peak by several per cent (the note's
+    // figure): from 7.96 mm/s to about 8.6.
+    EXPECT_GT(Value(a, "ppv_y"), 1.03 * 7.96);
+    EXPECT_LT(Value(a, "ppv_y"), 1.10 * 7.96);
 
     MeasurementRecord hundredths = ToneRecord(1, 10.0, 0.5, 2);
     hundredths.readings.clear();
