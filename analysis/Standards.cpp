@@ -596,8 +596,9 @@ SegmentPeak PeakOfSegment(const double* a, std::size_t n, double fs, int line, P
     }
     const double bestLevel = best > 0 ? level(best) : 0.0;
     const double binHz = fs / nn;
-    double f = static_cast<double>(best) * binHz;
-    if (best > 0 && best + 1 < bins) {
+    // A velocity without content (a still axis) has no dominant frequency: 0.
+    double f = bestNorm > 0.0 ? static_cast<double>(best) * binHz : 0.0;
+    if (bestNorm > 0.0 && best > 0 && best + 1 < bins) {
         // A parabola through the peak bin and its neighbours.
         const double l = level(best - 1), c = bestLevel, r = level(best + 1);
         const double den = l - 2.0 * c + r;
@@ -621,7 +622,10 @@ SegmentPeak PeakOfSegment(const double* a, std::size_t n, double fs, int line, P
 // segment holds 8 samples.
 constexpr std::size_t kMinStructureSegment = 8;
 
-std::optional<SegmentPeak> WorstPeak(const Signal& s, int axis, int line) {
+// Each segment read is also put into `readings` (one per segment of the
+// signal, in order) for this axis.
+std::optional<SegmentPeak> WorstPeak(const Signal& s, int axis, int line,
+                                     std::vector<SegmentReading>& readings) {
     std::optional<SegmentPeak> worst;
     std::optional<PeakWorkspace> ws;
     for (std::size_t g = 0; g < s.segments.size(); ++g) {
@@ -635,6 +639,8 @@ std::optional<SegmentPeak> WorstPeak(const Signal& s, int axis, int line) {
         SegmentPeak p =
             PeakOfSegment(s.a[axis].data() + seg.first, seg.count, s.fs, line, *ws, false);
         p.segment = g;
+        readings[g].ppvMmS[axis] = p.ppvMmS;
+        readings[g].dominantHz[axis] = p.dominantHz;
         if (!worst || p.ratio > worst->ratio) {
             worst = p;
         }
@@ -649,9 +655,12 @@ void AssessStructure(const MeasurementRecord& record, double interval, const Ass
     const Signal s = ReadSignal(record, interval);
     std::array<std::optional<SegmentPeak>, 3> worst;
     std::size_t segmentsRead = 0;
+    std::vector<SegmentReading> readings(s.readings ? s.segments.size() : 0);
     if (s.readings) {
-        for (const Segment& seg : s.segments) {
-            segmentsRead += seg.count >= kMinStructureSegment ? 1 : 0;
+        for (std::size_t g = 0; g < s.segments.size(); ++g) {
+            segmentsRead += s.segments[g].count >= kMinStructureSegment ? 1 : 0;
+            readings[g].index = g;
+            readings[g].startSeconds = s.segments[g].startSeconds - s.segments[0].startSeconds;
         }
         // The axes are independent: one thread each, or one after the other
         // when a run is long (each holds transforms and buffers of its length).
@@ -659,8 +668,9 @@ void AssessStructure(const MeasurementRecord& record, double interval, const Ass
                                          [](const Segment& g) { return g.count > kWeightBlock; });
         std::array<std::future<std::optional<SegmentPeak>>, 3> work;
         for (int axis = 0; axis < 3; ++axis) {
-            work[axis] = std::async(longRun ? std::launch::deferred : std::launch::async,
-                                    [&s, axis, &o] { return WorstPeak(s, axis, o.line); });
+            work[axis] = std::async(
+                longRun ? std::launch::deferred : std::launch::async,
+                [&s, axis, &o, &readings] { return WorstPeak(s, axis, o.line, readings); });
         }
         for (int axis = 0; axis < 3; ++axis) {
             worst[axis] = work[axis].get();
@@ -710,6 +720,11 @@ void AssessStructure(const MeasurementRecord& record, double interval, const Ass
         return;
     }
     out.usable = true;
+    for (std::size_t g = 0; g < readings.size(); ++g) {
+        if (s.segments[g].count >= kMinStructureSegment) {
+            out.segments.push_back(readings[g]);
+        }
+    }
     const double nyquist = s.fs / 2.0;
     const double low =
         std::max(kStructureBandLowHz, s.fs / static_cast<double>(ShortestSegment(s)));

@@ -309,6 +309,15 @@ struct ExceedanceBand {
     double largestRatioDb = 0.0;
 };
 
+// The structural reading of one capture or gap-free run: its start in seconds
+// from the first one's, and per axis the PPV (mm/s) and dominant frequency (Hz).
+struct SegmentReading {
+    std::size_t index = 0; // from 0
+    double startSeconds = 0.0;
+    std::array<double, 3> ppvMmS{};
+    std::array<double, 3> dominantHz{};
+};
+
 struct Assessment {
     Standard standard = Standard::WholeBody;
     std::string title;    // the standard in words
@@ -321,8 +330,9 @@ struct Assessment {
     double askedLowHz = 0.0, askedHighHz = 0.0;
     std::string coverage; // a sentence: the band covered against the band asked
     std::vector<std::string> notes;
-    std::vector<AssessFigure> figures; // the same keys for every record of a standard
-    std::vector<ExceedanceBand> bands; // profiles
+    std::vector<AssessFigure> figures;    // the same keys for every record of a standard
+    std::vector<ExceedanceBand> bands;    // profiles
+    std::vector<SegmentReading> segments; // structural vibration: every segment read
     // For a plot over frequency: the measured spectrum the standard reads
     // (the worst axis) and the standard's curve over it (the weighted
     // spectrum, the profile, the line), both in `plotUnit`.

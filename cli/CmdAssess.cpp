@@ -343,6 +343,29 @@ std::string Json(const QString& file, const Assessment& a) {
         out += '}';
     }
     out += "],";
+    // Structural vibration: every capture or run read, numbered from 1.
+    Key(out, "segments");
+    out += '[';
+    for (std::size_t i = 0; i < a.segments.size(); ++i) {
+        const SegmentReading& g = a.segments[i];
+        out += i == 0 ? "{" : ",{";
+        Key(out, "number");
+        AppendShortest(out, static_cast<double>(g.index + 1));
+        out += ',';
+        Key(out, "start_s");
+        Number(out, g.startSeconds);
+        for (int axis = 0; axis < 3; ++axis) {
+            const std::string k(1, "xyz"[axis]);
+            out += ',';
+            Key(out, "ppv_" + k);
+            Number(out, g.ppvMmS[static_cast<std::size_t>(axis)]);
+            out += ',';
+            Key(out, "frequency_" + k);
+            Number(out, g.dominantHz[static_cast<std::size_t>(axis)]);
+        }
+        out += '}';
+    }
+    out += "],";
     Key(out, "notes");
     out += '[';
     for (std::size_t i = 0; i < a.notes.size(); ++i) {

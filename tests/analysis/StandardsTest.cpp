@@ -481,6 +481,14 @@ TEST(Assessments, SegmentsAreCapturesOrGapFreeRuns) {
         return std::string();
     };
     EXPECT_NE(note(a).find("4 s of the 4 s"), std::string::npos) << note(a);
+    ASSERT_EQ(a.segments.size(), 4u);
+    for (std::size_t g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(a.segments[g].startSeconds, static_cast<double>(g));
+        EXPECT_NEAR(a.segments[g].ppvMmS[2], 7.96, 0.1 * 7.96);
+        EXPECT_NEAR(a.segments[g].dominantHz[2], 10.0, 0.2);
+        EXPECT_EQ(a.segments[g].dominantHz[0], 0.0) << "a still axis";
+    }
     const Assessment untimed = AssessRecord(ToneRecord(2, 10.0, 0.5, 4), 1.0 / kFs, o);
     EXPECT_NE(note(untimed).find("4 s of the 7 s"), std::string::npos) << note(untimed);
 
