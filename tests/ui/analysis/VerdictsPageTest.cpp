@@ -199,5 +199,30 @@ TEST(VerdictsPage, BadParametersAndRefusalsAreSaidOnThePage) {
     EXPECT_EQ(Level(page), QStringLiteral("none"));
 }
 
+TEST(VerdictsPage, FiguresWithoutAVerdictAreGrey) {
+    // 40 samples a second: whole-body figures over 0.16 to 20 Hz, no verdict.
+    CQMDoc doc;
+    MeasurementRecord r = test::MakeRecord((25 << 2) | 0, {2026, 12, 24, 10, 0, 0}, {});
+    for (int i = 0; i < 256; ++i) {
+        const double z = 1000.0 + 200.0 * std::sin(2 * std::numbers::pi * 4 * i / 40.0);
+        const Reading reading{0, 0, static_cast<std::int16_t>(4 * std::lround(z / 4))};
+        r.readings.push_back(reading);
+        r.samples.push_back(SampleOfReading(reading));
+    }
+    r.header.sampleCount = 256;
+    doc.ReplaceRecord(std::move(r));
+    Settings settings;
+    ScriptedPrompts prompts;
+    CVerdictsPage page(doc, settings, prompts);
+    page.show();
+    Choose(page.standardBox(), QStringLiteral("wbv"));
+    EXPECT_EQ(Level(page), QStringLiteral("none"));
+    EXPECT_TRUE(page.verdictLabel().text().startsWith(QStringLiteral("No verdict")));
+    EXPECT_TRUE(page.coverageLabel().text().contains(QStringLiteral("to 20 Hz")))
+        << page.coverageLabel().text().toStdString();
+    ASSERT_GT(page.figuresTable().rowCount(), 0);
+    EXPECT_EQ(page.figuresTable().item(0, 1)->foreground().color(), QColor(128, 128, 128));
+}
+
 } // namespace
 } // namespace quiver
