@@ -163,12 +163,14 @@ void CLoggerApp::SetLook(QApplication& app) {
     app.setPalette(QApplication::style()->standardPalette());
 }
 
-int CLoggerApp::Run(QApplication& app) {
+int CLoggerApp::Run(QApplication& app, QStringList arguments) {
     SetIdentity();
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quiverscope.Recorder"));
     SetLook(app);
 
-    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.isEmpty()) {
+        arguments = QCoreApplication::arguments();
+    }
     if (IsInfoRequest(arguments)) {
         return AnswerInfoRequest(arguments);
     }

@@ -51,8 +51,11 @@ public:
     // black texts read the same on every desktop theme.
     static void SetLook(QApplication& app);
 
-    // Start-up; returns the exit code of the event loop.
-    int Run(QApplication& app);
+    // Start-up; returns the exit code of the event loop. `arguments` are the
+    // command line after Qt took its own options out, file names decoded
+    // without loss (base/NativePath.h); QCoreApplication::arguments() when
+    // empty.
+    int Run(QApplication& app, QStringList arguments = {});
 
     CMainFrame* mainFrame() const { return frame_.get(); }
 

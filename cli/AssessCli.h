@@ -9,8 +9,10 @@
 
 namespace quiver {
 
-// The value options after the standard: --axis-k, --exposure, --class,
-// --group, --baseline, --line, --profile, --units.
+// The value options after the standard, with their help: --axis-k,
+// --exposure, --class, --group, --baseline, --line, --profile, --units.
+std::vector<CliOption> AssessCliOptions();
+// Their names.
 QStringList AssessValueOptions();
 // Fills `out` for `standard` from the parsed options; false with a sentence in
 // `error` (a usage error) for a bad value or an option the standard does not

@@ -6,7 +6,9 @@
 // band covered against the band asked for, and the notes. Exit 2 for a record
 // that cannot be used or does not cover enough for a verdict.
 #include "analysis/ProfileFile.h"
+#include "base/JsonWriter.h"
 #include "base/MachineText.h"
+#include "base/NativePath.h"
 #include "base/NumberFormat.h"
 #include "cli/AssessCli.h"
 #include "document/QMDoc.h"
@@ -28,10 +30,30 @@ bool ParseNumber(const QString& text, double& out) {
 
 } // namespace
 
+std::vector<CliOption> AssessCliOptions() {
+    return {
+        CliValue("--axis-k", "KX,KY,KZ", "wbv: the axis factors (default 1.4,1.4,1)."),
+        CliValue("--exposure", "HOURS",
+                 "wbv: the daily exposure, above 0 up to 24 (default the measured time)."),
+        CliValue("--class", "I|II|III|IV", "machine: the machine's class."),
+        CliValue("--group", "1r|1f|2r|2f",
+                 "machine: the group on a rigid (r) or flexible (f) support, in place of "
+                 "--class."),
+        CliValue("--baseline", "MM_S",
+                 "machine: the normal velocity RMS, for the ALARM and TRIP limits."),
+        CliValue("--line", "1|2|3", "structure: the building's line (default 2, dwellings)."),
+        CliValue("--profile", "FILE", "profile: a CSV of frequency_hz,psd_g2_per_hz breakpoints."),
+        CliValue("--units", "g|m/s2",
+                 "The unit of the acceleration figures (default m/s2, g for profile)."),
+    };
+}
+
 QStringList AssessValueOptions() {
-    return {QStringLiteral("--axis-k"),  QStringLiteral("--exposure"), QStringLiteral("--class"),
-            QStringLiteral("--group"),   QStringLiteral("--baseline"), QStringLiteral("--line"),
-            QStringLiteral("--profile"), QStringLiteral("--units")};
+    QStringList names;
+    for (const CliOption& o : AssessCliOptions()) {
+        names << QString::fromLatin1(o.name);
+    }
+    return names;
 }
 
 bool ParseAssessOptions(const CliArgs& parsed, Standard standard, AssessOptions& out,
@@ -196,7 +218,7 @@ std::string Text(const QString& file, const Assessment& a) {
         line.resize(13, ' ');
         out += line + value + '\n';
     };
-    fact("File", file.toStdString());
+    fact("File", PrintableUtf8(file));
     fact("Standard", a.title);
     if (!a.usable) {
         fact("Refused", a.refusal);
@@ -236,154 +258,84 @@ std::string Text(const QString& file, const Assessment& a) {
     return out;
 }
 
-void Key(std::string& out, std::string_view key) {
-    AppendJsonString(out, key);
-    out += ':';
-}
-
-void Number(std::string& out, const std::optional<double>& v) {
-    if (v && std::isfinite(*v)) {
-        AppendShortest(out, *v);
-    } else {
-        out += "null";
-    }
-}
-
-std::string Json(const QString& file, const Assessment& a) {
-    std::string out = "{";
-    Key(out, "file");
-    AppendJsonString(out, file.toStdString());
-    out += ',';
-    Key(out, "standard");
-    AppendJsonString(out, StandardName(a.standard));
-    out += ',';
-    Key(out, "title");
-    AppendJsonString(out, a.title);
-    out += ',';
-    Key(out, "indicative");
-    out += "true,";
-    Key(out, "usable");
-    out += a.usable ? "true," : "false,";
-    Key(out, "refusal");
-    if (a.usable) {
-        out += "null";
-    } else {
-        AppendJsonString(out, a.refusal);
-    }
-    out += ',';
-    Key(out, "covered");
-    out += a.covered ? "true," : "false,";
-    Key(out, "verdict");
-    if (a.verdict.empty()) {
-        out += "null";
-    } else {
-        AppendJsonString(out, a.verdict);
-    }
-    out += ',';
-    Key(out, "level");
-    AppendJsonString(out, LevelName(a.level));
-    out += ',';
-    Key(out, "coverage");
-    out += '{';
-    const std::pair<const char*, double> band[] = {{"covered_low_hz", a.coveredLowHz},
-                                                   {"covered_high_hz", a.coveredHighHz},
-                                                   {"asked_low_hz", a.askedLowHz},
-                                                   {"asked_high_hz", a.askedHighHz}};
-    for (const auto& [key, v] : band) {
-        Key(out, key);
-        Number(out, a.usable ? std::optional<double>(v) : std::nullopt);
-        out += ',';
-    }
-    Key(out, "text");
-    AppendJsonString(out, a.coverage);
-    out += "},";
-    Key(out, "figures");
-    out += '{';
-    for (std::size_t i = 0; i < a.figures.size(); ++i) {
-        const AssessFigure& f = a.figures[i];
-        if (i != 0) {
-            out += ',';
-        }
-        Key(out, f.key);
+// The assessment as one JSON object on standard output; false on a write error.
+bool Json(const QString& file, const Assessment& a) {
+    JsonWriter json(CliStdoutSink());
+    const auto textOrNull = [&](bool has, const std::string& text) -> JsonWriter& {
+        return has ? json.String(text) : json.Null();
+    };
+    json.BeginObject();
+    json.Key("file").String(PrintableUtf8(file));
+    json.Key("standard").String(StandardName(a.standard));
+    json.Key("title").String(a.title);
+    json.Key("indicative").Bool(true);
+    json.Key("usable").Bool(a.usable);
+    json.Key("refusal");
+    textOrNull(!a.usable, a.refusal);
+    json.Key("covered").Bool(a.covered);
+    json.Key("verdict");
+    textOrNull(!a.verdict.empty(), a.verdict);
+    json.Key("level").String(LevelName(a.level));
+    const auto band = [&](double v) { return a.usable ? std::optional<double>(v) : std::nullopt; };
+    json.Key("coverage").BeginObject();
+    json.Key("covered_low_hz").Number(band(a.coveredLowHz));
+    json.Key("covered_high_hz").Number(band(a.coveredHighHz));
+    json.Key("asked_low_hz").Number(band(a.askedLowHz));
+    json.Key("asked_high_hz").Number(band(a.askedHighHz));
+    json.Key("text").String(a.coverage);
+    json.EndObject();
+    json.Key("figures").BeginObject();
+    for (const AssessFigure& f : a.figures) {
+        json.Key(f.key);
         if (f.value || f.text.empty()) {
-            Number(out, f.value);
+            json.Number(f.value);
         } else {
-            AppendJsonString(out, f.text);
+            json.String(f.text);
         }
     }
-    out += "},";
-    Key(out, "units");
-    out += '{';
-    bool first = true;
+    json.EndObject();
+    json.Key("units").BeginObject();
     for (const AssessFigure& f : a.figures) {
         if (!f.unit.empty()) {
-            out += first ? "" : ",";
-            first = false;
-            Key(out, f.key);
-            AppendJsonString(out, f.unit);
+            json.Key(f.key).String(f.unit);
         }
     }
-    out += "},";
-    Key(out, "bands");
-    out += '[';
-    for (std::size_t i = 0; i < a.bands.size(); ++i) {
-        const ExceedanceBand& b = a.bands[i];
-        out += i == 0 ? "{" : ",{";
-        Key(out, "axis");
-        AppendJsonString(out, std::string(1, "xyz"[b.axis]));
-        out += ',';
-        Key(out, "start_hz");
-        Number(out, b.startHz);
-        out += ',';
-        Key(out, "end_hz");
-        Number(out, b.endHz);
-        out += ',';
-        Key(out, "largest_ratio_db");
-        Number(out, b.largestRatioDb);
-        out += '}';
+    json.EndObject();
+    json.Key("bands").BeginArray();
+    for (const ExceedanceBand& b : a.bands) {
+        json.BeginObject();
+        json.Key("axis").String(std::string(1, "xyz"[b.axis]));
+        json.Key("start_hz").Number(b.startHz);
+        json.Key("end_hz").Number(b.endHz);
+        json.Key("largest_ratio_db").Number(b.largestRatioDb);
+        json.EndObject();
     }
-    out += "],";
+    json.EndArray();
     // Structural vibration: every capture or run read, numbered from 1.
-    Key(out, "segments");
-    out += '[';
-    for (std::size_t i = 0; i < a.segments.size(); ++i) {
-        const SegmentReading& g = a.segments[i];
-        out += i == 0 ? "{" : ",{";
-        Key(out, "number");
-        AppendShortest(out, static_cast<double>(g.index + 1));
-        out += ',';
-        Key(out, "start_s");
-        Number(out, g.startSeconds);
-        for (int axis = 0; axis < 3; ++axis) {
+    json.Key("segments").BeginArray();
+    for (const SegmentReading& g : a.segments) {
+        json.Break().BeginObject();
+        json.Key("number").Int(static_cast<std::int64_t>(g.index + 1));
+        json.Key("start_s").Number(g.startSeconds);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
             const std::string k(1, "xyz"[axis]);
-            out += ',';
-            Key(out, "ppv_" + k);
-            Number(out, g.ppvMmS[static_cast<std::size_t>(axis)]);
-            out += ',';
-            Key(out, "frequency_" + k);
-            Number(out, g.dominantHz[static_cast<std::size_t>(axis)]);
+            json.Key("ppv_" + k).Number(g.ppvMmS[axis]);
+            json.Key("frequency_" + k).Number(g.dominantHz[axis]);
         }
-        out += '}';
+        json.EndObject();
     }
-    out += "],";
-    Key(out, "notes");
-    out += '[';
-    for (std::size_t i = 0; i < a.notes.size(); ++i) {
-        out += i == 0 ? "" : ",";
-        AppendJsonString(out, a.notes[i]);
+    json.EndArray();
+    json.Key("notes").BeginArray();
+    for (const std::string& note : a.notes) {
+        json.String(note);
     }
-    out += "]}\n";
-    return out;
+    json.EndArray();
+    json.EndObject();
+    return json.EndDocument();
 }
 
-int RunAssess(const QStringList& args) {
-    CliArgs parsed;
+int RunAssess(const CliArgs& parsed) {
     QString error;
-    QStringList options = AssessValueOptions();
-    options << QStringLiteral("--standard") << QStringLiteral("--format");
-    if (!ParseCliArgs(args, {}, options, parsed, error)) {
-        return UsageError(kName, error);
-    }
     if (parsed.positional.size() != 1) {
         return UsageError(kName, QStringLiteral("expected one document FILE"));
     }
@@ -408,8 +360,9 @@ int RunAssess(const QStringList& args) {
         return kExitInput;
     }
     const Assessment a = AssessRecord(doc.record(), doc.display().sampleInterval, o);
-    const std::string out = format == QLatin1String("json") ? Json(file, a) : Text(file, a);
-    if (!WriteStdout(out)) {
+    const bool written =
+        format == QLatin1String("json") ? Json(file, a) : WriteStdout(Text(file, a));
+    if (!written) {
         return kExitInput;
     }
     return a.usable && a.covered ? kExitOk : kExitInput;
@@ -417,16 +370,21 @@ int RunAssess(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "assess",
-    "FILE --standard wbv|machine|structure|profile [--axis-k KX,KY,KZ] [--exposure HOURS] "
-    "[--class I|II|III|IV] [--group 1r|1f|2r|2f] [--baseline MM_S] [--line 1|2|3] "
-    "[--profile FILE] [--units g|m/s2] [--format text|json]",
-    "Reads a document against a standard: whole-body vibration (weighted RMS, VDV, MTVV, A(8), "
-    "action and limit values), machine severity zones, structural peak particle velocity "
-    "against a line, or a transport profile's Grms. Every verdict is indicative and states the "
-    "band covered against the band asked for. Exit 2 for a record that cannot be used or does "
-    "not cover enough for a verdict.",
-    &RunAssess);
+QUIVER_CLI_DEFINE({
+    .name = "assess",
+    .help = "Reads a document against a standard: whole-body vibration (weighted RMS, VDV, MTVV, "
+            "A(8), action and limit values), machine severity zones, structural peak particle "
+            "velocity against a line, or a transport profile's Grms. Every verdict is indicative "
+            "and states the band covered against the band asked for. Exit 2 for a record that "
+            "cannot be used or does not cover enough for a verdict.",
+    .options = std::vector<CliOption>{CliPositional("FILE", "The document."),
+                                      CliRequiredValue("--standard",
+                                                       "wbv|machine|structure|profile",
+                                                       "The standard to read against.")} +
+               AssessCliOptions() +
+               std::vector<CliOption>{
+                   CliValue("--format", "text|json", "text (the default) or one JSON object.")},
+    .run = &RunAssess,
+});
 
 } // namespace quiver

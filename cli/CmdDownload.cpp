@@ -40,11 +40,9 @@ void DrawBar(int position, int maximum) {
     std::fflush(stderr);
 }
 
-int RunDownload(const QStringList& args) {
-    CliArgs parsed;
+int RunDownload(const CliArgs& parsed) {
     int status = kExitOk;
-    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status,
-                         {QString::fromLatin1(kClassicFlag)})) {
+    if (!CheckLoggerPositionals(kName, parsed, 1, "expected one OUT.Quiver file", status)) {
         return status;
     }
     LoggerSession session;
@@ -118,11 +116,14 @@ int RunDownload(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND("download",
-                   "OUT.Quiver " QUIVER_DOCUMENT_OPTIONS_USAGE " " QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Downloads the logger's memory and saves it as a document; --classic leaves "
-                   "out the full-resolution readings. Ctrl+C stops after the block in hand, "
-                   "writes nothing and exits 130.",
-                   &RunDownload);
+QUIVER_CLI_DEFINE({
+    .name = "download",
+    .help = "Downloads the logger's memory and saves it as a document. Ctrl+C stops after the "
+            "block in hand, writes nothing and exits 130.",
+    .options = std::vector<CliOption>{CliPositional("OUT.Quiver", "The document to write."),
+                                      ClassicCliOption()} +
+               LoggerCliOptions(),
+    .run = &RunDownload,
+});
 
 } // namespace quiver

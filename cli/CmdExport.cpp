@@ -47,7 +47,7 @@ int WriteCsv(const QString& out, const std::function<bool(const ExportWriter&)>&
     if (out == QLatin1String("-")) {
         return produce([](std::string_view piece) { return WriteStdout(piece); })
                    ? kExitOk
-                   : (PrintError(QStringLiteral("cannot write to standard output")), kExitInput);
+                   : StdoutFailure(errno);
     }
     QString error;
     if (!WriteFileAtomically(
@@ -58,16 +58,8 @@ int WriteCsv(const QString& out, const std::function<bool(const ExportWriter&)>&
     return kExitOk;
 }
 
-int RunExport(const QStringList& args) {
-    CliArgs a;
+int RunExport(const CliArgs& a) {
     QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency")},
-                      {QStringLiteral("--format"), QStringLiteral("--units"),
-                       QStringLiteral("--range"), QStringLiteral("--size"),
-                       QStringLiteral("--scale")},
-                      a, error)) {
-        return UsageError(kName, error);
-    }
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT"));
     }
@@ -181,13 +173,21 @@ int RunExport(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    kName,
-    "FILE OUT [--format csv|spectrum-csv|svg|png] [--units g|m/s2] [--range FROM,TO] "
-    "[--size WxH] [--scale 1|2|3] [--frequency]",
-    "Writes the samples (csv, the default) or the spectrum (spectrum-csv) as CSV, OUT - for "
-    "standard output, or the graph as SVG or PNG (800x600 unless --size, --scale the pixel "
-    "ratio); --range FROM,TO takes the samples FROM to TO (0-based, inclusive).",
-    &RunExport);
+QUIVER_CLI_DEFINE({
+    .name = kName,
+    .help = "Writes the samples or the spectrum as CSV, or the graph as SVG or PNG.",
+    .options = {CliPositional("FILE", "The document."),
+                CliPositional("OUT", "The file to write; - writes a CSV table to standard output."),
+                CliValue("--format", "csv|spectrum-csv|svg|png",
+                         "csv (the default): the samples; spectrum-csv: the spectrum of a record "
+                         "of 256 samples per second; svg, png: the graph as the view draws it."),
+                CliValue("--units", "g|m/s2", "The unit of the CSV tables (default g)."),
+                CliValue("--range", "FROM,TO",
+                         "Takes the samples FROM to TO (0-based, inclusive)."),
+                CliValue("--size", "WxH", "The size of the graph (default 800x600)."),
+                CliValue("--scale", "1|2|3", "The pixel ratio of a PNG (default 1)."),
+                CliFlag("--frequency", "Draws the frequency-domain graph.")},
+    .run = &RunExport,
+});
 
 } // namespace quiver

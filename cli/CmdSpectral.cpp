@@ -38,12 +38,9 @@ void WaitCycle() {
     }
 }
 
-int RunSpectral(const QStringList& args) {
-    CliArgs parsed;
+int RunSpectral(const CliArgs& parsed) {
     int status = kExitOk;
-    if (!ParseLoggerArgs(kName, args, {QStringLiteral("--bursts")}, 1,
-                         "expected one OUT.Quiver file", parsed, status,
-                         {QString::fromLatin1(kClassicFlag)})) {
+    if (!CheckLoggerPositionals(kName, parsed, 1, "expected one OUT.Quiver file", status)) {
         return status;
     }
     std::int64_t bursts = 1;
@@ -107,13 +104,18 @@ int RunSpectral(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND("spectral",
-                   "OUT.Quiver [--bursts K] " QUIVER_DOCUMENT_OPTIONS_USAGE
-                   " " QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document; "
-                   "with --bursts K (1 to 1000), K captures 2 s apart in one document of K x 256 "
-                   "samples; --classic leaves out the full-resolution readings. Ctrl+C stops and "
-                   "saves the captures so far.",
-                   &RunSpectral);
+QUIVER_CLI_DEFINE({
+    .name = "spectral",
+    .help = "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document. Ctrl+C "
+            "stops and saves the captures so far.",
+    .options =
+        std::vector<CliOption>{
+            CliPositional("OUT.Quiver", "The document to write."),
+            CliValue("--bursts", "K",
+                     "K captures (1 to 1000) 2 s apart in one document of K x 256 samples."),
+            ClassicCliOption()} +
+        LoggerCliOptions(),
+    .run = &RunSpectral,
+});
 
 } // namespace quiver

@@ -1,9 +1,14 @@
 #include "cli/LoggerCli.h"
 
 #include "base/AtomicFile.h"
+#include "base/NativePath.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "logger/BackendFactory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -16,6 +21,59 @@ QStringList LoggerFlags() {
 QStringList LoggerValueOptions() {
     return {QStringLiteral("--sim-state"), QStringLiteral("--sim-fault"),
             QStringLiteral("--sim-latency"), QStringLiteral("--sim-seed")};
+}
+
+QString UdevRulePath() {
+    const QString name = QStringLiteral("70-quiverscope-logger.rules");
+    const QString folder = QStringLiteral(QUIVER_UDEV_RULES_DIR);
+    if (folder.startsWith(QLatin1Char('/'))) {
+        return QDir::cleanPath(folder + QLatin1Char('/') + name);
+    }
+    const QString prefix = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                           QStringLiteral("/" QUIVER_PREFIX_FROM_BIN));
+    const QString installed =
+        QDir::cleanPath(prefix + QLatin1Char('/') + folder + QLatin1Char('/') + name);
+    const QString source = QStringLiteral(QUIVER_SOURCE_UDEV_RULE);
+    if (!QFileInfo::exists(installed) && QFileInfo::exists(source)) {
+        return source;
+    }
+    return installed;
+}
+
+std::vector<CliOption> LoggerCliOptions() {
+    return {
+        CliFlag("--simulate", "Uses the simulated logger, which answers like a real one."),
+        CliValue("--sim-state", "FILE",
+                 "Keeps the simulated logger's setup and capture count in FILE between runs."),
+        CliValue("--sim-fault", "SPEC",
+                 "Makes the simulated logger fail as SPEC says (comma-separated faults; see the "
+                 "manual)."),
+        CliValue(
+            "--sim-latency", "real",
+            "Makes the simulated logger take a real logger's time (it answers at once otherwise)."),
+        CliValue("--sim-seed", "N", "Seeds the simulated logger's samples."),
+    };
+}
+
+CliOption ClassicCliOption() {
+    return CliFlag(
+        kClassicFlag,
+        "Writes the classic form of the document, without the logger's full-resolution readings.");
+}
+
+bool CheckLoggerPositionals(const char* command, const CliArgs& parsed, int positionals,
+                            const char* expected, int& status) {
+    if (parsed.positional.size() != positionals) {
+        status = UsageError(command, QString::fromLatin1(expected));
+        return false;
+    }
+    // A document is written aside and renamed into place: never to a pipe.
+    if (parsed.positional.contains(QStringLiteral("-"))) {
+        status = UsageError(command, QStringLiteral("OUT.Quiver cannot be - (standard output): a "
+                                                    "document is written to a file"));
+        return false;
+    }
+    return true;
 }
 
 bool ParseLoggerArgs(const char* command, const QStringList& args, const QStringList& valueOptions,
@@ -97,7 +155,8 @@ bool LoggerSession::CheckLogger() {
 
 int LoggerSession::LoggerFailed() {
     if (link_->accessDenied()) {
-        std::fprintf(stderr, "%s\nThe udev rule: %s\n", kAccessDeniedText, QUIVER_UDEV_RULE);
+        std::fprintf(stderr, "%s\nThe udev rule: %s\n", kAccessDeniedText,
+                     PrintableUtf8(UdevRulePath()).c_str());
         std::fflush(stderr);
     } else if (prompts_.log.empty()) {
         prompts_.ShowMessage(QString::fromLatin1(kConnectingFailedText));

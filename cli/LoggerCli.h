@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace quiver {
 
@@ -32,7 +33,27 @@ QStringList LoggerValueOptions();
 inline constexpr char kClassicFlag[] = "--classic";
 #define QUIVER_DOCUMENT_OPTIONS_USAGE "[--classic]"
 
-// Parses a logger command's arguments: the backend options, `valueOptions` and
+// The absolute path of the logger's udev rule: the installed one, found from
+// the executable's folder and the install layout (so a moved prefix is
+// followed), or the source tree's res/ file when the program runs from its
+// build tree and no rule is installed beside it.
+QString UdevRulePath();
+
+// The backend options and the --classic flag, declared for a command's
+// `.options` (see CliCommon.h).
+std::vector<CliOption> LoggerCliOptions();
+CliOption ClassicCliOption();
+
+// Checks that a logger command has exactly `positionals` positional arguments
+// (described by `expected` when not), none of them "-"; false with the usage
+// error's exit status in `status`.
+bool CheckLoggerPositionals(const char* command, const CliArgs& parsed, int positionals,
+                            const char* expected, int& status);
+
+// Parses a logger command's arguments in the older form (a logger command in
+// it is ported by putting its value options and flags, then
+// LoggerCliOptions(), into `.options`, and by calling CheckLoggerPositionals
+// with the same count and sentence in place of this): the backend options, `valueOptions` and
 // `flags`, and exactly `positionals` positional arguments (described by
 // `expected` when they are missing). False with the usage error's exit status
 // in `status`.

@@ -92,6 +92,7 @@ TEST_F(Export, RangesOutsideTheSamplesAndMisplacedOptionsAreUsageErrors) {
         {"--format", "xls"}, {"--frequency"},
     };
     for (const QStringList& extra : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&extra - std::data(cases)));
         const CliRun r = RunTool(QStringList{"export", doc, out} + extra);
         EXPECT_EQ(r.status, 1) << extra.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty()) << extra.join(' ').toStdString();

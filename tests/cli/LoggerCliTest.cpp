@@ -42,10 +42,12 @@ protected:
 TEST_F(LoggerCliTest, FindPrintsTheIndexOrNotFound) {
     CliRun r = Cli(Sim({"find"}));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "0\n");
+    EXPECT_EQ(r.out, "0\n") << "the index alone on standard output";
+    EXPECT_EQ(r.err, "");
     r = Cli(Sim({"find"}, "unplugged"));
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, "not found\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "not found\n");
     r = Cli(Sim({"find"}, "read-block"));
     EXPECT_EQ(r.status, 1) << "a fault needing a number without one is a usage error";
 }
@@ -95,18 +97,31 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
         {{"live", out, "--points", "0"}, {}, 1, "--points"},
         {{"live", out, "--points", "100001"}, {}, 1, "--points"},
         {{"live", out, "--points", "5", "--rate-index", "6"}, {}, 1, "--rate-index"},
+        {{"download", "-"}, {}, 1, "cannot be - (standard output)"},
+        {{"spectral", "-"}, {}, 1, "cannot be - (standard output)"},
+        {{"live", "-", "--points", "5"}, {}, 1, "cannot be - (standard output)"},
         {{"setup", "--unit", "ms", "--rate", "10"},
          {},
          1,
          "The sampling rate must be larger than 50ms!"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         const CliRun r = Cli(Sim(c.args, c.faults));
         const std::string what = (c.args.join(' ') + " / " + c.faults).toStdString();
         EXPECT_EQ(r.status, c.status) << what << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << what << "\n" << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << what;
     }
+}
+
+TEST_F(LoggerCliTest, AccessDeniedNamesTheUdevRuleByItsAbsolutePath) {
+    const CliRun r = Cli(Sim({"download", dir.filePath("out.Quiver")}, "denied"));
+    EXPECT_EQ(r.status, 4);
+    const QString line = r.err.section("The udev rule: ", 1).section('\n', 0, 0);
+    EXPECT_TRUE(line.startsWith('/')) << r.err.toStdString();
+    EXPECT_TRUE(line.endsWith("/70-quiverscope-logger.rules")) << line.toStdString();
+    EXPECT_TRUE(QFile::exists(line)) << "run from the build tree: the source tree's rule";
 }
 
 TEST_F(LoggerCliTest, UsbDebugLogsEveryTransferToStandardError) {

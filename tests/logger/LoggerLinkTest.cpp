@@ -21,6 +21,7 @@ TEST_F(LoggerLinkTest, FindLoggerMatchesTheExactStringOrThe40rPrefix) {
         int index;
     } cases[] = {{"vxl_qm-540-r", 0}, {"40r-anything", 0}, {"logger-40r", -1}, {"", -1}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
         sim.SetIdentification(c.id);
         EXPECT_EQ(link.FindLogger(), c.index) << c.id;
     }
@@ -157,7 +158,7 @@ TEST_F(LoggerLinkTest, EventsOnlyDownloadLeavesAConsistentRecordAndTheGraphOff) 
     // Regression: a download with events but no samples left the old shown count
     // standing over the freed samples.
     ShowPreviousRecord();
-    doc.display().displayMode = DisplayMode::StartScreen;
+    doc.SetDisplayMode(DisplayMode::StartScreen);
     SetMemory(0, 3, false);
     ASSERT_TRUE(link.DownloadMemory(doc));
     EXPECT_EQ(doc.display().shownCount, 0);
@@ -330,7 +331,7 @@ protected:
 
 TEST_F(LiveTest, StartSendsTheIntervalLowByteFirstAndSetsTheDisplayState) {
     ShowPreviousRecord();
-    doc.display().frequencyView = true;
+    doc.mutableDisplay().frequencyView = true;
     Script({{100, 200, 1000}});
     link.record().rateCode = 60000;
     ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);

@@ -117,6 +117,7 @@ TEST_F(SetupDialogTest, RateEditAndUnitRules) {
     };
     Open();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         Choose(dlg.unitCombo(), c.unit);
         Type(dlg.rateEdit(), c.typed);
         EXPECT_EQ(dlg.rateEdit()->text(), c.shown) << c.typed;
