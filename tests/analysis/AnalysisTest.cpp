@@ -53,9 +53,8 @@ TEST(AxisStatistics, KnownSignals) {
         {std::vector<double>(3, 0.01), 0.01, 0.01, 0, 0.01, 0, 0, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "row " << (&c - std::data(cases)) << ": first value " << c.x[0] << ", "
-                     << c.x.size() << " values");
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)) << ": first value "
+                                        << c.x[0] << ", " << c.x.size() << " values");
         const AxisStatistics s = ComputeAxisStatistics(c.x.data(), c.x.size());
         EXPECT_NEAR(s.acPeak, c.acPeak, 1e-15);
         EXPECT_NEAR(s.mean, c.mean, 1e-15);
