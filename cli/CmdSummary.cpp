@@ -69,7 +69,7 @@ constexpr const char* kChannelNames[4] = {"x", "y", "z", "vector_sum"};
 constexpr const char* kChannelColumns[7] = {"_max",       "_max_index", "_max_time", "_min",
                                             "_min_index", "_min_time",  "_avg"};
 
-std::vector<std::string> ColumnNames() {
+std::vector<std::string> ColumnNames(bool freeFalls = false) {
     std::vector<std::string> names = {"file",    "error", "start", "interval_s",
                                       "samples", "unit",  "mode"};
     for (const char* channel : kChannelNames) {
@@ -79,6 +79,9 @@ std::vector<std::string> ColumnNames() {
     }
     for (const char* axis : {"x", "y", "z"}) {
         names.push_back(std::string("threshold_") + axis);
+    }
+    if (freeFalls) {
+        names.emplace_back("free_falls");
     }
     return names;
 }
@@ -97,14 +100,14 @@ std::string SampleIso(const MeasurementRecord& record, const DisplayState& state
     return FormatIsoLocalTime(start, elapsed * state.sampleInterval);
 }
 
-std::vector<Value> ErrorRow(const QString& file, const QString& error) {
-    std::vector<Value> row(ColumnNames().size());
+std::vector<Value> ErrorRow(const QString& file, const QString& error, bool freeFalls) {
+    std::vector<Value> row(ColumnNames(freeFalls).size());
     row[0] = Value::Text(file.toStdString());
     row[1] = Value::Text(error.toStdString());
     return row;
 }
 
-std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
+std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc, bool freeFalls) {
     const MeasurementRecord& record = doc.record();
     const DisplayState& state = doc.display();
     const MeasurementHeader& h = state.header;
@@ -149,6 +152,10 @@ std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
     for (const std::string& threshold : state.summary.threshold) {
         row.push_back(threshold == "NONE" ? Value{} : Value::Number(threshold));
     }
+    if (freeFalls) {
+        row.push_back(
+            Value::Number(FormatInt(static_cast<std::int64_t>(record.freeFallEvents.size()))));
+    }
     return row;
 }
 
@@ -188,8 +195,8 @@ void AppendJsonObject(std::string& out, const std::vector<std::string>& names,
 
 // One row per file, printed as each is read; a file that cannot be read
 // gives a row with its error, and exit status 2 once all are printed.
-int RunMachineSummary(const QStringList& files, bool json) {
-    const std::vector<std::string> names = ColumnNames();
+int RunMachineSummary(const QStringList& files, bool json, bool freeFalls) {
+    const std::vector<std::string> names = ColumnNames(freeFalls);
     std::string out;
     if (json) {
         out += "[\n";
@@ -206,9 +213,9 @@ int RunMachineSummary(const QStringList& files, bool json) {
         QString error;
         std::vector<Value> row;
         if (LoadForCli(files[k], doc, error)) {
-            row = SummaryRow(files[k], doc);
+            row = SummaryRow(files[k], doc, freeFalls);
         } else {
-            row = ErrorRow(files[k], error);
+            row = ErrorRow(files[k], error, freeFalls);
             failed = true;
         }
         if (json) {
@@ -234,8 +241,8 @@ int RunMachineSummary(const QStringList& files, bool json) {
 int RunSummary(const QStringList& args) {
     CliArgs parsed;
     QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency")}, {QStringLiteral("--format")}, parsed,
-                      error)) {
+    if (!ParseCliArgs(args, {QStringLiteral("--frequency"), QStringLiteral("--free-falls")},
+                      {QStringLiteral("--format")}, parsed, error)) {
         return UsageError("summary", error);
     }
     const QString format = parsed.Value(QStringLiteral("--format"), QStringLiteral("text"));
@@ -252,7 +259,11 @@ int RunSummary(const QStringList& args) {
             return UsageError("summary",
                               QStringLiteral("--frequency is for the text summary only"));
         }
-        return RunMachineSummary(parsed.positional, format == QLatin1String("json"));
+        return RunMachineSummary(parsed.positional, format == QLatin1String("json"),
+                                 parsed.Has(QStringLiteral("--free-falls")));
+    }
+    if (parsed.Has(QStringLiteral("--free-falls"))) {
+        return UsageError("summary", QStringLiteral("--free-falls is for --format json or csv"));
     }
     if (parsed.positional.size() != 1) {
         return UsageError("summary",
@@ -280,15 +291,15 @@ int RunSummary(const QStringList& args) {
 } // namespace
 
 QUIVER_CLI_COMMAND(
-    "summary", "FILE... [--format text|json|csv] [--frequency]",
+    "summary", "FILE... [--format text|json|csv] [--frequency] [--free-falls]",
     "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines. --frequency "
     "switches a 256-per-second record to its frequency-domain graph first. With --format json "
     "(an array of objects) or csv (a header line, then a row per file) it takes several files "
     "and prints their summaries as numbers: file, error, start (ISO 8601), interval_s, samples, "
     "unit (g), mode (normal or motion_detection), per channel x, y, z, vector_sum the _max, "
     "_max_index, _max_time, _min, _min_index, _min_time and _avg, then threshold_x, threshold_y, "
-    "threshold_z (empty when none). A file that cannot be read gives a row with its error, and "
-    "the exit status 2.",
+    "threshold_z (empty when none); --free-falls adds free_falls, the number of free-fall "
+    "events. A file that cannot be read gives a row with its error, and the exit status 2.",
     &RunSummary);
 
 } // namespace quiver
