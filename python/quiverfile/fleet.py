@@ -1,32 +1,58 @@
 """One summary table over many measurement documents, computed on Dask.
 
-    python3 -m quiverfile.fleet DIR_OR_GLOB... --out TABLE.csv
-                                [--scheduler ADDRESS] [--workers N]
+    quiverfleet DIR_OR_GLOB... --out TABLE.csv [--scheduler ADDRESS]
+                [--workers N] [--tz ZONE] [--timeout SECONDS]
+                [--start-timeout SECONDS] [--SUMMARY-OPTION=VALUE...]
 
-Each DIR stands for every .Quiver file under it (subfolders included), each
-GLOB for the files it matches (** reaches into subfolders), any other
-argument for that file. The table has one row per document, sorted by path,
-with the columns and texts of `quiverscope-cli summary --format csv` and one
-more, free_falls (the number of free-fall events). A document that cannot be
-read gives a row with its error. The table is written whole or not at all.
+(`python3 -m quiverfile.fleet` is the same.) Each DIR stands for every .Quiver
+file under it (subfolders included), each GLOB for the files it matches (**
+reaches into subfolders), any other argument for that file. The table has one
+row per document, sorted by path, with the columns and texts of
+`quiverscope-cli summary --format csv` and one more, free_falls (the number of
+free-fall events). A document that cannot be read gives a row with its error.
+The table is written whole or not at all; bytes of a file name that are not
+UTF-8 are written as \\xNN.
+
+Each worker summarises its batch of documents with one `quiverscope-cli
+summary` process (QUIVER_CLI names the program, else it is looked for on the
+worker's PATH); a worker without it reads them in Python with the same rules,
+and the command says so on standard error. Options the command does not know
+are passed to `quiverscope-cli summary` (give their values with =); they need
+the program on every worker.
 
 By default the work runs on a local cluster of N worker processes (the number
-of processors, or --workers N), one thread each, listening on 127.0.0.1 only
-and without the dashboard. --scheduler tcp://host:8786 uses an existing Dask
-cluster instead: its workers need quiverfile installed and the documents at
-the same paths.
+of processors, or --workers N), one thread each, every socket of it on
+127.0.0.1 only. --scheduler tcp://host:8786 uses an existing Dask cluster
+instead: its workers need quiverfile installed and the documents at the same
+absolute paths. The times are in the client's zone (the zone TZ names, or the
+system's zone), or in --tz ZONE, on every worker.
+
+The cluster has --start-timeout seconds (60) to start; a batch of documents
+has --timeout seconds (30) plus one per document to finish. When a worker is
+lost, the documents of its batch are summarised again one by one, so only the
+one that broke it gets an error row.
 
 Exit status: 0 success, 1 usage error (or no document found), 2 when a row
 has an error, the cluster cannot be used or the table cannot be written.
 """
 
+from __future__ import annotations
+
 import argparse
+import csv
 import glob
+import io
 import logging
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
+import threading
+import time
+from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple
 
+from . import _times
 from ._text import csv_line
 from .summary import COLUMNS, summarize_file
 
@@ -34,13 +60,23 @@ __all__ = ["FLEET_COLUMNS", "find_documents", "summarize_batch", "write_table", 
 
 FLEET_COLUMNS = list(COLUMNS) + ["free_falls"]
 _PROGRAM = "quiverfile.fleet"
+_CLI = "quiverscope-cli"
+# The most documents one summary process is given (its command line stays
+# far below the system's limit).
+_MAX_BATCH = 1000
+
+Row = List[str]
 
 
 class UsageError(Exception):
     pass
 
 
-def find_documents(arguments):
+class ClusterError(Exception):
+    """The cluster cannot do the work: the message says why."""
+
+
+def find_documents(arguments: Sequence[str]) -> List[str]:
     """The document paths the arguments name, sorted, each once."""
     found = set()
     for argument in arguments:
@@ -60,64 +96,297 @@ def find_documents(arguments):
     return sorted(found)
 
 
-def summarize_batch(paths):
-    """The table rows (lists of texts) of some documents; runs on a worker."""
-    return [summarize_file(path, free_falls=True) for path in paths]
+# ---- On a worker --------------------------------------------------------------
+
+_zone_lock = threading.Lock()
 
 
-def _batches(paths, slots):
-    # Many batches per worker thread keep every worker busy to the end, while
-    # the scheduler still handles far fewer tasks than documents.
-    size = max(1, min(64, len(paths) // (16 * max(1, slots))))
-    return [paths[i : i + size] for i in range(0, len(paths), size)]
+def _find_cli() -> Optional[str]:
+    given = os.environ.get("QUIVER_CLI")
+    if given is not None:
+        return given if given and os.access(given, os.X_OK) else None
+    return shutil.which(_CLI)
 
 
-def _compute(paths, scheduler, workers):
+def _cli_rows(
+    cli: str, paths: Sequence[str], options: Sequence[str], zone: Optional[str], timeout: float
+) -> Tuple[Row, List[Row]]:
+    env = dict(os.environ)
+    if zone is not None:
+        env["TZ"] = zone
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    command = [cli, "summary", "--format", "csv", "--free-falls", *options, *paths]
+    done = subprocess.run(command, capture_output=True, env=env, timeout=timeout)
+    if done.returncode not in (0, 2):
+        reason = done.stderr.decode("utf-8", "backslashreplace").strip()
+        if done.returncode == 1:
+            raise UsageError(f"{_CLI} summary refused the options: {reason}")
+        status = f"signal {-done.returncode}" if done.returncode < 0 else done.returncode
+        raise RuntimeError(f"{_CLI} summary ended with {status}: {reason}")
+    text = done.stdout.decode("utf-8", "surrogateescape")
+    rows = list(csv.reader(io.StringIO(text, newline="")))
+    if len(rows) != len(paths) + 1:
+        raise RuntimeError(f"{_CLI} summary gave {len(rows) - 1} rows for {len(paths)} documents")
+    return rows[0], rows[1:]
+
+
+def _python_rows(paths: Sequence[str], zone: Optional[str]) -> List[Row]:
+    if zone is None:
+        return [summarize_file(path, free_falls=True) for path in paths]
+    # The zone is the process's: one batch at a time sets it.
+    with _zone_lock:
+        before = os.environ.get("TZ")
+        os.environ["TZ"] = zone
+        time.tzset()
+        try:
+            return [summarize_file(path, free_falls=True) for path in paths]
+        finally:
+            if before is None:
+                del os.environ["TZ"]
+            else:
+                os.environ["TZ"] = before
+            time.tzset()
+
+
+def summarize_batch(
+    paths: Sequence[str],
+    options: Sequence[str] = (),
+    zone: Optional[str] = None,
+    timeout: float = 30.0,
+) -> Dict[str, Any]:
+    """The table rows (lists of texts) of some documents; runs on a worker.
+    Returns {"header": [...], "rows": [...], "engine": "cli" or "python",
+    "worker": its host name}."""
+    cli = _find_cli()
+    worker = os.uname().nodename
+    if cli is not None:
+        header, rows = _cli_rows(cli, paths, options, zone, timeout)
+        return {"header": header, "rows": rows, "engine": "cli", "worker": worker}
+    if options:
+        raise UsageError(f"{_CLI} is not installed on {worker}, and {' '.join(options)} need it")
+    rows = _python_rows(paths, zone)
+    return {"header": FLEET_COLUMNS, "rows": rows, "engine": "python", "worker": worker}
+
+
+# ---- On the client ------------------------------------------------------------
+
+
+def _batches(paths: Sequence[str], slots: int) -> List[List[str]]:
+    # Each summary process costs a start-up, so batches are few and large: two
+    # per worker thread keep every worker busy to the end.
+    count = max(1, 2 * slots, -(-len(paths) // _MAX_BATCH))
+    size = max(1, -(-len(paths) // count))
+    return [list(paths[i : i + size]) for i in range(0, len(paths), size)]
+
+
+def _batch_timeout(base: float, batch: Sequence[str]) -> float:
+    return base + len(batch)
+
+
+def _error_row(path: str, message: str, width: int) -> Row:
+    return [path, message] + [""] * (width - 2)
+
+
+class _Result:
+    def __init__(self) -> None:
+        self.header: Optional[Row] = None
+        self.rows: Dict[str, Row] = {}
+        self.python_documents = 0
+        self.python_workers: Set[str] = set()
+
+    def add(self, batch: Sequence[str], given: Dict[str, str], result: Dict[str, Any]) -> None:
+        if self.header is None:
+            self.header = list(result["header"])
+        for path, row in zip(batch, result["rows"]):
+            row[0] = given[path]  # the name as the user gave it
+            self.rows[path] = row
+        if result["engine"] == "python":
+            self.python_documents += len(batch)
+            self.python_workers.add(result["worker"])
+
+
+def _lost_reason(error: BaseException) -> str:
+    return f"{type(error).__name__}: {error}".rstrip(": ")
+
+
+def _run_batches(
+    client: Any,
+    absolute: Sequence[str],
+    given: Dict[str, str],
+    options: Sequence[str],
+    zone: Optional[str],
+    timeout: float,
+) -> _Result:
     import distributed
 
+    slots = sum(client.nthreads().values()) or 1
+    result = _Result()
+    retry: List[Tuple[str, str]] = []
+
+    # By its module's name, so the workers import it rather than unpickle a
+    # copy of this one (which is __main__ under python3 -m).
+    from quiverfile.fleet import summarize_batch as task
+
+    def submit(batch: List[str]) -> Any:
+        return client.submit(
+            task,
+            batch,
+            options,
+            zone,
+            _batch_timeout(timeout, batch),
+            pure=False,
+            retries=0,
+        )
+
+    def gather(pending: Dict[Any, List[str]], on_error: Callable[[List[str], str], None]) -> None:
+        # Every batch has its time from the moment the one before it ended:
+        # a batch that is still running when none has ended for that long is
+        # given up.
+        while pending:
+            longest = max(_batch_timeout(timeout, b) for b in pending.values())
+            try:
+                done, _ = distributed.wait(
+                    list(pending), timeout=longest, return_when="FIRST_COMPLETED"
+                )
+            except distributed.TimeoutError:
+                for future, batch in list(pending.items()):
+                    future.cancel()
+                    on_error(batch, f"it did not finish within {longest:g} s")
+                return
+            for future in done:
+                batch = pending.pop(future)
+                try:
+                    result.add(batch, given, future.result())
+                except UsageError:
+                    raise
+                except Exception as e:  # a worker lost on a document, for instance
+                    on_error(batch, _lost_reason(e))
+
+    def on_batch_error(batch: List[str], reason: str) -> None:
+        retry.extend((path, reason) for path in batch)
+
+    batches = _batches(absolute, slots)
+    gather({submit(b): b for b in batches}, on_batch_error)
+    if retry:
+        # One by one: only the document that breaks a worker loses its row.
+        failed: Dict[str, str] = {}
+
+        def on_single_error(batch: List[str], reason: str) -> None:
+            for path in batch:
+                failed[path] = reason
+
+        gather({submit([path]): [path] for path, _ in retry}, on_single_error)
+        width = len(result.header or FLEET_COLUMNS)
+        for path, reason in failed.items():
+            message = f"The file {path} could not be summarized: {reason}"
+            result.rows[path] = _error_row(given[path], message, width)
+    return result
+
+
+def _kill_children() -> None:
+    """Ends the worker processes this process started (a start-up that hangs)."""
+    try:
+        import psutil
+    except ImportError:
+        return
+    for child in psutil.Process().children(recursive=True):
+        try:
+            child.kill()
+        except psutil.Error:
+            pass
+
+
+def _start_local(workers: int, start_timeout: float, folder: str) -> Tuple[Any, Any]:
+    import dask
+    import distributed
+
+    # A worker lost on a document is not given the same task again: the
+    # documents of its batch are retried one by one instead.
+    dask.config.set({"distributed.scheduler.allowed-failures": 0})
+    started: Dict[str, Any] = {}
+
+    def start() -> None:
+        try:
+            cluster = distributed.LocalCluster(
+                n_workers=workers,
+                threads_per_worker=1,
+                processes=True,
+                host="127.0.0.1",
+                scheduler_port=0,
+                # The HTTP servers start whatever the dashboard setting is:
+                # they listen on a free port of the loopback address too.
+                dashboard_address="127.0.0.1:0",
+                worker_dashboard_address="127.0.0.1:0",
+                death_timeout=start_timeout,
+                # A folder of this run's own, removed when it ends.
+                local_directory=folder,
+                # Workers log races of the shutdown as errors; every failure
+                # of a document is in its row.
+                silence_logs=logging.CRITICAL,
+            )
+            started["cluster"] = cluster
+            started["client"] = distributed.Client(cluster, timeout=f"{start_timeout}s")
+        except BaseException as e:  # reported by the caller
+            started["error"] = e
+
+    thread = threading.Thread(target=start, name="cluster-start", daemon=True)
+    thread.start()
+    thread.join(start_timeout)
+    if thread.is_alive():
+        _kill_children()
+        raise ClusterError(f"the local cluster did not start within {start_timeout:g} s")
+    if "error" in started:
+        raise ClusterError(f"the local cluster could not start: {started['error']}")
+    return started["cluster"], started["client"]
+
+
+def _compute(
+    paths: Sequence[str],
+    scheduler: Optional[str],
+    workers: int,
+    options: Sequence[str] = (),
+    zone: Optional[str] = None,
+    timeout: float = 30.0,
+    start_timeout: float = 60.0,
+) -> _Result:
+    import distributed
+
+    # The workers may run in other folders: they are given absolute paths.
+    given = {os.path.abspath(p): p for p in paths}
     if scheduler:
         cluster = None
-        client = distributed.Client(scheduler, timeout="30s")
+        try:
+            client = distributed.Client(scheduler, timeout=f"{start_timeout}s")
+        except Exception as e:
+            raise ClusterError(f"the work could not run on {scheduler}: {e}") from None
+        folder = None
     else:
-        cluster = distributed.LocalCluster(
-            n_workers=workers,
-            threads_per_worker=1,
-            processes=True,
-            host="127.0.0.1",
-            scheduler_port=0,
-            dashboard_address=None,
-            # Workers log races of the shutdown as errors; every failure of
-            # a document is in its row.
-            silence_logs=logging.CRITICAL,
-        )
-        client = distributed.Client(cluster)
+        folder = tempfile.mkdtemp(prefix="quiverfleet-")
+        try:
+            cluster, client = _start_local(workers, start_timeout, folder)
+        except BaseException:
+            shutil.rmtree(folder, ignore_errors=True)
+            raise
     try:
-        slots = sum(client.nthreads().values()) or 1
-        batches = _batches(paths, slots)
-        futures = client.map(summarize_batch, batches, pure=False)
-        rows = []
-        for batch, future in zip(batches, futures):
-            try:
-                rows.extend(future.result())
-            except Exception as e:  # a worker lost on a document, for instance
-                reason = f"could not be summarized: {type(e).__name__}: {e}"
-                rows.extend(
-                    [path, f"The file {os.path.abspath(path)} {reason}"]
-                    + [""] * (len(FLEET_COLUMNS) - 2)
-                    for path in batch
-                )
-        return rows
+        return _run_batches(client, sorted(given), given, options, zone, timeout)
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
+        if folder is not None:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
-def write_table(rows, out):
+def _table_text(text: str) -> str:
+    # Bytes of a file name that are not UTF-8 arrive as surrogates.
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
+
+
+def write_table(rows: Sequence[Row], out: str, header: Optional[Row] = None) -> None:
     """Writes the header and `rows` to `out` ("-" is standard output) through a
     temporary file in the same folder that replaces `out` once complete."""
-    text = csv_line(FLEET_COLUMNS) + "".join(csv_line(row) for row in rows)
-    data = text.encode("utf-8", "surrogateescape")
+    lines = [csv_line(header or FLEET_COLUMNS)] + [csv_line(row) for row in rows]
+    data = _table_text("".join(lines)).encode("utf-8")
     if out == "-":
         sys.stdout.buffer.write(data)
         sys.stdout.flush()
@@ -142,11 +411,14 @@ def write_table(rows, out):
         raise
 
 
-def _parser():
+def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
-        prog=f"python3 -m {_PROGRAM}",
+        prog="quiverfleet",
         description="Writes one summary row per measurement document (the columns of "
-        "'quiverscope-cli summary --format csv' and free_falls), computed on Dask.",
+        "'quiverscope-cli summary --format csv' and free_falls), computed on Dask. "
+        "Options it does not know are passed to 'quiverscope-cli summary' (write "
+        "--OPTION=VALUE).",
+        allow_abbrev=False,
     )
     parser.add_argument("inputs", nargs="+", metavar="DIR_OR_GLOB", help="folders, patterns, files")
     parser.add_argument("--out", required=True, metavar="TABLE.csv", help="the table to write")
@@ -159,17 +431,51 @@ def _parser():
         metavar="N",
         help="worker processes of the local cluster (default: the number of processors)",
     )
+    parser.add_argument(
+        "--tz",
+        metavar="ZONE",
+        help="the zone of the times on every worker (default: TZ, else the system's zone)",
+    )
+    parser.add_argument(
+        "--timeout",
+        type=float,
+        default=30.0,
+        metavar="SECONDS",
+        help="a batch's time to finish, plus one second per document (default 30)",
+    )
+    parser.add_argument(
+        "--start-timeout",
+        type=float,
+        default=60.0,
+        metavar="SECONDS",
+        help="the cluster's time to start or be reached (default 60)",
+    )
     return parser
 
 
-def main(argv=None):
-    args = _parser().parse_args(argv)
+def _summary_options(extra: Sequence[str]) -> List[str]:
+    for option in extra:
+        if not option.startswith("--"):
+            raise UsageError(f"unrecognized argument {option}")
+    return list(extra)
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    args, extra = _parser().parse_known_args(argv)
+    try:
+        options = _summary_options(extra)
+    except UsageError as e:
+        print(f"{_PROGRAM}: {e}", file=sys.stderr)
+        return 1
     if args.scheduler and args.workers is not None:
         print(f"{_PROGRAM}: --workers is for the local cluster, not --scheduler", file=sys.stderr)
         return 1
     workers = args.workers if args.workers is not None else len(os.sched_getaffinity(0))
     if workers < 1:
         print(f"{_PROGRAM}: --workers needs at least 1", file=sys.stderr)
+        return 1
+    if not args.timeout > 0 or not args.start_timeout > 0:
+        print(f"{_PROGRAM}: --timeout and --start-timeout need more than 0 s", file=sys.stderr)
         return 1
     paths = find_documents(args.inputs)
     if not paths:
@@ -183,18 +489,34 @@ def main(argv=None):
             file=sys.stderr,
         )
         return 1
+    zone = args.tz if args.tz is not None else _times.zone_name()
     try:
-        rows = _compute(paths, args.scheduler, workers)
-    except Exception as e:  # the cluster did not start, or the scheduler is unreachable
+        result = _compute(
+            paths, args.scheduler, workers, options, zone, args.timeout, args.start_timeout
+        )
+    except UsageError as e:
+        print(f"{_PROGRAM}: {e}", file=sys.stderr)
+        return 1
+    except ClusterError as e:
+        print(f"{_PROGRAM}: {e}", file=sys.stderr)
+        return 2
+    except Exception as e:  # the scheduler went away, for instance
         where = args.scheduler or "the local cluster"
         print(f"{_PROGRAM}: the work could not run on {where}: {e}", file=sys.stderr)
         return 2
-    rows.sort(key=lambda row: row[0])
+    rows = sorted(result.rows.values(), key=lambda row: row[0])
     try:
-        write_table(rows, args.out)
+        write_table(rows, args.out, result.header)
     except OSError as e:
         print(f"{_PROGRAM}: cannot write {args.out}: {e.strerror or e}", file=sys.stderr)
         return 2
+    if result.python_documents:
+        where = ", ".join(sorted(result.python_workers))
+        print(
+            f"{_PROGRAM}: {result.python_documents} of {len(rows)} documents were summarised "
+            f"by the Python reader: {_CLI} is not installed on {where}",
+            file=sys.stderr,
+        )
     failed = sum(1 for row in rows if row[1])
     if failed:
         print(
@@ -206,5 +528,10 @@ def main(argv=None):
     return 0
 
 
-if __name__ == "__main__":
+def console() -> None:
+    """The quiverfleet command."""
     sys.exit(main())
+
+
+if __name__ == "__main__":
+    console()
