@@ -64,6 +64,7 @@ _CLI = "quiverscope-cli"
 # The most documents one summary process is given (its command line stays
 # far below the system's limit).
 _MAX_BATCH = 1000
+_RETRY_ROUNDS = 3
 
 Row = List[str]
 
@@ -206,6 +207,8 @@ class _Result:
 
 
 def _lost_reason(error: BaseException) -> str:
+    if type(error).__name__ == "KilledWorker":
+        return "the worker was lost while it read the file."
     return f"{type(error).__name__}: {error}".rstrip(": ")
 
 
@@ -225,6 +228,7 @@ def _run_batches(
 
     # By its module's name, so the workers import it rather than unpickle a
     # copy of this one (which is __main__ under python3 -m).
+    from quiverfile.fleet import UsageError as worker_usage
     from quiverfile.fleet import summarize_batch as task
 
     def submit(batch: List[str]) -> Any:
@@ -257,8 +261,8 @@ def _run_batches(
                 batch = pending.pop(future)
                 try:
                     result.add(batch, given, future.result())
-                except UsageError:
-                    raise
+                except (UsageError, worker_usage) as e:
+                    raise UsageError(str(e)) from None
                 except Exception as e:  # a worker lost on a document, for instance
                     on_error(batch, _lost_reason(e))
 
@@ -267,15 +271,23 @@ def _run_batches(
 
     batches = _batches(absolute, slots)
     gather({submit(b): b for b in batches}, on_batch_error)
-    if retry:
-        # One by one: only the document that breaks a worker loses its row.
-        failed: Dict[str, str] = {}
+    failed: Dict[str, str] = {}
+    again = [path for path, _ in retry]
+    # One by one: only the document that breaks a worker loses its row. A
+    # worker lost on one takes the task it was about to start with it, so
+    # what fails is tried again, a few times at most.
+    for _ in range(_RETRY_ROUNDS):
+        if not again:
+            break
+        failed.clear()
 
         def on_single_error(batch: List[str], reason: str) -> None:
             for path in batch:
                 failed[path] = reason
 
-        gather({submit([path]): [path] for path, _ in retry}, on_single_error)
+        gather({submit([path]): [path] for path in again}, on_single_error)
+        again = sorted(failed)
+    if failed:
         width = len(result.header or FLEET_COLUMNS)
         for path, reason in failed.items():
             message = f"The file {path} could not be summarized: {reason}"
@@ -302,7 +314,14 @@ def _start_local(workers: int, start_timeout: float, folder: str) -> Tuple[Any, 
 
     # A worker lost on a document is not given the same task again: the
     # documents of its batch are retried one by one instead.
-    dask.config.set({"distributed.scheduler.allowed-failures": 0})
+    # One task at a time on each worker thread, so a lost worker takes no
+    # waiting task with it.
+    dask.config.set(
+        {
+            "distributed.scheduler.allowed-failures": 0,
+            "distributed.scheduler.worker-saturation": 1.0,
+        }
+    )
     started: Dict[str, Any] = {}
 
     def start() -> None:
