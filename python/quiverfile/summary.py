@@ -97,8 +97,10 @@ def _extremes_numpy(column, scratch):
     best_max = last(top) if top >= -_EXTREME_START else None
     best_min = last(bottom) if bottom <= _EXTREME_START else None
     # add.accumulate adds in order; the program's sum starts from +0.0, which
-    # only matters when every value is -0.0.
-    total = float(np.add.accumulate(column, out=scratch[:n])[-1]) + 0.0
+    # only matters when every value is -0.0. A sum beyond the doubles is an
+    # infinity (inf - inf a NaN), which gives no average, as in the program.
+    with np.errstate(over="ignore", invalid="ignore"):
+        total = float(np.add.accumulate(column, out=scratch[:n])[-1]) + 0.0
     return (
         None if best_max is None else float(column[best_max]),
         best_max,
