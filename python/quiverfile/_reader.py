@@ -17,7 +17,7 @@ import math
 import os
 import struct
 import zlib
-from typing import TYPE_CHECKING, Any, BinaryIO, List, Optional, Sequence, Tuple, Union
+from typing import IO, TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Tuple, Union
 
 from . import _times
 
@@ -104,7 +104,7 @@ class _Source:
     parse(), or the open file of read(), of which only what is asked for is
     read."""
 
-    def __init__(self, data: Optional[Buffer] = None, file: Optional[BinaryIO] = None) -> None:
+    def __init__(self, data: Optional[Buffer] = None, file: Optional[IO[bytes]] = None) -> None:
         self.file = file
         if data is not None:
             self.data: Optional[memoryview] = memoryview(data).cast("B")
@@ -150,10 +150,10 @@ class _Source:
             return out
         assert self.file is not None
         self.file.seek(pos)
-        view = memoryview(out).cast("B")
+        view = out.reshape(-1).view(np.uint8).data
         got = 0
         while got < len(view):
-            k = self.file.readinto(view[got:])
+            k = self.file.readinto(view[got:])  # type: ignore[attr-defined]
             if not k:
                 raise _Truncated
             got += k
@@ -474,7 +474,7 @@ class Measurement:
 
         samples = np.asarray(self.samples, dtype=np.float64).reshape(-1, 4)
         n = len(samples)
-        columns = {
+        columns: Dict[str, Any] = {
             "x": samples[:, 0],
             "y": samples[:, 1],
             "z": samples[:, 2],

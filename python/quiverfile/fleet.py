@@ -79,7 +79,7 @@ class ClusterError(Exception):
 
 def find_documents(arguments: Sequence[str]) -> List[str]:
     """The document paths the arguments name, sorted, each once."""
-    found = set()
+    found: Set[str] = set()
     for argument in arguments:
         if os.path.isdir(argument):
             for folder, _, names in os.walk(argument):
