@@ -272,30 +272,38 @@ def _readings(src: _Source, pos: int, samples: Any, n: int, as_numpy: bool) -> A
     return readings
 
 
-_G_OF_QUARTER: Any = None
+# Rows of readings checked at a time: the arrays of one piece stay in the cache.
+_CHECK_ROWS = 32768
 
 
 def _readings_numpy(block: Buffer, first: int, samples: Any, n: int) -> Any:
     import numpy as np
 
-    global _G_OF_QUARTER
-    if _G_OF_QUARTER is None:
-        # Every axis reading is 4 mg times a quarter in -4096..4095: its stored
-        # hundredths of a g, looked up rather than computed per reading.
-        _G_OF_QUARTER = np.array([mg_to_g(4 * q) for q in range(-4096, 4096)])
     quarters = np.frombuffer(block, dtype="<i2", count=3 * n, offset=first).reshape(n, 3)
     if int(quarters.min()) < -4096 or int(quarters.max()) > 4095:
         return None
-    if not np.array_equal(_G_OF_QUARTER[quarters.astype(np.intp) + 4096], samples[:, :3]):
-        return None
     mg = quarters * np.int16(4)
-    axes = mg.astype(np.float64)
-    total = np.sqrt(axes[:, 0] * axes[:, 0] + axes[:, 1] * axes[:, 1] + axes[:, 2] * axes[:, 2])
-    # trunc(total / 10) / 100, with +0.0 where it is -0.0 (it never is: total >= 0)
-    total /= 10.0
-    np.trunc(total, out=total)
-    total /= 100.0
-    return mg if np.array_equal(total, samples[:, 3]) else None
+    rows = min(n, _CHECK_ROWS)
+    # Each piece's samples as the readings give them: trunc(mg / 10) / 100 of
+    # the axes and of the vector sum (the sums of squares are whole numbers
+    # below 2**53, exact in any order).
+    expected = np.empty((rows, 4))
+    squares = np.empty((rows, 3))
+    sums = np.empty(rows)
+    ones = np.ones(3)
+    for a in range(0, n, rows):
+        k = min(n, a + rows) - a
+        e = expected[:k]
+        e[:, :3] = mg[a : a + k]
+        np.square(e[:, :3], out=squares[:k])
+        np.matmul(squares[:k], ones, out=sums[:k])
+        np.sqrt(sums[:k], out=e[:, 3])
+        e /= 10.0
+        np.trunc(e, out=e)
+        e /= 100.0
+        if not np.array_equal(e, samples[a : a + k]):
+            return None
+    return mg
 
 
 def _capture_starts(src: _Source, pos: int, n: int) -> Optional[List[int]]:
