@@ -20,9 +20,11 @@ and the command says so on standard error. Options the command does not know
 are passed to `quiverscope-cli summary` (give their values with =); they need
 the program on every worker.
 
-By default the work runs on a local cluster of N worker processes (the number
-of processors, or --workers N), one thread each, every socket of it on
-127.0.0.1 only. --scheduler tcp://host:8786 uses an existing Dask cluster
+By default the work runs on a local cluster of N workers (the number of
+processors, or --workers N), every socket of it on 127.0.0.1 only: threads
+that each run quiverscope-cli, or, for the Python reader (or with
+--processes), worker processes of one thread each. --scheduler
+tcp://host:8786 uses an existing Dask cluster
 instead: its workers need quiverfile installed and the documents at the same
 absolute paths. The times are in the client's zone (the zone TZ names, or the
 system's zone), or in --tz ZONE, on every worker.
@@ -173,9 +175,9 @@ def summarize_batch(
 
 
 def _batches(paths: Sequence[str], slots: int) -> List[List[str]]:
-    # Each summary process costs a start-up, so batches are few and large: two
-    # per worker thread keep every worker busy to the end.
-    count = max(1, 2 * slots, -(-len(paths) // _MAX_BATCH))
+    # Each summary process costs a start-up and each task a round trip, so
+    # batches are few and large: one per worker thread, as xargs -P would.
+    count = max(1, slots, -(-len(paths) // _MAX_BATCH))
     size = max(1, -(-len(paths) // count))
     return [list(paths[i : i + size]) for i in range(0, len(paths), size)]
 
@@ -308,7 +310,9 @@ def _kill_children() -> None:
             pass
 
 
-def _start_local(workers: int, start_timeout: float, folder: str) -> Tuple[Any, Any]:
+def _start_local(
+    workers: int, start_timeout: float, folder: str, processes: bool = True
+) -> Tuple[Any, Any]:
     import dask
     import distributed
 
@@ -329,9 +333,10 @@ def _start_local(workers: int, start_timeout: float, folder: str) -> Tuple[Any, 
             cluster = distributed.LocalCluster(
                 n_workers=workers,
                 threads_per_worker=1,
-                processes=True,
-                host="127.0.0.1",
-                scheduler_port=0,
+                processes=processes,
+                # Worker threads talk to the scheduler in the process, without
+                # a socket; worker processes through 127.0.0.1.
+                **({"host": "127.0.0.1", "scheduler_port": 0} if processes else {}),
                 # The HTTP servers start whatever the dashboard setting is:
                 # they listen on a free port of the loopback address too.
                 dashboard_address="127.0.0.1:0",
@@ -367,6 +372,7 @@ def _compute(
     zone: Optional[str] = None,
     timeout: float = 30.0,
     start_timeout: float = 60.0,
+    processes: Optional[bool] = None,
 ) -> _Result:
     import distributed
 
@@ -382,7 +388,11 @@ def _compute(
     else:
         folder = tempfile.mkdtemp(prefix="quiverfleet-")
         try:
-            cluster, client = _start_local(workers, start_timeout, folder)
+            # The summary processes do the work: worker threads that start
+            # them cost no start-up. The Python reader needs processes.
+            if processes is None:
+                processes = _find_cli() is None
+            cluster, client = _start_local(workers, start_timeout, folder, processes)
         except BaseException:
             shutil.rmtree(folder, ignore_errors=True)
             raise
@@ -448,7 +458,12 @@ def _parser() -> argparse.ArgumentParser:
         "--workers",
         type=int,
         metavar="N",
-        help="worker processes of the local cluster (default: the number of processors)",
+        help="workers of the local cluster (default: the number of processors)",
+    )
+    parser.add_argument(
+        "--processes",
+        action="store_true",
+        help="a process for each local worker even when quiverscope-cli does the work",
     )
     parser.add_argument(
         "--tz",
@@ -486,8 +501,11 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     except UsageError as e:
         print(f"{_PROGRAM}: {e}", file=sys.stderr)
         return 1
-    if args.scheduler and args.workers is not None:
-        print(f"{_PROGRAM}: --workers is for the local cluster, not --scheduler", file=sys.stderr)
+    if args.scheduler and (args.workers is not None or args.processes):
+        print(
+            f"{_PROGRAM}: --workers and --processes are for the local cluster, not --scheduler",
+            file=sys.stderr,
+        )
         return 1
     workers = args.workers if args.workers is not None else len(os.sched_getaffinity(0))
     if workers < 1:
@@ -511,7 +529,14 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     zone = args.tz if args.tz is not None else _times.zone_name()
     try:
         result = _compute(
-            paths, args.scheduler, workers, options, zone, args.timeout, args.start_timeout
+            paths,
+            args.scheduler,
+            workers,
+            options,
+            zone,
+            args.timeout,
+            args.start_timeout,
+            True if args.processes else None,
         )
     except UsageError as e:
         print(f"{_PROGRAM}: {e}", file=sys.stderr)

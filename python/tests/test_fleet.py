@@ -105,16 +105,20 @@ def listening_sockets(pids):
     return found
 
 
-def test_every_socket_of_the_local_cluster_is_on_loopback(tmp_path):
+@pytest.mark.parametrize("processes", [True, False])
+def test_every_socket_of_the_local_cluster_is_on_loopback(tmp_path, processes):
     psutil = pytest.importorskip("psutil")
-    cluster, client = fleet._start_local(2, 60, str(tmp_path))
+    cluster, client = fleet._start_local(2, 60, str(tmp_path), processes)
     try:
         me = psutil.Process()
         pids = [me.pid] + [p.pid for p in me.children(recursive=True)]
         sockets = listening_sockets(pids)
-        # The scheduler, two nannies and the scheduler's HTTP server here; a
-        # worker and its HTTP server in each worker process.
-        assert len(pids) >= 3 and len(sockets) >= 8, sockets
+        if processes:
+            # The scheduler, two nannies and the scheduler's HTTP server here;
+            # a worker and its HTTP server in each worker process.
+            assert len(pids) >= 3 and len(sockets) >= 8, sockets
+        else:  # the HTTP servers of the scheduler and the two worker threads
+            assert len(sockets) >= 3, sockets
         assert [s for s in sockets if s[1] != "127.0.0.1"] == []
     finally:
         client.close()
@@ -209,7 +213,7 @@ def test_a_worker_lost_mid_batch_loses_only_the_culprits_row(cli, tmp_path):
     victim = [d for d in documents if "shipment-07" in d][0]
     out = tmp_path / "table.csv"
     killer = kill_parent_on(victim, cli.path, tmp_path)
-    done = run_fleet(tmp_path / "fleet", "--out", out, "--workers", "2",
+    done = run_fleet(tmp_path / "fleet", "--out", out, "--workers", "2", "--processes",
                      env={"QUIVER_CLI": str(killer)})
     assert done.returncode == 2, done.stderr.decode()
     assert done.stderr.decode().endswith(
@@ -231,7 +235,7 @@ def test_a_worker_killed_during_start_up_never_hangs(cli, tmp_path):
     started = time.monotonic()
     process = subprocess.Popen(
         [sys.executable, "-m", "quiverfile.fleet", str(tmp_path / "fleet"), "--out", str(out),
-         "--workers", "2", "--start-timeout", "15"],
+         "--workers", "2", "--processes", "--start-timeout", "15"],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     killed = None
     while killed is None and time.monotonic() - started < 10 and process.poll() is None:
