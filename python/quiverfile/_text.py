@@ -3,9 +3,12 @@
 from __future__ import annotations
 
 import math
+import re
 from typing import Iterable, Optional, Tuple, Union
 
 __all__ = ["format_number", "csv_field", "csv_line"]
+
+_SPECIAL = re.compile('[,"\r\n]')
 
 
 def _shortest_digits(value: float) -> Tuple[str, int]:
@@ -51,7 +54,7 @@ def format_number(value: Optional[Union[int, float]]) -> str:
 def csv_field(text: str) -> str:
     """One CSV field (RFC 4180): quoted, quotes doubled, when it holds a comma,
     a quote, CR or LF."""
-    if any(c in text for c in ',"\r\n'):
+    if _SPECIAL.search(text):
         return '"' + text.replace('"', '""') + '"'
     return text
 

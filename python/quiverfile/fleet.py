@@ -52,7 +52,7 @@ import sys
 import tempfile
 import threading
 import time
-from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple
+from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple, Union
 
 from . import _times
 from ._text import csv_line
@@ -65,7 +65,7 @@ _PROGRAM = "quiverfile.fleet"
 _CLI = "quiverscope-cli"
 # The most documents one summary process is given (its command line stays
 # far below the system's limit).
-_MAX_BATCH = 1000
+_MAX_BATCH = 4000
 _RETRY_ROUNDS = 3
 
 Row = List[str]
@@ -111,9 +111,10 @@ def _find_cli() -> Optional[str]:
     return shutil.which(_CLI)
 
 
-def _cli_rows(
+def _cli_table(
     cli: str, paths: Sequence[str], options: Sequence[str], zone: Optional[str], timeout: float
-) -> Tuple[Row, List[Row]]:
+) -> Tuple[str, str]:
+    """The header line and the rows of `quiverscope-cli summary` over `paths`."""
     env = dict(os.environ)
     if zone is not None:
         env["TZ"] = zone
@@ -126,11 +127,8 @@ def _cli_rows(
             raise UsageError(f"{_CLI} summary refused the options: {reason}")
         status = f"signal {-done.returncode}" if done.returncode < 0 else done.returncode
         raise RuntimeError(f"{_CLI} summary ended with {status}: {reason}")
-    text = done.stdout.decode("utf-8", "surrogateescape")
-    rows = list(csv.reader(io.StringIO(text, newline="")))
-    if len(rows) != len(paths) + 1:
-        raise RuntimeError(f"{_CLI} summary gave {len(rows) - 1} rows for {len(paths)} documents")
-    return rows[0], rows[1:]
+    header, _, body = done.stdout.decode("utf-8", "surrogateescape").partition("\n")
+    return header + "\n", body
 
 
 def _python_rows(paths: Sequence[str], zone: Optional[str]) -> List[Row]:
@@ -153,22 +151,35 @@ def _python_rows(paths: Sequence[str], zone: Optional[str]) -> List[Row]:
 
 def summarize_batch(
     paths: Sequence[str],
+    names: Optional[Sequence[str]] = None,
     options: Sequence[str] = (),
     zone: Optional[str] = None,
     timeout: float = 30.0,
 ) -> Dict[str, Any]:
-    """The table rows (lists of texts) of some documents; runs on a worker.
-    Returns {"header": [...], "rows": [...], "engine": "cli" or "python",
-    "worker": its host name}."""
+    """The table rows of some documents; runs on a worker. `names` are the
+    texts of the file column when they are not `paths`. Returns {"header":
+    the header line, "text": the rows as CSV lines, "failed": the number of
+    rows with an error, "engine": "cli" or "python", "worker": its host}."""
     cli = _find_cli()
     worker = os.uname().nodename
     if cli is not None:
-        header, rows = _cli_rows(cli, paths, options, zone, timeout)
-        return {"header": header, "rows": rows, "engine": "cli", "worker": worker}
-    if options:
+        header, body = _cli_table(cli, paths, options, zone, timeout)
+        rows = list(csv.reader(io.StringIO(body, newline="")))
+        if len(rows) != len(paths):
+            raise RuntimeError(f"{_CLI} summary gave {len(rows)} rows for {len(paths)} documents")
+        engine = "cli"
+    elif options:
         raise UsageError(f"{_CLI} is not installed on {worker}, and {' '.join(options)} need it")
-    rows = _python_rows(paths, zone)
-    return {"header": FLEET_COLUMNS, "rows": rows, "engine": "python", "worker": worker}
+    else:
+        header, body = csv_line(FLEET_COLUMNS), ""
+        rows = _python_rows(paths, zone)
+        engine = "python"
+    if names is not None or not body:
+        for row, name in zip(rows, paths if names is None else names):
+            row[0] = name
+        body = "".join(csv_line(row) for row in rows)
+    failed = sum(1 for row in rows if len(row) > 1 and row[1])
+    return {"header": header, "text": body, "failed": failed, "engine": engine, "worker": worker}
 
 
 # ---- On the client ------------------------------------------------------------
@@ -191,21 +202,31 @@ def _error_row(path: str, message: str, width: int) -> Row:
 
 
 class _Result:
+    """The table as it comes in: pieces of CSV lines, each with the name of
+    its first document, so that sorting the pieces sorts the rows."""
+
     def __init__(self) -> None:
-        self.header: Optional[Row] = None
-        self.rows: Dict[str, Row] = {}
+        self.header: Optional[str] = None
+        self.pieces: List[Tuple[str, str]] = []
+        self.documents = 0
+        self.failed = 0
         self.python_documents = 0
         self.python_workers: Set[str] = set()
 
-    def add(self, batch: Sequence[str], given: Dict[str, str], result: Dict[str, Any]) -> None:
+    def add(self, first: str, count: int, result: Dict[str, Any]) -> None:
         if self.header is None:
-            self.header = list(result["header"])
-        for path, row in zip(batch, result["rows"]):
-            row[0] = given[path]  # the name as the user gave it
-            self.rows[path] = row
+            self.header = result["header"]
+        self.pieces.append((first, result["text"]))
+        self.documents += count
+        self.failed += result["failed"]
         if result["engine"] == "python":
-            self.python_documents += len(batch)
+            self.python_documents += count
             self.python_workers.add(result["worker"])
+
+    def text(self) -> str:
+        return (self.header or csv_line(FLEET_COLUMNS)) + "".join(
+            text for _, text in sorted(self.pieces)
+        )
 
 
 def _lost_reason(error: BaseException) -> str:
@@ -216,12 +237,14 @@ def _lost_reason(error: BaseException) -> str:
 
 def _run_batches(
     client: Any,
-    absolute: Sequence[str],
+    sent: Sequence[str],
     given: Dict[str, str],
     options: Sequence[str],
     zone: Optional[str],
     timeout: float,
 ) -> _Result:
+    """The rows of the documents `sent` to the workers (sorted as the names
+    they were `given`, which the table shows)."""
     import distributed
 
     slots = sum(client.nthreads().values()) or 1
@@ -234,9 +257,11 @@ def _run_batches(
     from quiverfile.fleet import summarize_batch as task
 
     def submit(batch: List[str]) -> Any:
+        names = [given[p] for p in batch]
         return client.submit(
             task,
             batch,
+            None if names == batch else names,
             options,
             zone,
             _batch_timeout(timeout, batch),
@@ -262,7 +287,7 @@ def _run_batches(
             for future in done:
                 batch = pending.pop(future)
                 try:
-                    result.add(batch, given, future.result())
+                    result.add(given[batch[0]], len(batch), future.result())
                 except (UsageError, worker_usage) as e:
                     raise UsageError(str(e)) from None
                 except Exception as e:  # a worker lost on a document, for instance
@@ -271,8 +296,8 @@ def _run_batches(
     def on_batch_error(batch: List[str], reason: str) -> None:
         retry.extend((path, reason) for path in batch)
 
-    batches = _batches(absolute, slots)
-    gather({submit(b): b for b in batches}, on_batch_error)
+    ordered = sorted(sent, key=lambda p: given[p])
+    gather({submit(b): b for b in _batches(ordered, slots)}, on_batch_error)
     failed: Dict[str, str] = {}
     again = [path for path, _ in retry]
     # One by one: only the document that breaks a worker loses its row. A
@@ -289,11 +314,12 @@ def _run_batches(
 
         gather({submit([path]): [path] for path in again}, on_single_error)
         again = sorted(failed)
-    if failed:
-        width = len(result.header or FLEET_COLUMNS)
-        for path, reason in failed.items():
-            message = f"The file {path} could not be summarized: {reason}"
-            result.rows[path] = _error_row(given[path], message, width)
+    width = len(next(csv.reader([result.header]))) if result.header else len(FLEET_COLUMNS)
+    for path, reason in failed.items():
+        message = f"The file {os.path.abspath(path)} could not be summarized: {reason}"
+        row = _error_row(given[path], message, width)
+        result.add(given[path], 1, {"header": None, "text": csv_line(row), "failed": 1,
+                                    "engine": "cli", "worker": ""})
     return result
 
 
@@ -376,9 +402,9 @@ def _compute(
 ) -> _Result:
     import distributed
 
-    # The workers may run in other folders: they are given absolute paths.
-    given = {os.path.abspath(p): p for p in paths}
     if scheduler:
+        # The workers run in other folders: they are given absolute paths.
+        sent = {os.path.abspath(p): p for p in paths}
         cluster = None
         try:
             client = distributed.Client(scheduler, timeout=f"{start_timeout}s")
@@ -386,6 +412,10 @@ def _compute(
             raise ClusterError(f"the work could not run on {scheduler}: {e}") from None
         folder = None
     else:
+        # The local workers run in this folder: the program is given the
+        # names as they are, and its rows are the table's (a name that looks
+        # like an option goes in its absolute form).
+        sent = {os.path.abspath(p) if p.startswith("-") else p: p for p in paths}
         folder = tempfile.mkdtemp(prefix="quiverfleet-")
         try:
             # The summary processes do the work: worker threads that start
@@ -397,7 +427,7 @@ def _compute(
             shutil.rmtree(folder, ignore_errors=True)
             raise
     try:
-        return _run_batches(client, sorted(given), given, options, zone, timeout)
+        return _run_batches(client, list(sent), sent, options, zone, timeout)
     finally:
         client.close()
         if cluster is not None:
@@ -411,11 +441,13 @@ def _table_text(text: str) -> str:
     return text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
 
 
-def write_table(rows: Sequence[Row], out: str, header: Optional[Row] = None) -> None:
-    """Writes the header and `rows` to `out` ("-" is standard output) through a
-    temporary file in the same folder that replaces `out` once complete."""
-    lines = [csv_line(header or FLEET_COLUMNS)] + [csv_line(row) for row in rows]
-    data = _table_text("".join(lines)).encode("utf-8")
+def write_table(table: Union[str, Sequence[Row]], out: str, header: Optional[Row] = None) -> None:
+    """Writes the table (its text, or `header` and the rows) to `out` ("-" is
+    standard output) through a temporary file in the same folder that
+    replaces `out` once complete."""
+    if not isinstance(table, str):
+        table = "".join([csv_line(header or FLEET_COLUMNS)] + [csv_line(row) for row in table])
+    data = _table_text(table).encode("utf-8")
     if out == "-":
         sys.stdout.buffer.write(data)
         sys.stdout.flush()
@@ -548,23 +580,21 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         where = args.scheduler or "the local cluster"
         print(f"{_PROGRAM}: the work could not run on {where}: {e}", file=sys.stderr)
         return 2
-    rows = sorted(result.rows.values(), key=lambda row: row[0])
     try:
-        write_table(rows, args.out, result.header)
+        write_table(result.text(), args.out)
     except OSError as e:
         print(f"{_PROGRAM}: cannot write {args.out}: {e.strerror or e}", file=sys.stderr)
         return 2
     if result.python_documents:
         where = ", ".join(sorted(result.python_workers))
         print(
-            f"{_PROGRAM}: {result.python_documents} of {len(rows)} documents were summarised "
-            f"by the Python reader: {_CLI} is not installed on {where}",
+            f"{_PROGRAM}: {result.python_documents} of {result.documents} documents were "
+            f"summarised by the Python reader: {_CLI} is not installed on {where}",
             file=sys.stderr,
         )
-    failed = sum(1 for row in rows if row[1])
-    if failed:
+    if result.failed:
         print(
-            f"{_PROGRAM}: {failed} of {len(rows)} documents could not be read "
+            f"{_PROGRAM}: {result.failed} of {result.documents} documents could not be read "
             "(see the error column)",
             file=sys.stderr,
         )
