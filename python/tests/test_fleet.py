@@ -74,7 +74,7 @@ def check_table(cli, out, documents, cwd=None, zone=None):
         if path.endswith("broken.Quiver"):
             assert free_falls == "" and "ends before its data is complete" in line
         else:
-            full = path if cwd is None else os.path.join(cwd, path)
+            full = os.path.join(cwd or "", path)
             assert int(free_falls) == len(cli.dump(full)["events"]), path
 
 
@@ -83,16 +83,19 @@ ONE_BROKEN = "quiverfile.fleet: 1 of 21 documents could not be read (see the err
 
 @pytest.mark.parametrize("engine", ["cli", "python"])
 def test_fleet_table_on_a_local_cluster(cli, tmp_path, engine):
-    documents = fleet_documents(tmp_path / "fleet")
+    # Relative names, as the table shows them; an absolute one too.
+    documents = sorted(os.path.relpath(p, tmp_path) for p in fleet_documents(tmp_path / "fleet"))
+    absolute = str(tmp_path / documents[0])
     out = tmp_path / "table.csv"
     # Without the program the workers read the documents in Python, and say so.
     env = {"QUIVER_CLI": cli.path if engine == "cli" else ""}
-    done = run_fleet(tmp_path / "fleet", "--out", out, "--workers", "2", env=env)
+    done = run_fleet("fleet", absolute, "--out", out, "--workers", "2", env=env, cwd=tmp_path)
     assert done.returncode == 2, done.stderr.decode()
-    note = ("quiverfile.fleet: 21 of 21 documents were summarised by the Python reader: "
+    note = ("quiverfile.fleet: 22 of 22 documents were summarised by the Python reader: "
             f"quiverscope-cli is not installed on {os.uname().nodename}\n")
-    assert done.stderr.decode() == (ONE_BROKEN if engine == "cli" else note + ONE_BROKEN)
-    check_table(cli, out, documents)
+    one_broken = ONE_BROKEN.replace("of 21", "of 22")
+    assert done.stderr.decode() == (one_broken if engine == "cli" else note + one_broken)
+    check_table(cli, out, [absolute] + documents, cwd=tmp_path)
 
 
 def listening_sockets(pids):
