@@ -85,7 +85,7 @@ ONE_BROKEN = "quiverfile.fleet: 1 of 21 documents could not be read (see the err
 def test_fleet_table_on_a_local_cluster(cli, tmp_path, engine):
     # Relative names, as the table shows them; an absolute one too.
     documents = sorted(os.path.relpath(p, tmp_path) for p in fleet_documents(tmp_path / "fleet"))
-    absolute = str(tmp_path / documents[0])
+    absolute = str(tmp_path / [d for d in documents if "broken" not in d][0])
     out = tmp_path / "table.csv"
     # Without the program the workers read the documents in Python, and say so.
     env = {"QUIVER_CLI": cli.path if engine == "cli" else ""}
