@@ -4,7 +4,11 @@
 // scaling, for k = 0 to n / 2 (the other half mirrors it). Mixed-radix
 // transforms of the length itself; a length with a large prime factor goes
 // through Bluestein's chirp transform, which costs a few transforms of a power
-// of two instead of time proportional to n times that prime.
+// of two instead of time proportional to n times that prime. Real transforms of
+// a power of two (the analysis's segments) take a radix-4 transform of our own
+// over separate real and imaginary arrays, laid out so that the compiler
+// vectorises every stage (with AVX2 where the processor has it, chosen at run
+// time); it is several times faster than the mixed-radix library there.
 #include <complex>
 #include <cstddef>
 #include <memory>
@@ -35,6 +39,27 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The complex transform of a power of two on separate real and imaginary
+// arrays: Stockham's radix-4 stages (a radix-2 stage last for odd powers), so
+// every stage reads and writes whole runs of values and no reordering pass is
+// needed. Twiddles are computed once, with exactly reduced angles.
+class SplitRadix4Fft {
+public:
+    // n a power of two from 1.
+    explicit SplitRadix4Fft(std::size_t n);
+    std::size_t size() const { return n_; }
+    // Transforms (re, im) in place; `scratchRe` and `scratchIm` hold n values
+    // each and are overwritten.
+    void Forward(double* re, double* im, double* scratchRe, double* scratchIm) const;
+
+private:
+    std::size_t n_;
+    // Per radix-4 stage, w^p, w^2p and w^3p for p < length / 4, w =
+    // exp(-2 pi i / length), one after the other.
+    std::vector<double> twiddleRe_;
+    std::vector<double> twiddleIm_;
+};
+
 class RealFft {
 public:
     // n from 1.
@@ -56,6 +81,11 @@ private:
     std::vector<std::complex<double>> packed_;
     std::vector<std::complex<double>> spectrum_;
     std::vector<std::complex<double>> twiddles_; // exp(-i pi k / (n / 2)), k < n / 2
+    // n a power of two from 4: the half-length transform on split arrays.
+    std::unique_ptr<SplitRadix4Fft> split_;
+    std::vector<double> splitWork_; // 4 x n / 2: real, imaginary and two scratch
+    std::vector<double> twiddleRe_;
+    std::vector<double> twiddleIm_;
 };
 
 } // namespace quiver

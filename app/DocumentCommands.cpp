@@ -128,6 +128,15 @@ bool DocumentCommands::Save() {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
         return false;
     }
+    // A save that was killed between its two renames left the old document
+    // under a hidden name; it may be the only copy, so it is named, never removed.
+    for (const QString& kept : KeptCopiesLeftBeside(DocumentPathFor(*chosen))) {
+        frame_.prompts().ShowMessage(
+            QStringLiteral("An earlier save of this document was interrupted; its old content "
+                           "is kept as %1.")
+                .arg(kept),
+            PromptIcon::Warning);
+    }
     FrameFlags& flags = frame_.flags();
     flags.unsavedAcquisition = false;
     flags.openPromptArmed = false;

@@ -1,6 +1,7 @@
 #include "app/DocumentFiles.h"
 
 #include "base/AtomicFile.h"
+#include "base/Temporaries.h"
 #include "base/TimeFormat.h"
 
 #include <QDir>
@@ -99,7 +100,7 @@ public:
     int Keep(const QString& path) {
         const QByteArray target = QFile::encodeName(path);
         for (int attempt = 0; attempt <= 100; ++attempt) {
-            const QByteArray name = HiddenNameBeside(path);
+            const QByteArray name = OwnedTemporaryName(target, TemporaryKind::KeptCopy);
             if (::link(target.constData(), name.constData()) == 0) {
                 kept_ = name;
                 return 0;
@@ -213,6 +214,15 @@ bool SaveFilePair(const QString& documentPath, const FileWriter& document,
         }
     }
     return false;
+}
+
+QStringList KeptCopiesLeftBeside(const QString& documentPath) {
+    QStringList paths;
+    for (const QByteArray& path :
+         SweepStaleTemporaries(QFile::encodeName(QFileInfo(documentPath).absoluteFilePath()))) {
+        paths.append(Native(QFile::decodeName(path)));
+    }
+    return paths;
 }
 
 } // namespace quiver

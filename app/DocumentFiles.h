@@ -5,6 +5,7 @@
 #include "base/AtomicFile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <ctime>
 #include <functional>
@@ -36,5 +37,11 @@ inline QString ReportPathFor(const QString& chosenPath) {
 bool SaveFilePair(const QString& documentPath, const FileWriter& document,
                   const QString& reportPath, const FileWriter& report, QString* error,
                   const std::function<void()>& beforeReportRename = {});
+
+// The hidden copies of an old document that a save pair left beside
+// `documentPath` when its program was killed between the two renames (native
+// paths). They may be the only copy of that document, so they are never
+// removed: the user is told where they are.
+QStringList KeptCopiesLeftBeside(const QString& documentPath);
 
 } // namespace quiver

@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "base/Clock.h"
 #include "base/Paths.h"
+#include "base/Temporaries.h"
 #include "base/Version.h"
 #include "logger/BackendFactory.h"
 #include "logger/SimulatedLogger.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -175,6 +177,12 @@ int CLoggerApp::Run(QApplication& app) {
         std::fprintf(stderr, "quiverscope-recorder: %s\n", qPrintable(options.error));
         return 2;
     }
+
+    // SIGTERM or Ctrl+C during a save or an export removes its temporary file
+    // and keeps the old one; temporaries that a killed run left in the store's
+    // folder go now (those of a running copy of the program stay).
+    InstallInterruptCleanup("quiverscope-recorder");
+    SweepStaleTemporaries(QFile::encodeName(DataDir()), true);
 
     prompts_ = std::make_unique<QtPrompts>();
     clock_ = std::make_unique<SystemClock>();

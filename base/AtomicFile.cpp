@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 
+#include "base/Temporaries.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -83,21 +85,7 @@ void SyncFolder(const QString& folder) {
 }
 
 QByteArray HiddenNameBeside(const QString& path) {
-    const QFileInfo info(path);
-    // A long name is shortened (at a character's start) to leave room for the
-    // additions within the 255 bytes a name may have.
-    QByteArray base = Encoded(info.fileName());
-    if (base.size() > 200) {
-        qsizetype cut = 200;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        base.truncate(cut);
-    }
-    return Encoded(info.absolutePath()) + "/." + base + "." +
-           QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16)
-               .rightJustified(6, '0') +
-           "~";
+    return OwnedTemporaryName(Encoded(QFileInfo(path).absoluteFilePath()));
 }
 
 QString SystemErrorText(int error) {
@@ -140,6 +128,8 @@ void CAtomicFile::RemoveTemporary() {
         ::unlink(Encoded(tempPath_).constData());
         tempPath_.clear();
     }
+    UnregisterTemporary(slot_);
+    slot_ = -1;
     written_ = false;
 }
 
@@ -169,14 +159,19 @@ bool CAtomicFile::Write(const FileWriter& writer) {
         }
     }
 
+    // Temporaries that an earlier run left beside this target when it died
+    // go first; those of running programs stay.
+    SweepStaleTemporaries(target);
     // A hidden name beside the target, so that the rename stays in one file
-    // system; created exclusively, with the permissions a new file gets.
+    // system; created exclusively, with the permissions a new file gets. It is
+    // registered at once, so that an interrupt removes it.
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        const QByteArray name = HiddenNameBeside(targetPath_);
+        const QByteArray name = OwnedTemporaryName(target);
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
             tempPath_ = QFile::decodeName(name);
+            slot_ = RegisterTemporary(name, Encoded(shownPath_));
         } else if (errno != EEXIST || attempt == 100) {
             return Fail(errno);
         }
@@ -227,6 +222,8 @@ bool CAtomicFile::Commit() {
         return Fail(errno);
     }
     tempPath_.clear();
+    UnregisterTemporary(slot_);
+    slot_ = -1;
     written_ = false;
     SyncFolder(QFileInfo(targetPath_).absolutePath());
     return true;

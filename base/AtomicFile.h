@@ -61,6 +61,7 @@ private:
     QString targetPath_; // the file replaced: `path` with its links resolved
     QString tempPath_;   // empty while there is no temporary file
     int fd_ = -1;        // the open temporary file while writing
+    int slot_ = -1;      // its entry in the table of temporaries (base/Temporaries.h)
     bool written_ = false;
     int systemError_ = 0;
     QString reason_;
@@ -71,9 +72,9 @@ private:
 bool WriteFileAtomically(const QString& path, const FileWriter& writer, QString* error = nullptr);
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// A fresh hidden name in the folder of `path`: "." + its file name (shortened
-// to stay within 255 bytes) + "." + six random hex digits + "~". Callers
-// create it exclusively and try another name when it exists.
+// A fresh hidden name of this process's in the folder of `path`, as
+// base/Temporaries.h names them. Callers create it exclusively and try another
+// name when it exists.
 QByteArray HiddenNameBeside(const QString& path);
 
 // Flushes a folder's entries, so that a rename in it survives a power cut.

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <cmath>
 #include <complex>
@@ -121,6 +122,26 @@ void BM_RealFft(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RealFft)->Arg(256)->Arg(257)->Arg(4096)->Arg(65521)->Arg(65536);
+
+// The same real transforms with FFTW (its real-to-complex plans, measured),
+// the fastest library at hand, as the mark to compare with; bench only.
+void BM_FftwRealFft(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    double* in = fftw_alloc_real(static_cast<std::size_t>(n));
+    fftw_complex* out = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
+    for (int i = 0; i < n; ++i) {
+        in[i] = std::sin(0.1 * static_cast<double>(i));
+    }
+    for (auto _ : state) {
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(out);
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(out);
+}
+BENCHMARK(BM_FftwRealFft)->Arg(256)->Arg(4096)->Arg(65536);
 
 } // namespace
 } // namespace quiver

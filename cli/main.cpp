@@ -1,5 +1,6 @@
 // quiverscope-cli: the measurement tools of the recorder for scripts and batch
 // conversion. Each command is in its own cli/Cmd<Name>.cpp (see CliCommon.h).
+#include "base/Temporaries.h"
 #include "base/Version.h"
 #include "cli/CliCommon.h"
 
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
     // which a limited address space (ulimit -v) cannot hold beside a large
     // document. Threads that append to strings of their own share two well.
     mallopt(M_ARENA_MAX, 2);
+    // Ctrl+C or SIGTERM while an output is being written removes its temporary
+    // file, leaves the old output as it was and exits 130 or 143 with a line
+    // naming what was not written. The acquisitions put their own Ctrl+C in
+    // place while they read the logger.
+    quiver::InstallInterruptCleanup("quiverscope-cli");
     // Commands that draw need a platform, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

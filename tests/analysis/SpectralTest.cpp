@@ -63,12 +63,14 @@ TEST(Windows, PeriodicWeightsMatchTheirDefinitions) {
 }
 
 TEST(RealFft, AgreesWithADirectTransformForEveryKindOfLength) {
-    // Powers of two, odd and even mixed radices, and lengths with a prime factor
-    // above the mixed-radix limit (the chirp path), for odd and even lengths.
+    // Powers of two (radix-4 stages with and without a last radix-2 stage), odd
+    // and even mixed radices, and lengths with a prime factor above the
+    // mixed-radix limit (the chirp path), for odd and even lengths.
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     for (const std::size_t n :
-         {1u, 2u, 3u, 8u, 12u, 97u, 101u, 202u, 255u, 256u, 1000u, 2 * 331u}) {
+         {1u,   2u,   3u,   4u,   8u,   12u,  16u,   32u,      64u,   97u,
+          101u, 128u, 202u, 255u, 256u, 512u, 1000u, 2 * 331u, 2048u, 4096u}) {
         std::vector<double> x(n);
         for (double& v : x) {
             v = uniform(rng);

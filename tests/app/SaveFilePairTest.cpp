@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace quiver {
 namespace {
 
@@ -116,6 +119,25 @@ TEST(SaveFilePair, FailedReportRenameBringsTheOldDocumentBack) {
             EXPECT_EQ(test::ReadAll(report), "new report") << c.what;
         }
     }
+}
+
+TEST(SaveFilePair, AKeptCopyThatAKilledSaveLeftIsNamedAndNeverRemoved) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString document = dir.filePath("run.Quiver");
+    // A process id no process has now.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const QString kept =
+        dir.filePath(QStringLiteral(".run.Quiver.quiverscope-kept-%1-5-a0a0a0~").arg(child));
+    ASSERT_TRUE(test::WriteAll(kept, "the only copy of the old document"));
+    ASSERT_TRUE(SaveFilePair(document, Bytes("new document"), dir.filePath("run.xls"),
+                             Bytes("new report"), nullptr));
+    EXPECT_EQ(KeptCopiesLeftBeside(document), QStringList{QDir::toNativeSeparators(kept)});
+    EXPECT_EQ(test::ReadAll(kept), "the only copy of the old document");
 }
 
 } // namespace

@@ -46,6 +46,9 @@ if command -v faketime >/dev/null; then
     "${at[@]}" "$cli" live "$out/records/sim-live.Quiver" --points 40 --rate-index 0 \
         --simulate >/dev/null
     "${at[@]}" "$cli" spectral "$out/records/sim-spectral.Quiver" --simulate >/dev/null
+    "${at[@]}" "$cli" spectral "$out/records/sim-bursts.Quiver" --bursts 5 --simulate >/dev/null
+    "${at[@]}" "$cli" spectral "$out/records/sim-bursts-classic.Quiver" --bursts 3 --classic \
+        --simulate >/dev/null
     cp "$XDG_CONFIG_HOME/QuiverscopeRecorder/QUIVERSCOPERECORDER.ini" "$out/settings-after-setup.ini"
 else
     echo "faketime is missing: the simulated acquisitions are left out" >&2
@@ -60,6 +63,7 @@ run() {
     echo "$status" >"$out/$name.status"
     # --paints reports its timing, which differs from run to run.
     sed -i "/^median paint: /d; s|$out/||g" "$out/$name.err"
+    case "$name" in *.analyze* | *.summary-*) sed -i "s|$out/||g" "$out/$name.out" ;; esac
 }
 
 strip_pdf() {
@@ -71,6 +75,13 @@ for doc in "$out"/records/*.Quiver; do
     name=$(basename "$doc" .Quiver)
     run "$name.summary" summary "$doc"
     run "$name.dump" dump "$doc"
+    run "$name.dump-json" dump "$doc" --format json
+    run "$name.summary-json" summary "$doc" --format json
+    run "$name.summary-csv" summary "$doc" --format csv
+    run "$name.analyze" analyze "$doc"
+    run "$name.analyze-json" analyze "$doc" --format json
+    run "$name.export-csv" export "$doc" -
+    run "$name.export-spectrum" export "$doc" - --format spectrum-csv
     run "$name.list" list "$doc"
     run "$name.events" list "$doc" --events
     run "$name.report" report "$doc" "$out/$name.xls"
@@ -84,7 +95,7 @@ for doc in "$out"/records/*.Quiver; do
             strip_pdf "$out/$name.$kind.pdf"
         done ;;
     esac
-    case "$name" in spectral*|sim-spectral)
+    case "$name" in spectral*|sim-spectral|sim-bursts*)
         run "$name.summary-f" summary "$doc" --frequency
         run "$name.spectrum" spectrum "$doc"
         run "$name.list-f" list "$doc" --frequency
