@@ -305,9 +305,12 @@ def test_the_table_is_written_whole_or_not_at_all(tmp_path, monkeypatch):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["table.csv"]
     monkeypatch.undo()
 
+    # A name whose bytes are not UTF-8 is written with \xNN for them.
+    rows.append([os.fsdecode(b"caf\xe9.Quiver"), ""] + [""] * (len(fleet.FLEET_COLUMNS) - 2))
     fleet.write_table(rows, str(out))
     lines = out.read_text().splitlines()
-    assert lines[1].startswith('"a,b.Quiver",,') and len(lines) == 2
+    assert lines[1].startswith('"a,b.Quiver",,') and len(lines) == 3
+    assert lines[2].startswith("caf\\xe9.Quiver,,")
     assert oct(out.stat().st_mode & 0o777) == oct(0o666 & ~current_umask())
 
 
