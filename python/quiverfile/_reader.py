@@ -24,7 +24,7 @@ from . import _times
 if TYPE_CHECKING:
     import pandas
 
-__all__ = ["FormatError", "Measurement", "read", "parse", "MAX_SAMPLES", "HEADER_FIELDS"]
+__all__ = ["FormatError", "Measurement", "read", "read_open", "parse", "MAX_SAMPLES", "HEADER_FIELDS"]
 
 TAG = b"Quiverscope Recorder"
 MAX_SAMPLES = 16_777_216
@@ -622,4 +622,9 @@ def read(path: Union[str, "os.PathLike[str]"], as_numpy: bool = False) -> Measur
     standard library."""
     name = os.fspath(path)
     with open(name, "rb") as f:
-        return _parse(_Source(file=f), as_numpy, name)
+        return read_open(f, name, as_numpy)
+
+
+def read_open(file: IO[bytes], path: Optional[str] = None, as_numpy: bool = False) -> Measurement:
+    """read() of a file open for reading in binary; `path` names it in errors."""
+    return _parse(_Source(file=file), as_numpy, path)

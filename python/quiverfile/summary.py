@@ -29,7 +29,7 @@ import stat
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 from . import _times
-from ._reader import FormatError, Measurement, parse
+from ._reader import FormatError, Measurement, read_open
 from ._text import format_number
 
 Value = Union[str, int, float, None]
@@ -205,11 +205,11 @@ def summarize_file(path: str, free_falls: bool = False) -> List[str]:
         return error_texts(path, _open_error(path, e), width)
     try:
         with f:
-            data = f.read()
+            # By sections: a header that claims more than the file holds is
+            # refused before anything is read.
+            m = read_open(f, path, as_numpy=_have_numpy())
     except OSError:
         return error_texts(path, f"The file {os.path.abspath(path)} could not be read.", width)
-    try:
-        m = parse(data, as_numpy=_have_numpy(), path=path)
     except FormatError as e:
         message = "Invalid Format!" if e.kind == "invalid" else str(e)
         return error_texts(path, message, width)

@@ -497,6 +497,9 @@ def test_a_file_is_read_by_sections(tmp_path):
                 with pytest.raises(quiverfile.FormatError) as refused:
                     quiverfile.read(path, as_numpy=as_numpy)
                 assert refused.value.kind == kind
+        # The fleet's Python path reads the same way.
+        assert dict(zip(COLUMNS, summarize_file(str(sparse))))["samples"] == "3"
+        assert summarize_file(str(claims))[1].endswith("ends before its data is complete.")
         assert tracemalloc.get_traced_memory()[1] < 1 << 20
     finally:
         tracemalloc.stop()
