@@ -67,6 +67,7 @@ _CLI = "quiverscope-cli"
 # far below the system's limit).
 _MAX_BATCH = 4000
 _RETRY_ROUNDS = 3
+_GRACE = 5.0
 
 Row = List[str]
 
@@ -77,6 +78,10 @@ class UsageError(Exception):
 
 class ClusterError(Exception):
     """The cluster cannot do the work: the message says why."""
+
+
+class BatchFailed(RuntimeError):
+    """The summary of a batch did not come: the message says why."""
 
 
 def find_documents(arguments: Sequence[str]) -> List[str]:
@@ -120,13 +125,16 @@ def _cli_table(
         env["TZ"] = zone
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     command = [cli, "summary", "--format", "csv", "--free-falls", *options, *paths]
-    done = subprocess.run(command, capture_output=True, env=env, timeout=timeout)
+    try:
+        done = subprocess.run(command, capture_output=True, env=env, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise BatchFailed(f"{_CLI} summary did not finish within {timeout:g} s.") from None
     if done.returncode not in (0, 2):
         reason = done.stderr.decode("utf-8", "backslashreplace").strip()
         if done.returncode == 1:
             raise UsageError(f"{_CLI} summary refused the options: {reason}")
         status = f"signal {-done.returncode}" if done.returncode < 0 else done.returncode
-        raise RuntimeError(f"{_CLI} summary ended with {status}: {reason}")
+        raise BatchFailed(f"{_CLI} summary ended with {status}: {reason}")
     header, _, body = done.stdout.decode("utf-8", "surrogateescape").partition("\n")
     return header + "\n", body
 
@@ -166,7 +174,7 @@ def summarize_batch(
         header, body = _cli_table(cli, paths, options, zone, timeout)
         rows = list(csv.reader(io.StringIO(body, newline="")))
         if len(rows) != len(paths):
-            raise RuntimeError(f"{_CLI} summary gave {len(rows)} rows for {len(paths)} documents")
+            raise BatchFailed(f"{_CLI} summary gave {len(rows)} rows for {len(paths)} documents.")
         engine = "cli"
     elif options:
         raise UsageError(f"{_CLI} is not installed on {worker}, and {' '.join(options)} need it")
@@ -232,6 +240,8 @@ class _Result:
 def _lost_reason(error: BaseException) -> str:
     if type(error).__name__ == "KilledWorker":
         return "the worker was lost while it read the file."
+    if type(error).__name__ == "BatchFailed":
+        return str(error)
     return f"{type(error).__name__}: {error}".rstrip(": ")
 
 
@@ -274,7 +284,9 @@ def _run_batches(
         # a batch that is still running when none has ended for that long is
         # given up.
         while pending:
-            longest = max(_batch_timeout(timeout, b) for b in pending.values())
+            # A little beyond the summary process's own time, so that its
+            # clearer message comes first when it is the one that hangs.
+            longest = max(_batch_timeout(timeout, b) for b in pending.values()) + _GRACE
             try:
                 done, _ = distributed.wait(
                     list(pending), timeout=longest, return_when="FIRST_COMPLETED"
@@ -282,7 +294,7 @@ def _run_batches(
             except distributed.TimeoutError:
                 for future, batch in list(pending.items()):
                     future.cancel()
-                    on_error(batch, f"it did not finish within {longest:g} s")
+                    on_error(batch, f"it did not finish within {longest:g} s.")
                 return
             for future in done:
                 batch = pending.pop(future)

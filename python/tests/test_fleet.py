@@ -230,6 +230,32 @@ def test_a_worker_lost_mid_batch_loses_only_the_culprits_row(cli, tmp_path):
     assert good == expected
 
 
+def test_a_batch_that_does_not_finish_in_time(cli, tmp_path):
+    documents = fleet_documents(tmp_path / "fleet")
+    stuck = [d for d in documents if "shipment-04" in d][0]
+    script = tmp_path / "cli-that-hangs"
+    script.write_text(f"""#!/bin/sh
+for arg in "$@"; do
+    [ "$arg" = "{stuck}" ] && exec sleep 600
+done
+exec "{cli.path}" "$@"
+""")
+    script.chmod(0o755)
+    out = tmp_path / "table.csv"
+    started = time.monotonic()
+    done = run_fleet(tmp_path / "fleet", "--out", out, "--workers", "4", "--timeout", "1",
+                     env={"QUIVER_CLI": str(script)})
+    # Its batch's time (1 s and 1 s per document), then the document's alone.
+    assert time.monotonic() - started < 40
+    assert done.returncode == 2, done.stderr.decode()
+    assert done.stderr.decode().endswith(
+        "quiverfile.fleet: 2 of 21 documents could not be read (see the error column)\n")
+    rows = {line.split(",", 1)[0]: line for line in out.read_text().splitlines()[1:]}
+    assert rows[stuck].startswith(f"{stuck},The file {stuck} could not be summarized: "
+                                  "quiverscope-cli summary did not finish within 2 s.,")
+    assert sorted(rows) == documents
+
+
 def test_a_worker_killed_during_start_up_never_hangs(cli, tmp_path):
     psutil = pytest.importorskip("psutil")
     documents = fleet_documents(tmp_path / "fleet")
