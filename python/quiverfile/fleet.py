@@ -77,7 +77,12 @@ class UsageError(Exception):
 
 
 class ClusterError(Exception):
-    """The cluster cannot do the work: the message says why."""
+    """The cluster cannot do the work: the message says why. `stuck` when a
+    thread of the cluster's start is still waiting."""
+
+    def __init__(self, message: str, stuck: bool = False) -> None:
+        super().__init__(message)
+        self.stuck = stuck
 
 
 class BatchFailed(RuntimeError):
@@ -343,7 +348,7 @@ def _kill_children() -> None:
         return
     for child in psutil.Process().children(recursive=True):
         try:
-            child.kill()
+            child.kill()  # the resource tracker too: it would only report leaks
         except psutil.Error:
             pass
 
@@ -395,8 +400,9 @@ def _start_local(
     thread.start()
     thread.join(start_timeout)
     if thread.is_alive():
-        _kill_children()
-        raise ClusterError(f"the local cluster did not start within {start_timeout:g} s")
+        raise ClusterError(
+            f"the local cluster did not start within {start_timeout:g} s", stuck=True
+        )
     if "error" in started:
         raise ClusterError(f"the local cluster could not start: {started['error']}")
     return started["cluster"], started["client"]
@@ -587,6 +593,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         return 1
     except ClusterError as e:
         print(f"{_PROGRAM}: {e}", file=sys.stderr)
+        if e.stuck:
+            # The start's thread cannot be stopped, and the interpreter would
+            # wait for it, or report its half-done work, on the way out.
+            sys.stderr.flush()
+            _kill_children()
+            os._exit(2)
         return 2
     except Exception as e:  # the scheduler went away, for instance
         where = args.scheduler or "the local cluster"

@@ -269,7 +269,7 @@ def test_a_worker_killed_during_start_up_never_hangs(cli, tmp_path):
     killed = None
     while killed is None and time.monotonic() - started < 10 and process.poll() is None:
         for child in psutil.Process(process.pid).children(recursive=True):
-            if "multiprocessing" in " ".join(child.cmdline()):
+            if "spawn_main" in " ".join(child.cmdline()):  # a worker process
                 child.kill()
                 killed = child.pid
                 break
