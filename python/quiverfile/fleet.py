@@ -1,7 +1,7 @@
 """One summary table over many measurement documents, computed on Dask.
 
     quiverfleet DIR_OR_GLOB... --out TABLE.csv [--scheduler ADDRESS]
-                [--workers N] [--tz ZONE] [--timeout SECONDS]
+                [--workers N] [--processes] [--tz ZONE] [--timeout SECONDS]
                 [--start-timeout SECONDS] [--SUMMARY-OPTION=VALUE...]
 
 (`python3 -m quiverfile.fleet` is the same.) Each DIR stands for every .Quiver
@@ -24,9 +24,8 @@ By default the work runs on a local cluster of N workers (the number of
 processors, or --workers N), every socket of it on 127.0.0.1 only: threads
 that each run quiverscope-cli, or, for the Python reader (or with
 --processes), worker processes of one thread each. --scheduler
-tcp://host:8786 uses an existing Dask cluster
-instead: its workers need quiverfile installed and the documents at the same
-absolute paths. The times are in the client's zone (the zone TZ names, or the
+tcp://host:8786 uses an existing Dask cluster instead: its workers need
+quiverfile installed and the documents at the same absolute paths. The times are in the client's zone (the zone TZ names, or the
 system's zone), or in --tz ZONE, on every worker.
 
 The cluster has --start-timeout seconds (60) to start; a batch of documents
