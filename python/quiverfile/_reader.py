@@ -250,10 +250,10 @@ def _readings(src: _Source, pos: int, samples: Any, n: int, as_numpy: bool) -> A
     end = _readings_end(src, pos, n)
     if end is None:
         return None
-    block = src.get(pos, end - pos)
-    _, version, count = _READINGS_HEAD.unpack_from(block, 0)
+    _, version, count = _READINGS_HEAD.unpack(src.get(pos, _READINGS_HEAD.size))
     if version != _READINGS_VERSION or count != n:
         return None
+    block = memoryview(src.get(pos, end - pos))
     (crc,) = struct.unpack_from("<I", block, len(block) - 4)
     if zlib.crc32(block[:-4]) != crc:
         return None
@@ -314,7 +314,7 @@ def _capture_starts(src: _Source, pos: int, n: int) -> Optional[List[int]]:
     end = pos + _CAPTURES_HEAD.size + 8 * captures + 4
     if rest or captures == 0 or end > src.size:
         return None
-    block = src.get(pos, end - pos)
+    block = memoryview(src.get(pos, end - pos))
     magic, version, count = _CAPTURES_HEAD.unpack_from(block, 0)
     if magic != _CAPTURES_MAGIC or version != _CAPTURES_VERSION or count != captures:
         return None
