@@ -489,8 +489,8 @@ class Measurement:
             "vector_sum": samples[:, 3],
         }
         units = {"x": "g", "y": "g", "z": "g", "vector_sum": "g", "elapsed_s": "s"}
-        # The instants as nanoseconds after the start (an int64 offset from
-        # `origin_ns`), exact for every interval the records have.
+        # The instants as int64 nanoseconds after `origin_ms` (UTC), exact
+        # for every interval the records have.
         if self.is_spectral:
             within = np.arange(n, dtype=np.int64) % _CAPTURE_SAMPLES * 3_906_250
             capture = np.arange(n, dtype=np.int64) // _CAPTURE_SAMPLES
