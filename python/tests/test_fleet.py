@@ -197,13 +197,13 @@ def test_a_separate_cluster_in_another_folder_and_zone(cli, tmp_path, separate_c
         check_table(cli, out, documents, cwd=here, zone=zone)
 
 
-def kill_parent_on(victim, real_cli, folder):
-    """A stand-in for quiverscope-cli that kills the worker that runs it when
-    it is given `victim`, and else runs the program."""
-    script = folder / "cli-that-kills"
+def cli_that_breaks_on(victim, real_cli, folder, action):
+    """A stand-in for quiverscope-cli that runs `action` when it is given
+    `victim`, and else runs the program."""
+    script = folder / "cli-that-breaks"
     script.write_text(f"""#!/bin/sh
 for arg in "$@"; do
-    [ "$arg" = "{victim}" ] && kill -9 $PPID && exit 9
+    [ "$arg" = "{victim}" ] && {{ {action}; }}
 done
 exec "{real_cli}" "$@"
 """)
@@ -211,20 +211,26 @@ exec "{real_cli}" "$@"
     return script
 
 
-def test_a_worker_lost_mid_batch_loses_only_the_culprits_row(cli, tmp_path):
+@pytest.mark.parametrize("how, action, args, reason", [
+    ("its worker process killed", "kill -9 $PPID; exit 9", ["--processes"],
+     "the worker was lost while it read the file."),
+    ("the summary process crashed", "kill -SEGV $$", [],
+     "quiverscope-cli summary ended with signal 11: "),
+])
+def test_a_broken_batch_loses_only_the_culprits_row(cli, tmp_path, how, action, args, reason):
     documents = fleet_documents(tmp_path / "fleet")
     victim = [d for d in documents if "shipment-07" in d][0]
     out = tmp_path / "table.csv"
-    killer = kill_parent_on(victim, cli.path, tmp_path)
-    done = run_fleet(tmp_path / "fleet", "--out", out, "--workers", "2", "--processes",
-                     env={"QUIVER_CLI": str(killer)})
+    breaker = cli_that_breaks_on(victim, cli.path, tmp_path, action)
+    done = run_fleet(tmp_path / "fleet", "--out", out, "--workers", "2", *args,
+                     env={"QUIVER_CLI": str(breaker)})
     assert done.returncode == 2, done.stderr.decode()
     assert done.stderr.decode().endswith(
         "quiverfile.fleet: 2 of 21 documents could not be read (see the error column)\n")
     rows = {line.split(",", 1)[0]: line for line in out.read_text().splitlines()[1:]}
     assert sorted(rows) == documents
-    assert rows[victim] == (f"{victim},The file {victim} could not be summarized: the worker "
-                            "was lost while it read the file." + "," * (len(fleet.COLUMNS) - 1))
+    assert rows[victim] == (f"{victim},The file {victim} could not be summarized: {reason}"
+                            + "," * (len(fleet.COLUMNS) - 1))
     expected = cli.summary_csv([d for d in documents if d != victim]).splitlines()[1:]
     good = [rows[d].rpartition(",")[0] for d in documents if d != victim]
     assert good == expected
