@@ -80,6 +80,9 @@ contents)
             'import quiverfile, quiverfile.fleet; print(quiverfile.__file__, quiverfile.__version__)')
         expect_equal "import quiverfile from the package" \
             "$python_dir/quiverfile/__init__.py $version" "$imported"
+        # quiverfleet finds the package beside it, not the one of the machine.
+        usage=$(PYTHONDONTWRITEBYTECODE=1 "$unpacked/usr/bin/quiverfleet" --help 2>&1 | head -1)
+        [[ $usage == "usage: quiverfleet "* ]] || fail "usr/bin/quiverfleet --help says: $usage"
     fi
 
     # The release notes name this version.
