@@ -83,13 +83,12 @@ CommandState CommandStateOf(int id, const UiState& s) {
     case cmd::kFreeFallEvents:
         return Enabled(s.freeFallCount != 0 && !s.loading);
     case cmd::kExportSamplesCsv:
+    case cmd::kExportSpectrumCsv:
     case cmd::kExportGraphSvg:
     case cmd::kExportGraphPng:
-        // A measurement on show, not growing under a reading.
+        // A measurement on show, not growing under a reading; every record has
+        // an analysis spectrum.
         return Enabled(shown && idle && s.displayMode != DisplayMode::StartScreen);
-    case cmd::kExportSpectrumCsv:
-        return Enabled(shown && idle && s.displayMode != DisplayMode::StartScreen &&
-                       IsSpectralRecord(s));
     case cmd::kExit:
     case cmd::kAbout:
     case cmd::kHelpTopics:

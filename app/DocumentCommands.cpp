@@ -47,6 +47,16 @@ QByteArray DocumentCommands::DocumentBytes() const {
 DocumentCommands::DocumentCommands(FrameContext& frame) : frame_(frame) {
     zoomResetTimer_.setInterval(kZoomResetDelayMs);
     QObject::connect(&zoomResetTimer_, &QTimer::timeout, [this] { OnZoomResetTimer(); });
+    // Any other new record (an acquisition, the previous measurement) has no file.
+    QObject::connect(&frame_.doc(), &CQMDoc::recordReplaced, &zoomResetTimer_, [this] {
+        if (!loading_) {
+            documentName_.clear();
+        }
+    });
+}
+
+void DocumentCommands::Named(const QString& path) {
+    documentName_ = QFileInfo(path).completeBaseName();
 }
 
 void DocumentCommands::SavePromptA() {
@@ -128,6 +138,7 @@ bool DocumentCommands::Save() {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
         return false;
     }
+    Named(DocumentPathFor(*chosen));
     // A save that was killed between its two renames left the old document
     // under a hidden name; it may be the only copy, so it is named, never removed.
     for (const QString& kept : KeptCopiesLeftBeside(DocumentPathFor(*chosen))) {
@@ -165,7 +176,12 @@ bool DocumentCommands::LoadFile(const QString& path) {
     DocumentReadStatus status = DocumentReadStatus::IoError;
     {
         const WaitCursor wait;
+        loading_ = true;
         status = LoadDocumentFile(path, frame_.doc(), frame_.prompts(), &error);
+        loading_ = false;
+    }
+    if (status == DocumentReadStatus::Ok) {
+        Named(path);
     }
     // A record that stays on screen after a failed read would pass for the
     // file's, so the failure is told; "Invalid Format!" was shown already and
@@ -217,7 +233,9 @@ void DocumentCommands::SaveDocumentDirect() {
     }
     if (!saved) {
         frame_.prompts().ShowMessage(error, PromptIcon::Error);
+        return;
     }
+    Named(*chosen);
 }
 
 void DocumentCommands::LoadPreviousMeasurement() {

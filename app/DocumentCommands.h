@@ -46,6 +46,10 @@ public:
     // unsaved acquisition of two samples or more is shown; Yes saves.
     void AskSaveBeforeClosing();
 
+    // The base name (no folder, no suffix) of the file the shown record was
+    // opened from or last saved to; empty for a record from no file.
+    const QString& documentName() const { return documentName_; }
+
     // Started after Open and Previous Measurement; its handler resets the zoom.
     QTimer& zoomResetTimer() { return zoomResetTimer_; }
     void OnZoomResetTimer();
@@ -58,9 +62,14 @@ private:
     QByteArray DocumentBytes() const;
     std::optional<QString> AskFile(FileDialogRequest request);
 
+    void Named(const QString& path);
+
     FrameContext& frame_;
     QString lastFolder_;
     QTimer zoomResetTimer_;
+    QString documentName_;
+    // While a file is read: the record it replaces keeps the new name.
+    bool loading_ = false;
 };
 
 } // namespace quiver

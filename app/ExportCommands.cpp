@@ -1,17 +1,58 @@
 #include "app/ExportCommands.h"
 
+#include "app/DocumentFiles.h"
 #include "app/FrameContext.h"
+#include "app/SpectrumExport.h"
 #include "base/AtomicFile.h"
+#include "base/Clock.h"
 #include "base/Settings.h"
 #include "document/QMDoc.h"
 #include "reports/Export.h"
 #include "ui/graph/QMView.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace quiver {
+
+namespace {
+
+const QStringList kUnitChoices = {QStringLiteral("g"), QStringLiteral("m/s\u00B2")};
+
+ExportUnit UnitOf(int index) {
+    return index == 1 ? ExportUnit::MetersPerSecond2 : ExportUnit::G;
+}
+
+DialogField Check(const QString& label, bool on) {
+    DialogField f;
+    f.kind = DialogField::Kind::Check;
+    f.label = label;
+    f.value = on ? 1 : 0;
+    return f;
+}
+
+DialogField Choice(const QString& label, const QStringList& choices, int index) {
+    DialogField f;
+    f.kind = DialogField::Kind::Choice;
+    f.label = label;
+    f.choices = choices;
+    f.value = index;
+    return f;
+}
+
+DialogField Number(const QString& label, int value, int minimum, int maximum) {
+    DialogField f;
+    f.kind = DialogField::Kind::Number;
+    f.label = label;
+    f.value = std::clamp(value, minimum, maximum);
+    f.minimum = minimum;
+    f.maximum = maximum;
+    return f;
+}
+
+} // namespace
 
 FileDialogRequest ExportCommands::Request(const QString& title, const QString& filter,
                                           const QString& suffix) const {
@@ -20,12 +61,22 @@ FileDialogRequest ExportCommands::Request(const QString& title, const QString& f
     request.title = title;
     request.filter = filter;
     request.defaultSuffix = suffix;
-    request.directory = lastFolder_;
+    const std::string& folder = frame_.settings().exportFolder;
+    request.directory = QFile::decodeName(QByteArray::fromStdString(folder));
+    QString name = documentName ? documentName() : QString();
+    if (name.isEmpty()) {
+        name = QFileInfo(SaveInitialName(frame_.clock().Now())).completeBaseName();
+    }
+    request.initialName = name + QLatin1Char('.') + suffix;
     return request;
 }
 
 void ExportCommands::Remember(const QString& path) {
-    lastFolder_ = QFileInfo(path).absolutePath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // A folder whose name would break the settings file's lines is not kept.
+    if (!folder.contains('\n') && !folder.contains('\r')) {
+        frame_.settings().exportFolder = folder.toStdString();
+    }
 }
 
 bool ExportCommands::Report(bool saved, const QString& error) {
@@ -35,82 +86,145 @@ bool ExportCommands::Report(bool saved, const QString& error) {
     return saved;
 }
 
+int ExportCommands::UnitIndex() const {
+    const auto& units = frame_.settings().exportUnits;
+    return units && *units == "m/s2" ? 1 : 0;
+}
+
 bool ExportCommands::SamplesCsv() {
     FileDialogRequest request = Request(QStringLiteral("Export Samples as CSV"),
                                         QStringLiteral("CSV Files (*.csv)"), QStringLiteral("csv"));
-    request.optionText = QStringLiteral("Only the visible range");
     Settings& settings = frame_.settings();
-    const std::optional<FileChoice> choice = frame_.prompts().AskFileNameWithOption(
-        request, settings.exportVisibleRange.value_or(false));
+    const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
+        request, {Check(QStringLiteral("Only the visible range"),
+                        settings.exportVisibleRange.value_or(false)),
+                  Choice(QStringLiteral("Units"), kUnitChoices, UnitIndex())});
     if (!choice) {
         return false;
     }
     Remember(choice->path);
-    settings.exportVisibleRange = choice->optionChecked;
+    const bool visibleOnly = choice->values.at(0) != 0;
+    const ExportUnit unit = UnitOf(choice->values.at(1));
+    settings.exportVisibleRange = visibleOnly;
+    settings.exportUnits = ExportUnitName(unit);
     const MeasurementRecord& record = frame_.doc().record();
     const DisplayState& d = frame_.doc().display();
     const std::int64_t last = ExportableSampleCount(record) - 1;
     std::int64_t from = 0;
     std::int64_t to = last;
-    // The visible range is a range of samples in the time-domain graph only.
-    if (choice->optionChecked && !d.frequencyView) {
-        from = std::clamp<std::int64_t>(std::int64_t{d.firstIndex} - 1, 0,
-                                        std::max<std::int64_t>(last, 0));
-        to = std::clamp<std::int64_t>(std::int64_t{d.lastIndex} - 1, from, last);
+    // The visible range is a range of samples in the time-domain graph only:
+    // whatever made it (a drag zoom, a scroll, the axis setup).
+    if (visibleOnly && !d.frequencyView) {
+        if (const auto shown = frame_.view().ShownSamples()) {
+            if (shown->first > shown->last) {
+                // Nothing drawn: the table has its head and no rows.
+                from = 0;
+                to = -1;
+            } else {
+                from = std::clamp<std::int64_t>(shown->first, 0, std::max<std::int64_t>(last, 0));
+                to = std::clamp<std::int64_t>(shown->last, from, last);
+            }
+        } else {
+            // No view on show: the range the display state keeps.
+            from = std::clamp<std::int64_t>(std::int64_t{d.firstIndex} - 1, 0,
+                                            std::max<std::int64_t>(last, 0));
+            to = std::clamp<std::int64_t>(std::int64_t{d.lastIndex} - 1, from, last);
+        }
     }
     QString error;
     const bool saved = WriteFileAtomically(
         choice->path,
         [&](QIODevice& out) {
-            return WriteSamplesCsv(record, d, ExportUnit::G, from, to, DeviceWriter(out));
+            return WriteSamplesCsv(record, d, unit, from, to, DeviceWriter(out));
         },
         &error);
     return Report(saved, error);
 }
 
 bool ExportCommands::SpectrumCsv() {
-    const std::optional<QString> path = frame_.prompts().AskFileName(
+    // What the Analysis window shows while it is open, its unit first in the dialog.
+    SpectrumExportOptions options;
+    int unitIndex = UnitIndex();
+    if (shownAnalysisOptions) {
+        if (const std::optional<AnalysisOptions> shown = shownAnalysisOptions()) {
+            options.analysis = *shown;
+            unitIndex = shown->units == AccelerationUnit::G ? 0 : 1;
+        }
+    }
+    const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
         Request(QStringLiteral("Export Spectrum as CSV"), QStringLiteral("CSV Files (*.csv)"),
-                QStringLiteral("csv")));
-    if (!path) {
+                QStringLiteral("csv")),
+        {Choice(QStringLiteral("Units"), kUnitChoices, unitIndex)});
+    if (!choice) {
         return false;
     }
-    Remember(*path);
+    Remember(choice->path);
+    const ExportUnit unit = UnitOf(choice->values.at(0));
+    frame_.settings().exportUnits = ExportUnitName(unit);
+    options.analysis.units =
+        unit == ExportUnit::G ? AccelerationUnit::G : AccelerationUnit::MetersPerSecondSquared;
+    const CQMDoc& doc = frame_.doc();
+    const SpectrumExport table =
+        BuildSpectrumExport(doc.record(), doc.display().sampleInterval, options);
+    if (table.status != SpectrumExportStatus::Ok) {
+        return Report(false, QStringLiteral("This measurement has no spectrum to export."));
+    }
     QString error;
-    const DisplayState& d = frame_.doc().display();
     const bool saved = WriteFileAtomically(
-        *path,
-        [&](QIODevice& out) { return WriteSpectrumCsv(d, ExportUnit::G, DeviceWriter(out)); },
-        &error);
+        choice->path,
+        [&](QIODevice& out) { return WriteSpectrumCsv(table.columns, DeviceWriter(out)); }, &error);
     return Report(saved, error);
 }
 
 bool ExportCommands::GraphSvg() {
-    const std::optional<QString> path = frame_.prompts().AskFileName(
+    Settings& settings = frame_.settings();
+    const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
         Request(QStringLiteral("Export Graph as SVG"), QStringLiteral("SVG Files (*.svg)"),
-                QStringLiteral("svg")));
-    if (!path) {
+                QStringLiteral("svg")),
+        {Check(QStringLiteral("White band above the graph"),
+               settings.exportWhiteBand.value_or(false))});
+    if (!choice) {
         return false;
     }
-    Remember(*path);
+    Remember(choice->path);
+    PictureOptions picture;
+    picture.whiteBand = choice->values.at(0) != 0;
+    settings.exportWhiteBand = picture.whiteBand;
     QString error;
     CQMView& view = frame_.view();
-    return Report(ExportGraphSvg(view, view.size(), *path, &error), error);
+    return Report(ExportGraphSvg(view, view.size(), picture, choice->path, &error) ==
+                      PictureResult::Ok,
+                  error);
 }
 
 bool ExportCommands::GraphPng() {
-    const std::optional<QString> path = frame_.prompts().AskFileName(
+    Settings& settings = frame_.settings();
+    CQMView& view = frame_.view();
+    // At the screen's pixel ratio first, so that the picture is as sharp as the view.
+    const int screenScale = std::clamp(static_cast<int>(view.devicePixelRatioF() + 0.5), 1, 3);
+    const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
         Request(QStringLiteral("Export Graph as PNG"), QStringLiteral("PNG Files (*.png)"),
-                QStringLiteral("png")));
-    if (!path) {
+                QStringLiteral("png")),
+        {Number(QStringLiteral("Width (pixels)"), view.width(), 1, kMaxPictureSide),
+         Number(QStringLiteral("Height (pixels)"), view.height(), 1, kMaxPictureSide),
+         Choice(QStringLiteral("Scale"),
+                {QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("3x")},
+                screenScale - 1),
+         Check(QStringLiteral("White band above the graph"),
+               settings.exportWhiteBand.value_or(false))});
+    if (!choice) {
         return false;
     }
-    Remember(*path);
+    Remember(choice->path);
+    const QSize size(choice->values.at(0), choice->values.at(1));
+    const int scale = std::clamp(choice->values.at(2) + 1, 1, 3);
+    PictureOptions picture;
+    picture.whiteBand = choice->values.at(3) != 0;
+    settings.exportWhiteBand = picture.whiteBand;
     QString error;
-    CQMView& view = frame_.view();
-    // At the screen's pixel ratio, so that the picture is as sharp as the view.
-    const int scale = std::clamp(static_cast<int>(view.devicePixelRatioF() + 0.5), 1, 3);
-    return Report(ExportGraphPng(view, view.size(), scale, *path, &error), error);
+    return Report(ExportGraphPng(view, size, scale, picture, choice->path, &error) ==
+                      PictureResult::Ok,
+                  error);
 }
 
 } // namespace quiver

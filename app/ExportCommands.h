@@ -1,13 +1,18 @@
 #pragma once
 // The File menu's Export submenu: the samples or the spectrum as CSV and the
-// graph as SVG or PNG, each through a save dialog of the prompts. The samples
-// dialog carries a check box for the visible range (after a zoom) or the whole
-// record; the last choice is kept in the settings' own export section. The
-// files are written by the exporter (reports/Export.h), atomically.
+// graph as SVG or PNG, each through a save dialog of the prompts that proposes
+// the document's name with the export's suffix and starts in the folder of the
+// last export. The samples dialog carries a check box for the visible range
+// and the unit; the spectrum dialog the unit; the PNG dialog the size and the
+// scale; both picture dialogs the white band. The choices and the folder are
+// kept in the settings' own export section. The files are written by the
+// exporter (reports/Export.h), atomically.
+#include "analysis/Analysis.h"
 #include "base/Prompts.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace quiver {
@@ -26,14 +31,21 @@ public:
     bool GraphSvg();
     bool GraphPng();
 
+    // The name of the shown document's file without its folder and suffix,
+    // empty for a record that came from no file (then a name of the time).
+    std::function<QString()> documentName;
+    // The options of the spectrum the Analysis window shows while it is open;
+    // nothing otherwise (the export then takes the analysis's defaults).
+    std::function<std::optional<AnalysisOptions>()> shownAnalysisOptions;
+
 private:
     FileDialogRequest Request(const QString& title, const QString& filter,
                               const QString& suffix) const;
     void Remember(const QString& path);
     bool Report(bool saved, const QString& error);
+    int UnitIndex() const;
 
     FrameContext& frame_;
-    QString lastFolder_;
 };
 
 } // namespace quiver

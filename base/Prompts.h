@@ -3,8 +3,10 @@
 // something: message boxes and file dialogs. The window build answers with real
 // dialogs (QtPrompts); tests and the command-line tool answer without blocking.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace quiver {
 
@@ -30,6 +32,25 @@ struct FileChoice {
     bool optionChecked = false;
 };
 
+// A field of a file dialog besides the file name (AskFileNameWithFields): a
+// check box, a list of choices, or a whole number in a range.
+struct DialogField {
+    enum class Kind { Check, Choice, Number };
+    Kind kind = Kind::Check;
+    QString label;
+    QStringList choices; // Choice: the texts, in order
+    int value = 0;       // Check: 0 or 1; Choice: the index; Number: the number
+    int minimum = 0;     // Number
+    int maximum = 0;     // Number
+};
+
+// The file chosen in a dialog with fields, and each field's value (as
+// DialogField::value), in the fields' order.
+struct FileFieldsChoice {
+    QString path;
+    std::vector<int> values;
+};
+
 class IPrompts {
 public:
     virtual ~IPrompts() = default;
@@ -47,6 +68,11 @@ public:
     // `checked`; nothing when cancelled.
     virtual std::optional<FileChoice> AskFileNameWithOption(const FileDialogRequest& request,
                                                             bool checked) = 0;
+    // A file dialog with the fields `fields`, shown with their values; nothing
+    // when cancelled.
+    virtual std::optional<FileFieldsChoice>
+    AskFileNameWithFields(const FileDialogRequest& request,
+                          const std::vector<DialogField>& fields) = 0;
 };
 
 } // namespace quiver

@@ -46,6 +46,28 @@ std::optional<FileChoice> ScriptedPrompts::AskFileNameWithOption(const FileDialo
     return FileChoice{*path, checked};
 }
 
+std::optional<FileFieldsChoice>
+ScriptedPrompts::AskFileNameWithFields(const FileDialogRequest& request,
+                                       const std::vector<DialogField>& fields) {
+    fieldsShown.push_back(fields);
+    const std::optional<QString> path = AskFileName(request);
+    if (!path) {
+        return std::nullopt;
+    }
+    FileFieldsChoice choice{*path, {}};
+    for (const DialogField& field : fields) {
+        choice.values.push_back(field.value);
+    }
+    if (!fieldAnswers.empty()) {
+        const std::vector<int> answer = fieldAnswers.front();
+        fieldAnswers.pop_front();
+        for (std::size_t i = 0; i < answer.size() && i < choice.values.size(); ++i) {
+            choice.values[i] = answer[i];
+        }
+    }
+    return choice;
+}
+
 QStringList ScriptedPrompts::Messages() const {
     QStringList out;
     for (const auto& e : log) {

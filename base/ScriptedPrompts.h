@@ -29,6 +29,11 @@ public:
     // (kept as it was shown when that queue is empty).
     std::optional<FileChoice> AskFileNameWithOption(const FileDialogRequest& request,
                                                     bool checked) override;
+    // Takes the path from fileAnswers and the values from fieldAnswers (the
+    // values shown when that queue is empty).
+    std::optional<FileFieldsChoice>
+    AskFileNameWithFields(const FileDialogRequest& request,
+                          const std::vector<DialogField>& fields) override;
 
     // Answers used in order; when a queue is empty, questions get `defaultYes`
     // and file dialogs are cancelled.
@@ -38,6 +43,9 @@ public:
     std::deque<bool> optionAnswers;
     // The check box states the dialogs with one were shown with, in order.
     std::vector<bool> optionsShown;
+    std::deque<std::vector<int>> fieldAnswers;
+    // The fields the dialogs with fields were shown with, in order.
+    std::vector<std::vector<DialogField>> fieldsShown;
     bool defaultYes = false;
 
     // Called for every message as it is shown (the command-line tool prints it).

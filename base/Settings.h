@@ -57,6 +57,12 @@ struct Settings {
     // made: VisibleRange=1 exports the samples of the visible range, 0 all of
     // them.
     std::optional<bool> exportVisibleRange;
+    // Also there: Folder, the folder of the last export (local 8-bit bytes;
+    // empty until one was written); Units, "g" or "m/s2", the CSV unit last
+    // chosen; WhiteBand=1 when the pictures keep the white band above the plot.
+    std::string exportFolder;
+    std::optional<std::string> exportUnits;
+    std::optional<bool> exportWhiteBand;
 };
 
 } // namespace quiver

@@ -324,6 +324,14 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     if (const auto visible = f.Value(kExportSection, "VisibleRange")) {
         s.exportVisibleRange = *visible == "1";
     }
+    s.exportFolder = f.Text(kExportSection, "Folder", "");
+    if (const auto units = f.Value(kExportSection, "Units");
+        units && (*units == "g" || *units == "m/s2")) {
+        s.exportUnits = *units;
+    }
+    if (const auto band = f.Value(kExportSection, "WhiteBand")) {
+        s.exportWhiteBand = *band == "1";
+    }
 }
 
 void ReadViewSettings(const ProfileFile& f, Settings& s) {
@@ -373,6 +381,15 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     }
     if (s.exportVisibleRange) {
         f.SetValue(kExportSection, "VisibleRange", *s.exportVisibleRange ? "1" : "0");
+    }
+    if (!s.exportFolder.empty()) {
+        f.SetValue(kExportSection, "Folder", s.exportFolder);
+    }
+    if (s.exportUnits) {
+        f.SetValue(kExportSection, "Units", *s.exportUnits);
+    }
+    if (s.exportWhiteBand) {
+        f.SetValue(kExportSection, "WhiteBand", *s.exportWhiteBand ? "1" : "0");
     }
 }
 

@@ -23,6 +23,26 @@ inline constexpr int kMaxViewSide = 8192;
 // kept without the option. False with the usage message in `error`.
 bool ReadViewSize(const CliArgs& args, QSize& size, QString& error);
 
+// Whether the memory holds the pictures a view of `size` draws (its buffer
+// and one copy) and `extra` pixels more (an export's image); else false with
+// "Not enough memory for a WxH picture." naming `named` in `error`. Tried
+// before the view is made, so that a picture too large for the memory is told
+// in one sentence instead of the painter's warnings.
+bool MemoryHoldsPictures(QSize size, QSize extra, QSize named, QString& error);
+
+// While it lives, the painter's and the image's warnings are not printed but
+// counted: a picture that could not be allocated after all is then told as
+// "Not enough memory for a WxH picture.".
+class PictureWarningGuard {
+public:
+    PictureWarningGuard();
+    ~PictureWarningGuard();
+    PictureWarningGuard(const PictureWarningGuard&) = delete;
+    PictureWarningGuard& operator=(const PictureWarningGuard&) = delete;
+    // Whether a painter or an image warned since the guard was made.
+    bool Warned() const;
+};
+
 class CliView {
 public:
     // Sets the Fusion look with its standard palette, reads the settings file
@@ -41,6 +61,12 @@ public:
     // The deferred zoom resets of the window: the main frame's after the load,
     // the view's after its first paint of a measurement.
     void RunDeferredZoomResets();
+    // A paint of the view as the window's paints run it, for what a paint
+    // changes in the view, without its child widgets: their pixels are drawn
+    // by the grab that makes the picture. Their Fusion gradients are what
+    // Qt's raster engine splits over its thread pool, and the process then
+    // waits for those threads at every fill.
+    void PaintView();
 
 private:
     CQMDoc& doc_;

@@ -1,17 +1,25 @@
 // quiverscope-cli export FILE OUT [--format csv|spectrum-csv|svg|png] [--units g|m/s2]
-//                        [--range FROM,TO] [--size WxH] [--scale S] [--frequency]
+//                        [--range FROM,TO] [--kind amplitude|psd] [--window W]
+//                        [--segment N] [--overlap F] [--capture N]
+//                        [--size WxH] [--scale S] [--frequency] [--white-band]
 //
-// Writes the samples or the spectrum as CSV (OUT "-" is standard output) or the
-// graph as SVG or PNG, through the exporter the window's Export menu uses. The
-// file is written under a temporary name and renamed once complete.
+// Writes every sample or the analysis spectrum as CSV (OUT "-" is standard
+// output) or the graph as SVG or PNG, through the exporter the window's Export
+// menu uses. The file is written under a temporary name and renamed once
+// complete.
 #include "cli/CliCommon.h"
 #include "cli/CliView.h"
+
+#include "app/SpectrumExport.h"
+#include "document/CaptureTimes.h"
 
 #include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "document/QMDoc.h"
 #include "reports/Export.h"
 #include "ui/graph/QMView.h"
+
+#include <QFile>
 
 namespace quiver {
 
@@ -47,7 +55,7 @@ int WriteCsv(const QString& out, const std::function<bool(const ExportWriter&)>&
     if (out == QLatin1String("-")) {
         return produce([](std::string_view piece) { return WriteStdout(piece); })
                    ? kExitOk
-                   : (PrintError(QStringLiteral("cannot write to standard output")), kExitInput);
+                   : StdoutFailure(errno);
     }
     QString error;
     if (!WriteFileAtomically(
@@ -58,16 +66,49 @@ int WriteCsv(const QString& out, const std::function<bool(const ExportWriter&)>&
     return kExitOk;
 }
 
-int RunExport(const QStringList& args) {
-    CliArgs a;
-    QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency")},
-                      {QStringLiteral("--format"), QStringLiteral("--units"),
-                       QStringLiteral("--range"), QStringLiteral("--size"),
-                       QStringLiteral("--scale")},
-                      a, error)) {
-        return UsageError(kName, error);
+// The spectrum options, shared with analyze: false with a usage sentence.
+bool ReadSpectrumOptions(const CliArgs& a, SpectrumExportOptions& o, QString& error) {
+    const QString kind = a.Value(QStringLiteral("--kind"), QStringLiteral("amplitude"));
+    if (kind != QLatin1String("amplitude") && kind != QLatin1String("psd")) {
+        error = QStringLiteral("--kind must be amplitude or psd");
+        return false;
     }
+    o.kind = kind == QLatin1String("psd") ? SpectrumKind::Psd : SpectrumKind::Amplitude;
+    const auto window =
+        WindowFromName(a.Value(QStringLiteral("--window"), QStringLiteral("hann")).toStdString());
+    if (!window) {
+        error = QStringLiteral("--window takes rect, hann or flattop");
+        return false;
+    }
+    o.analysis.window = *window;
+    if (a.values.count(QStringLiteral("--segment")) != 0) {
+        std::int64_t segment = 0;
+        if (!ParseInt(a.Value(QStringLiteral("--segment")).toStdString(), segment) || segment < 1 ||
+            segment > static_cast<std::int64_t>(kMaxAnalysisSegment)) {
+            error = QStringLiteral("--segment takes a number of points from 1 to 65536");
+            return false;
+        }
+        o.analysis.segment = static_cast<std::size_t>(segment);
+    }
+    if (a.values.count(QStringLiteral("--overlap")) != 0 &&
+        (!ParseDouble(a.Value(QStringLiteral("--overlap")).toStdString(), o.analysis.overlap) ||
+         !(o.analysis.overlap >= 0.0 && o.analysis.overlap < 1.0))) {
+        error = QStringLiteral("--overlap takes a fraction from 0 up to, but not including, 1");
+        return false;
+    }
+    if (a.values.count(QStringLiteral("--capture")) != 0) {
+        std::int64_t capture = 0;
+        if (!ParseInt(a.Value(QStringLiteral("--capture")).toStdString(), capture) || capture < 0) {
+            error = QStringLiteral("--capture takes a capture number from 0");
+            return false;
+        }
+        o.capture = static_cast<std::size_t>(capture);
+    }
+    return true;
+}
+
+int RunExport(const CliArgs& a) {
+    QString error;
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT"));
     }
@@ -76,6 +117,7 @@ int RunExport(const QStringList& args) {
         return UsageError(kName, QStringLiteral("--format must be csv, spectrum-csv, svg or png"));
     }
     const bool csv = format == Format::Csv || format == Format::SpectrumCsv;
+    const bool spectrum = format == Format::SpectrumCsv;
     const auto given = [&](const char* option) {
         return a.values.count(QLatin1String(option)) != 0 || a.Has(QLatin1String(option));
     };
@@ -88,7 +130,12 @@ int RunExport(const QStringList& args) {
          {onlyFor("--units", csv, "csv and spectrum-csv"),
           onlyFor("--range", format == Format::Csv, "csv"), onlyFor("--size", !csv, "svg and png"),
           onlyFor("--scale", format == Format::Png, "png"),
-          onlyFor("--frequency", !csv, "svg and png")}) {
+          onlyFor("--frequency", !csv, "svg and png"), onlyFor("--white-band", !csv, "svg and png"),
+          onlyFor("--kind", spectrum, "spectrum-csv"),
+          onlyFor("--window", spectrum, "spectrum-csv"),
+          onlyFor("--segment", spectrum, "spectrum-csv"),
+          onlyFor("--overlap", spectrum, "spectrum-csv"),
+          onlyFor("--capture", spectrum, "spectrum-csv")}) {
         if (!wrong.isEmpty()) {
             return UsageError(kName, wrong);
         }
@@ -114,11 +161,20 @@ int RunExport(const QStringList& args) {
                              scale < 1 || scale > 3)) {
         return UsageError(kName, QStringLiteral("--scale must be 1, 2 or 3"));
     }
+    if (format == Format::Png && !PictureSizeAllowed(size * static_cast<int>(scale), &error)) {
+        return UsageError(kName, error);
+    }
     std::int64_t from = 0;
     std::int64_t to = -1;
     const bool ranged = given("--range");
     if (ranged && !ParseRange(a.Value(QStringLiteral("--range")), from, to)) {
         return UsageError(kName, QStringLiteral("--range must be FROM,TO (sample indices)"));
+    }
+    SpectrumExportOptions spectrumOptions;
+    spectrumOptions.analysis.units =
+        unit == ExportUnit::G ? AccelerationUnit::G : AccelerationUnit::MetersPerSecondSquared;
+    if (spectrum && !ReadSpectrumOptions(a, spectrumOptions, error)) {
+        return UsageError(kName, error);
     }
 
     CQMDoc doc;
@@ -132,6 +188,10 @@ int RunExport(const QStringList& args) {
         const std::int64_t count = ExportableSampleCount(record);
         if (!ranged) {
             to = count - 1;
+        } else if (count == 0) {
+            PrintError(QStringLiteral("%1 has no samples: there is no range to export.")
+                           .arg(a.positional[0]));
+            return kExitInput;
         } else if (from < 0 || to < from || to >= count) {
             return UsageError(kName, QStringLiteral("--range %1,%2 is outside the samples 0 to "
                                                     "%3 (FROM first, both inclusive)")
@@ -143,21 +203,50 @@ int RunExport(const QStringList& args) {
             return WriteSamplesCsv(record, doc.display(), unit, from, to, write);
         });
     }
-    case Format::SpectrumCsv:
-        if (!record.header.IsSpectralCapture()) {
-            PrintError(QStringLiteral("%1 is not a 256-samples-per-second measurement: it has "
-                                      "no spectrum.")
-                           .arg(a.positional[0]));
-            return kExitInput;
+    case Format::SpectrumCsv: {
+        const SpectrumExport table =
+            BuildSpectrumExport(record, doc.display().sampleInterval, spectrumOptions);
+        switch (table.status) {
+        case SpectrumExportStatus::Ok:
+            break;
+        case SpectrumExportStatus::NoCapture:
+            return UsageError(kName, QStringLiteral("--capture %1 is beyond the %2 captures of %3 "
+                                                    "(counted from 0)")
+                                         .arg(*spectrumOptions.capture)
+                                         .arg(CaptureCount(record))
+                                         .arg(a.positional[0]));
+        case SpectrumExportStatus::Analysis:
+            switch (table.analysis) {
+            case AnalysisStatus::NoSamples:
+                PrintError(QStringLiteral("%1 holds no samples: it has no spectrum.")
+                               .arg(a.positional[0]));
+                return kExitInput;
+            case AnalysisStatus::NoSampleRate:
+                PrintError(QStringLiteral("%1 has no sampling interval: it has no spectrum.")
+                               .arg(a.positional[0]));
+                return kExitInput;
+            case AnalysisStatus::BadSegment:
+                return UsageError(kName,
+                                  QStringLiteral("--segment is longer than the %1 samples analysed")
+                                      .arg(SpectralRun(record).size()));
+            default:
+                return UsageError(kName, QStringLiteral("--overlap is outside [0, 1)"));
+            }
         }
-        return WriteCsv(out, [&](const ExportWriter& write) {
-            return WriteSpectrumCsv(doc.display(), unit, write);
-        });
+        return WriteCsv(
+            out, [&](const ExportWriter& write) { return WriteSpectrumCsv(table.columns, write); });
+    }
     case Format::Svg:
     case Format::Png:
         break;
     }
 
+    const QSize pixels = format == Format::Png ? size * static_cast<int>(scale) : size;
+    if (!MemoryHoldsPictures(size, format == Format::Png ? pixels : QSize(), pixels, error)) {
+        PrintError(error);
+        return kExitInput;
+    }
+    const PictureWarningGuard guard;
     CliView cliView(doc, size);
     CQMView& view = cliView.view();
     // The picture is the graph alone, without the summary strip's band.
@@ -169,25 +258,64 @@ int RunExport(const QStringList& args) {
     }
     cliView.RunDeferredZoomResets();
     (void)view.grab();
-    const bool saved = format == Format::Svg
-                           ? ExportGraphSvg(view, size, out, &error)
-                           : ExportGraphPng(view, size, static_cast<int>(scale), out, &error);
-    if (!saved) {
-        PrintError(error);
+    PictureOptions picture;
+    picture.whiteBand = a.Has(QStringLiteral("--white-band"));
+    const PictureResult saved =
+        format == Format::Svg
+            ? ExportGraphSvg(view, size, picture, out, &error)
+            : ExportGraphPng(view, size, static_cast<int>(scale), picture, out, &error);
+    if (guard.Warned() && saved != PictureResult::TooLarge) {
+        // A picture of the view could not be allocated after all.
+        if (saved == PictureResult::Ok) {
+            QFile::remove(out);
+        }
+        PrintError(NotEnoughMemoryForPicture(pixels));
         return kExitInput;
     }
-    return kExitOk;
+    switch (saved) {
+    case PictureResult::Ok:
+        return kExitOk;
+    case PictureResult::TooLarge:
+        return UsageError(kName, error);
+    case PictureResult::Failed:
+        break;
+    }
+    PrintError(error);
+    return kExitInput;
 }
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    kName,
-    "FILE OUT [--format csv|spectrum-csv|svg|png] [--units g|m/s2] [--range FROM,TO] "
-    "[--size WxH] [--scale 1|2|3] [--frequency]",
-    "Writes the samples (csv, the default) or the spectrum (spectrum-csv) as CSV, OUT - for "
-    "standard output, or the graph as SVG or PNG (800x600 unless --size, --scale the pixel "
-    "ratio); --range FROM,TO takes the samples FROM to TO (0-based, inclusive).",
-    &RunExport);
+QUIVER_CLI_DEFINE({
+    .name = kName,
+    .help = "Writes every sample or the analysis spectrum as CSV, or the graph as SVG or PNG.",
+    .options = {CliPositional("FILE", "The document."),
+                CliPositional("OUT", "The file to write; - writes a CSV table to standard output."),
+                CliValue("--format", "csv|spectrum-csv|svg|png",
+                         "csv (the default): every sample, with a capture column for "
+                         "256-per-second records; spectrum-csv: the analysis spectrum from 0 Hz "
+                         "to Nyquist; svg, png: the graph as the view draws it."),
+                CliValue("--units", "g|m/s2", "The unit of the CSV tables (default g)."),
+                CliValue("--range", "FROM,TO",
+                         "Takes the samples FROM to TO (0-based, inclusive)."),
+                CliValue("--kind", "amplitude|psd",
+                         "spectrum-csv: peak amplitude (the default) or the power spectral "
+                         "density."),
+                CliValue("--window", "rect|hann|flattop",
+                         "spectrum-csv: the window, as analyze takes it (default hann)."),
+                CliValue("--segment", "N",
+                         "spectrum-csv: the segment length, as analyze takes it."),
+                CliValue("--overlap", "F", "spectrum-csv: the overlap, as analyze takes it."),
+                CliValue("--capture", "N",
+                         "spectrum-csv: capture N alone (0-based) instead of the average over the "
+                         "captures."),
+                CliValue("--size", "WxH",
+                         "The size of the graph (default 800x600); with the scale at most 16384 "
+                         "pixels a side and 100 million in all."),
+                CliValue("--scale", "1|2|3", "The pixel ratio of a PNG (default 1)."),
+                CliFlag("--frequency", "Draws the frequency-domain graph."),
+                CliFlag("--white-band", "Keeps the printed page's white band in a picture.")},
+    .run = &RunExport,
+});
 
 } // namespace quiver

@@ -3,12 +3,16 @@
 #include "base/AtomicFile.h"
 #include "base/ByteIO.h"
 #include "base/Crc32.h"
+#include "base/NativePath.h"
 #include "base/Prompts.h"
 #include "base/RegularFile.h"
+#include "document/CaptureTimes.h"
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 
+#include "base/NativePath.h"
 #include <QFile>
+
 #include <QFileInfo>
 
 #if defined(__linux__)
@@ -17,7 +21,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -43,6 +49,14 @@ constexpr std::size_t kReadingBytes = 6;
 // A stored reading in steps of 4 mg: -16384 to 16380 mg.
 constexpr int kMinReadingSteps = -4096;
 constexpr int kMaxReadingSteps = 4095;
+// The capture-times block after the readings block (or after the free-fall
+// texts when there is none): the mark, a u16 version, a u32 count K, K x i64
+// UTC milliseconds of each 256-sample capture's start, and a u32 CRC-32 of
+// every byte from the mark to the last time.
+constexpr char kCaptureMark[4] = {'Q', 'C', 'A', 'P'};
+constexpr std::uint16_t kCaptureVersion = 1;
+constexpr std::size_t kCaptureHead = 10;
+constexpr std::size_t kCaptureTimeBytes = 8;
 
 // On little-endian hosts a Sample's memory is its four doubles in file order.
 constexpr bool kBulkSamples = std::endian::native == std::endian::little &&
@@ -254,13 +268,66 @@ void DecodeSamples(const std::uint8_t* p, std::size_t count, bool positions, Sam
     }
 }
 
-// Reserves room for `count` samples and asks the system to back it with large
-// pages: a full logger's samples then cost some forty page faults instead of
-// twenty thousand, which is most of what loading it costs.
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+// Nanoseconds to write the first byte of every small page of `bytes` fresh
+// anonymous memory, asking for large pages or not.
+std::int64_t FirstTouchNs(std::size_t bytes, bool large) {
+    const std::size_t mapped = bytes + kLargePage;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        return -1;
+    }
+    const auto begin = (reinterpret_cast<std::uintptr_t>(map) + kLargePage - 1) & ~(kLargePage - 1);
+    auto* p = reinterpret_cast<volatile unsigned char*>(begin);
+    if (large) {
+        (void)madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < bytes; i += 4096) {
+        p[i] = 1;
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    munmap(map, mapped);
+    return ns;
+}
+
+// Whether large pages make the first touch of a big buffer cheaper here. They
+// save the faults of the small pages, but a kernel zeroes each large page at
+// once on its first touch, which on some virtual machines costs more than
+// the faults it saves. Measured once per process on 2 MiB of each kind (about
+// a millisecond), only when a large record asks.
+// QUIVER_LARGE_PAGES=0 or 1 in the environment decides instead, for the
+// benchmarks that compare both.
+bool LargePagesPayOff() {
+    static const bool payOff = [] {
+        if (const char* forced = std::getenv("QUIVER_LARGE_PAGES");
+            forced != nullptr && (forced[0] == '0' || forced[0] == '1') && forced[1] == '\0') {
+            return forced[0] == '1';
+        }
+        constexpr std::size_t kProbe = kLargePage;
+        const std::int64_t small = FirstTouchNs(kProbe, false);
+        const std::int64_t large = FirstTouchNs(kProbe, true);
+        return small > 0 && large > 0 && large < small;
+    }();
+    return payOff;
+}
+#endif
+
+// Reserves room for `count` samples and, where large pages pay off on this
+// machine (LargePagesPayOff), asks the system to back it with them: a full
+// logger's samples then cost some forty page faults instead of twenty
+// thousand, which is most of what loading it costs there.
 void ReserveInLargePages(std::vector<Sample>& samples, std::size_t count) {
     samples.reserve(count);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    // Below a few large pages the probe would cost more than they save.
+    if (count * sizeof(Sample) < 8 * kLargePage || !LargePagesPayOff()) {
+        return;
+    }
     const auto begin = reinterpret_cast<std::uintptr_t>(samples.data());
     const std::uintptr_t end = begin + count * sizeof(Sample);
     const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
@@ -276,21 +343,67 @@ void ReserveInLargePages(std::vector<Sample>& samples, std::size_t count) {
 // it is complete, its count is the record's, its CRC holds and every reading
 // converts to its stored sample; anything else leaves `record.readings` empty,
 // so the record reads as it would without the block.
+// Whether the next bytes are `mark`, without consuming them.
+bool NextIs(Source& src, const char (&mark)[4]) {
+    char head[4];
+    return src.Peek(head, sizeof head) == sizeof head && std::memcmp(head, mark, 4) == 0;
+}
+
+// Skips `n` bytes; false when fewer are left.
+bool Skip(Source& src, std::uint64_t n) {
+    if (n > src.Remaining()) {
+        return false;
+    }
+    std::uint8_t scrap[4096];
+    while (n > 0) {
+        const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof scrap));
+        if (!src.Read(scrap, step)) {
+            return false;
+        }
+        n -= step;
+    }
+    return true;
+}
+
+bool ReadReadingsBody(Source& src, MeasurementRecord& record, const std::uint8_t* head,
+                      std::size_t& consumed);
+
+// The readings block, when one follows the free-fall texts. It is kept only when
+// it is complete, its count is the record's, its CRC holds and every reading
+// converts to its stored sample; anything else leaves `record.readings` empty,
+// so the record reads as it would without the block. A block whose head is
+// whole is passed over to its end even when it is not kept, so that what
+// follows it is found.
 void ReadReadings(Source& src, MeasurementRecord& record) {
     const std::size_t n = record.samples.size();
-    if (n == 0 || src.Remaining() < kReadingsHead + n * kReadingBytes + 4) {
+    if (n == 0 || !NextIs(src, kReadingsMark) || src.Remaining() < kReadingsHead) {
         return;
     }
     std::uint8_t head[kReadingsHead];
-    if (!src.Read(head, sizeof head) || std::memcmp(head, kReadingsMark, 4) != 0) {
+    if (!src.Read(head, sizeof head)) {
         return;
     }
     ByteReader h(head + 4, sizeof head - 4);
     std::uint16_t version = 0;
     std::uint32_t count = 0;
-    if (!h.U16(version) || !h.U32(count) || version != kReadingsVersion || count != n) {
+    h.U16(version);
+    h.U32(count);
+    const std::uint64_t body = std::uint64_t{count} * kReadingBytes + 4;
+    if (version != kReadingsVersion || count != n || src.Remaining() < body) {
+        Skip(src, body);
         return;
     }
+    std::size_t consumed = 0;
+    if (!ReadReadingsBody(src, record, head, consumed)) {
+        Skip(src, body - consumed);
+    }
+}
+
+// The readings and the CRC after the block's head; false when they are not
+// kept, with the bytes read so far in `consumed`.
+bool ReadReadingsBody(Source& src, MeasurementRecord& record, const std::uint8_t* head,
+                      std::size_t& consumed) {
+    const std::size_t n = record.samples.size();
     // The g value of every reading of one axis, by its steps of 4 mg.
     static const std::vector<double> axisG = [] {
         std::vector<double> g(kMaxReadingSteps - kMinReadingSteps + 1);
@@ -299,14 +412,15 @@ void ReadReadings(Source& src, MeasurementRecord& record) {
         }
         return g;
     }();
-    std::uint32_t crc = Crc32(head, sizeof head);
+    std::uint32_t crc = Crc32(head, kReadingsHead);
     std::vector<Reading> readings(n);
     std::vector<std::uint8_t> chunk(kChunkSamples * kReadingBytes);
     for (std::size_t done = 0; done < n;) {
         const std::size_t count = std::min<std::size_t>(kChunkSamples, n - done);
         if (!src.Read(chunk.data(), count * kReadingBytes)) {
-            return;
+            return false;
         }
+        consumed += count * kReadingBytes;
         crc = Crc32(chunk.data(), count * kReadingBytes, crc);
         const std::uint8_t* p = chunk.data();
         for (std::size_t i = 0; i < count; ++i, p += kReadingBytes) {
@@ -314,7 +428,7 @@ void ReadReadings(Source& src, MeasurementRecord& record) {
             for (int axis = 0; axis < 3; ++axis) {
                 steps[axis] = static_cast<std::int16_t>(p[2 * axis] | (p[2 * axis + 1] << 8));
                 if (steps[axis] < kMinReadingSteps || steps[axis] > kMaxReadingSteps) {
-                    return;
+                    return false;
                 }
             }
             Reading& r = readings[done + i];
@@ -326,16 +440,63 @@ void ReadReadings(Source& src, MeasurementRecord& record) {
                 stored.y != axisG[steps[1] - kMinReadingSteps] ||
                 stored.z != axisG[steps[2] - kMinReadingSteps] ||
                 stored.vectorSum != VectorSumG(r.x, r.y, r.z)) {
-                return;
+                return false;
             }
         }
         done += count;
     }
     std::uint32_t stored = 0;
-    if (!src.U32(stored) || stored != crc) {
-        return;
+    if (!src.U32(stored)) {
+        return false;
+    }
+    consumed += 4;
+    if (stored != crc) {
+        return false;
     }
     record.readings = std::move(readings);
+    return true;
+}
+
+// The capture-times block, when one follows. Kept only for a record of
+// 256-sample captures at 256 Hz whose sample count is 256 times the block's
+// count, with the CRC holding; anything else leaves `record.captureStartsMs`
+// empty (the readers then take the captures as 2 s apart).
+void ReadCaptureTimes(Source& src, MeasurementRecord& record) {
+    if (!NextIs(src, kCaptureMark) || src.Remaining() < kCaptureHead + 4) {
+        return;
+    }
+    std::uint8_t head[kCaptureHead];
+    if (!src.Read(head, sizeof head)) {
+        return;
+    }
+    ByteReader h(head + 4, sizeof head - 4);
+    std::uint16_t version = 0;
+    std::uint32_t count = 0;
+    h.U16(version);
+    h.U32(count);
+    const std::uint64_t n = record.samples.size();
+    if (version != kCaptureVersion || !record.header.IsSpectralCapture() || count == 0 ||
+        n != std::uint64_t{count} * std::uint64_t{kSamplesPerCapture} ||
+        src.Remaining() < std::uint64_t{count} * kCaptureTimeBytes + 4) {
+        return;
+    }
+    std::vector<std::uint8_t> times(std::size_t{count} * kCaptureTimeBytes);
+    std::uint32_t stored = 0;
+    if (!src.Read(times.data(), times.size()) || !src.U32(stored)) {
+        return;
+    }
+    if (stored != Crc32(times.data(), times.size(), Crc32(head, sizeof head))) {
+        return;
+    }
+    std::vector<std::int64_t> starts(count);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        std::uint64_t u = 0;
+        for (int i = 7; i >= 0; --i) {
+            u = (u << 8) | times[k * kCaptureTimeBytes + static_cast<std::size_t>(i)];
+        }
+        starts[k] = static_cast<std::int64_t>(u);
+    }
+    record.captureStartsMs = std::move(starts);
 }
 
 DocumentReadStatus Parse(Source& src, MeasurementRecord& out) {
@@ -397,6 +558,7 @@ DocumentReadStatus Parse(Source& src, MeasurementRecord& out) {
         }
     }
     ReadReadings(src, fresh);
+    ReadCaptureTimes(src, fresh);
     out = std::move(fresh);
     return DocumentReadStatus::Ok;
 }
@@ -430,8 +592,22 @@ void AppendReadings(ByteWriter& w, const Reading* readings, std::size_t n) {
     w.U32(Crc32(w.Data().data() + start, w.Data().size() - start));
 }
 
+void AppendCaptureTimes(ByteWriter& w, const std::vector<std::int64_t>& starts) {
+    const std::size_t start = w.Data().size();
+    w.Bytes(kCaptureMark, sizeof kCaptureMark);
+    w.U16(kCaptureVersion);
+    w.U32(static_cast<std::uint32_t>(starts.size()));
+    for (const std::int64_t ms : starts) {
+        const auto u = static_cast<std::uint64_t>(ms);
+        w.U32(static_cast<std::uint32_t>(u));
+        w.U32(static_cast<std::uint32_t>(u >> 32));
+    }
+    w.U32(Crc32(w.Data().data() + start, w.Data().size() - start));
+}
+
+// The absolute path for a message: undecodable bytes of the name as \xNN.
 QString NativePath(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
+    return PrintableText(AbsoluteNativePath(path));
 }
 
 } // namespace
@@ -465,13 +641,18 @@ QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCoun
     const std::size_t f = std::min<std::size_t>(header.freeFallCount, record.freeFallEvents.size());
     const bool readings =
         form == DocumentForm::WithReadings && n > 0 && record.readings.size() >= n;
+    // Capture times only for whole 256-sample captures, one time each.
+    const bool captureTimes = form == DocumentForm::WithReadings && header.IsSpectralCapture() &&
+                              n > 0 && n % std::size_t{kSamplesPerCapture} == 0 &&
+                              record.captureStartsMs.size() == n / std::size_t{kSamplesPerCapture};
     header.sampleCount = static_cast<std::uint32_t>(n);
     header.freeFallCount = static_cast<std::uint16_t>(f);
 
     ByteWriter w;
     const std::size_t stride = kSampleBytes + (positions ? kPositionBytes : 0);
     w.Reserve(1 + kTagLength + kHeaderBytes + n * stride + 1 + f * 18 +
-              (readings ? kReadingsHead + n * kReadingBytes + 4 : 0));
+              (readings ? kReadingsHead + n * kReadingBytes + 4 : 0) +
+              (captureTimes ? kCaptureHead + record.captureStartsMs.size() * 8 + 4 : 0));
     AppendString(w, std::string_view(kDocumentTag, kTagLength));
     const auto bytes = header.ToBytes();
     w.Bytes(bytes.data(), kHeaderBytes);
@@ -495,6 +676,9 @@ QByteArray WriteDocument(const MeasurementRecord& record, std::int32_t shownCoun
     }
     if (readings) {
         AppendReadings(w, record.readings.data(), n);
+    }
+    if (captureTimes) {
+        AppendCaptureTimes(w, record.captureStartsMs);
     }
     return w.ToByteArray();
 }

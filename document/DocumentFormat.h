@@ -2,7 +2,8 @@
 // The .Quiver document file: a text tag, header bytes 0 to 20, the samples (with
 // a position each in Motion Detection records), the real-time flag and the
 // free-fall texts, all little-endian without padding; then, for records that
-// carry them, the logger's full-resolution readings in a checked block. Also the file-level
+// carry them, the logger's full-resolution readings in a checked block, and the
+// start of each 256-sample capture in a second checked block. Also the file-level
 // helpers shared by Open and Save, the previous-measurement store and the CLI.
 #include "document/MeasurementRecord.h"
 
@@ -38,7 +39,9 @@ inline constexpr std::uint32_t kMaxDocumentSamples = 16'777'216;
 // Decodes a whole document into `out`. The record is built aside and moved into
 // `out` only when every item was read; on any other status `out` is untouched.
 // A readings block that is incomplete, damaged or disagrees with the samples is
-// ignored without a word (the record then has no readings).
+// ignored without a word (the record then has no readings); so is a
+// capture-times block that is damaged or does not count the record's captures
+// (the record then has no captureStartsMs).
 // Header byte 21, which the file does not hold, keeps the value `out` had.
 DocumentReadStatus ReadDocument(const QByteArray& bytes, MeasurementRecord& out);
 // The same from a device positioned at the start of the document, holding
@@ -49,8 +52,10 @@ DocumentReadStatus ReadDocument(QIODevice& device, std::int64_t size, Measuremen
 // Whether a document keeps the record's full-resolution readings.
 enum class DocumentForm {
     // The readings block follows the free-fall texts when the record has a
-    // reading for every sample written; a reader that stops after the texts
-    // reads the same record.
+    // reading for every sample written, then the capture-times block when a
+    // record of 256-sample captures at 256 Hz has one time per capture; a
+    // reader that stops after the texts (or after the readings) reads the
+    // same record.
     WithReadings,
     // Nothing follows the free-fall texts.
     Classic,

@@ -34,7 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (fromDevice.samples.size() != fromMemory.samples.size() ||
-        fromDevice.readings != fromMemory.readings) {
+        fromDevice.readings != fromMemory.readings ||
+        fromDevice.captureStartsMs != fromMemory.captureStartsMs) {
+        std::abort();
+    }
+    // Capture times are kept only for 256-per-second records, one per capture.
+    if (!fromMemory.captureStartsMs.empty() &&
+        (!fromMemory.header.IsSpectralCapture() ||
+         fromMemory.captureStartsMs.size() * 256 != fromMemory.samples.size())) {
         std::abort();
     }
     // Readings are kept only whole and only when each converts to its sample.
@@ -55,12 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !(again.header == fromMemory.header) ||
         again.samplePositions != fromMemory.samplePositions ||
         again.freeFallEvents.size() != fromMemory.freeFallEvents.size() ||
-        again.readings != fromMemory.readings || WriteDocument(again, 1) != written) {
+        again.readings != fromMemory.readings ||
+        again.captureStartsMs != fromMemory.captureStartsMs || WriteDocument(again, 1) != written) {
         std::abort();
     }
     // The classic form of the same record is the prefix of the written bytes.
     const QByteArray classic = WriteDocument(fromMemory, 1, DocumentForm::Classic);
-    if (!written.startsWith(classic) || (fromMemory.readings.empty() && classic != written)) {
+    if (!written.startsWith(classic) ||
+        (fromMemory.readings.empty() && fromMemory.captureStartsMs.empty() && classic != written)) {
         std::abort();
     }
 

@@ -6,6 +6,7 @@
 // every run writes the same bytes; scripts/fuzz.sh runs it before each fuzz run.
 #include "document/DocumentFormat.h"
 #include "document/MeasurementRecord.h"
+#include "document/Readings.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,16 @@ int main(int argc, char** argv) {
     documents.emplace_back("live", Bytes(live));
     documents.emplace_back("spectral", Bytes(Record(0, 256, 256.0)));
     documents.emplace_back("spectral-2", Bytes(Record(0, 512, 256.0)));
+    // Two captures with their readings and their start times, 2.1 s apart.
+    MeasurementRecord timed = Record(0, 0, 256.0);
+    for (int i = 0; i < 512; ++i) {
+        const quiver::Reading reading{static_cast<std::int16_t>(4 * ((i * 37) % 200 - 100)),
+                                      static_cast<std::int16_t>(-4 * (i % 64)), 1000};
+        timed.readings.push_back(reading);
+        timed.samples.push_back(quiver::SampleOfReading(reading));
+    }
+    timed.captureStartsMs = {1'709'251'170'000, 1'709'251'172'100};
+    documents.emplace_back("spectral-times", Bytes(timed));
     documents.emplace_back("one-sample", Bytes(Record((1u << 2) | 1u, 1, 1.0)));
     MeasurementRecord events = Record((1u << 2) | 0u, 0, 1.0);
     events.freeFallEvents = {"29/02/24 23:59:31"};

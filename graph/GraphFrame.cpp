@@ -161,7 +161,7 @@ ReadoutBand CGraphModel::Readout() const {
 
 void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
     GraphFrame& f = frame_;
-    st_.layout = ComputeGraphLayout(0, 0, size.width(), size.height(), display_.summaryHeight);
+    st_.layout = ComputeGraphLayout(0, 0, size.width(), size.height(), strip_.height);
     if (attachedFrequency_ != display_.frequencyView) {
         OnNewRecord();
     }
@@ -206,12 +206,19 @@ void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
 
 void CGraphModel::Paint(QImage& img, bool forPrinter) {
     PrepareFrame(img.size(), forPrinter);
+    frame_.picture = {};
     Painted(CGraphPainter(frame_, colors(), viewOptions()).Paint(img));
 }
 
-void CGraphModel::Paint(QPainter& p, QSize size, bool forPrinter) {
+void CGraphModel::Paint(QPainter& p, QSize size, bool forPrinter, const PictureStyle& picture) {
     PrepareFrame(size, forPrinter);
+    frame_.picture = picture;
     Painted(CGraphPainter(frame_, colors(), viewOptions()).Paint(p));
+}
+
+std::optional<VisibleSamples> CGraphModel::VisibleSamplesAt(QSize size) {
+    PrepareFrame(size, false);
+    return VisibleSamplesOf(frame_);
 }
 
 void CGraphModel::Painted(const PaintResult& drawn) {
@@ -221,6 +228,35 @@ void CGraphModel::Painted(const PaintResult& drawn) {
         options.markPoints = 1;
         SetViewOptions(options);
     }
+}
+
+std::optional<VisibleSamples> VisibleSamplesOf(const GraphFrame& frame) {
+    if (frame.kind != FrameKind::Graph || frame.frequency) {
+        return std::nullopt;
+    }
+    const PointMapping& m = frame.map;
+    VisibleSamples shown;
+    bool any = false;
+    // Relative point i is sample firstIndex + i - 2; the visible points hold
+    // a point or two past each edge, which the plot's edges leave out.
+    const int first = std::max(frame.visible.first, 1);
+    const int last = std::min(frame.visible.last, frame.lastIndex - frame.firstIndex + 1);
+    for (int i = first; i <= last; ++i) {
+        const std::int64_t sample = std::int64_t{frame.firstIndex} + i - 2;
+        // Where the point is drawn, as the visible points are found.
+        const double x = frame.tables != nullptr
+                             ? frame.tables->X(sample, m.slot) + m.scrollShift * m.xStep
+                             : static_cast<double>(m.PointX(i, false));
+        if (x < m.plot.left || x > m.plot.right) {
+            continue;
+        }
+        if (!any) {
+            shown.first = sample;
+            any = true;
+        }
+        shown.last = sample;
+    }
+    return shown;
 }
 
 } // namespace quiver

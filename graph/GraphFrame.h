@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,20 @@ enum class FrameKind {
     Graph,
 };
 
+// A picture for other programs (the SVG and PNG exports): no readout, the
+// band above the plot black unless `whiteBand` (the printed page's white), a
+// legend of the shown channels' colours in that band, the vertical caption as
+// text, and the dotted grid as one dashed path.
+struct PictureStyle {
+    bool on = false;
+    bool whiteBand = false;
+};
+
 struct GraphFrame {
     FrameKind kind = FrameKind::Empty;
     QSize size;
     bool forPrinter = false;
+    PictureStyle picture;
     QRgb buttonFace = 0;
     bool frequency = false;
     GraphLayout layout;
@@ -115,5 +126,14 @@ struct GraphFrame {
     AxisTicks ticks;
     ReadoutBand readout;
 };
+
+// The samples (0-based, inclusive) whose points a graph frame draws inside
+// its plot, whatever made the range (a drag zoom, a scroll, the axis setup);
+// first > last when it draws none, and nothing when the frame is not a graph.
+struct VisibleSamples {
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+};
+std::optional<VisibleSamples> VisibleSamplesOf(const GraphFrame& frame);
 
 } // namespace quiver

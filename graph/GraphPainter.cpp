@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,19 @@ bool ClipLine(double& x0, double& y0, double& x1, double& y1) {
     return true;
 }
 
+// The same piece into a path (a picture's channel): clipped as Line clips it.
+void LineInto(QPainterPath& path, int x0, int y0, int x1, int y1) {
+    double a = x0, b = y0, c = x1, d = y1;
+    const bool inside =
+        std::abs(a) < kClip && std::abs(b) < kClip && std::abs(c) < kClip && std::abs(d) < kClip;
+    if (inside || ClipLine(a, b, c, d)) {
+        if (path.elementCount() == 0 || path.currentPosition() != QPointF(a, b)) {
+            path.moveTo(a, b);
+        }
+        path.lineTo(c, d);
+    }
+}
+
 void Line(QPainter& p, int x0, int y0, int x1, int y1) {
     const bool inside =
         std::abs(static_cast<double>(x0)) < kClip && std::abs(static_cast<double>(x1)) < kClip &&
@@ -78,6 +92,8 @@ struct PixelSink {
     QPainter* p = nullptr;
     int w = 0;
     int h = 0;
+    // A picture's dotted lines go into one path, drawn dashed at once.
+    QPainterPath* dots = nullptr;
 };
 
 namespace {
@@ -95,6 +111,23 @@ void SetPixel(const PixelSink& to, std::int64_t x, std::int64_t y, QRgb c) {
 
 // Dotted 1-px lines: every other pixel, starting with the first.
 void DottedLine(const PixelSink& to, int x0, int y0, int x1, int y1, QRgb c) {
+    if (to.dots != nullptr && (y0 == y1 || x0 == x1)) {
+        // Through the pixel centres, from the first dot to just past the last,
+        // so that a dash of 1 and a gap of 1 lands on every other pixel.
+        const int ex = std::max(x0, x1) - std::min(x0, x1);
+        const int ey = std::max(y0, y1) - std::min(y0, y1);
+        const double last = 2.0 * ((y0 == y1 ? ex : ey) / 2) + 1.0;
+        const double sx = std::min(x0, x1);
+        const double sy = std::min(y0, y1);
+        if (y0 == y1) {
+            to.dots->moveTo(sx, sy + 0.5);
+            to.dots->lineTo(sx + last, sy + 0.5);
+        } else {
+            to.dots->moveTo(sx + 0.5, sy);
+            to.dots->lineTo(sx + 0.5, sy + last);
+        }
+        return;
+    }
     if (y0 == y1) {
         for (std::int64_t x = std::min(x0, x1); x <= std::max(x0, x1); x += 2) {
             SetPixel(to, x, y0, c);
@@ -174,7 +207,9 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
     if (!vertical || !horizontal) {
         return;
     }
-    if (!penValid_ || penColor_ != color) {
+    ChannelPaths* paths =
+        channelPaths_ != nullptr ? &(*channelPaths_)[static_cast<std::size_t>(ch)] : nullptr;
+    if (paths == nullptr && (!penValid_ || penColor_ != color)) {
         p.setPen(QPen(QColor(color), 1));
         p.setBrush(QColor(color));
         penColor_ = color;
@@ -185,7 +220,9 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
         }
     }
     if (!m.motion || bucket || m.Position(ib) - m.Position(ia) == 1) {
-        if (!FillStroke(p, x0, y0, x1, y1, color)) {
+        if (paths != nullptr) {
+            LineInto(paths->strokes, x0, y0, x1, y1);
+        } else if (!FillStroke(p, x0, y0, x1, y1, color)) {
             Line(p, x0, y0, x1, y1);
         }
     }
@@ -196,7 +233,13 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
                 auto mark = [&](int x, int y) {
                     if (std::abs(static_cast<double>(x)) < kClip &&
                         std::abs(static_cast<double>(y)) < kClip) {
-                        p.drawEllipse(QRect(x - 2, y - 2, 4, 4));
+                        if (paths != nullptr) {
+                            // A dot: the circle and its outline, as a round cap.
+                            paths->marks.moveTo(x, y);
+                            paths->marks.lineTo(x + 0.001, y);
+                        } else {
+                            p.drawEllipse(QRect(x - 2, y - 2, 4, 4));
+                        }
                     }
                 };
                 mark(x0, y0);
@@ -204,8 +247,18 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
                 marks_.circle[c] = x0;
             }
         } else if (marks_.pixel[c] != x0) {
-            SetPixel(Sink(p), x0, y0, color);
-            SetPixel(Sink(p), x1, y1, color);
+            if (paths != nullptr) {
+                for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y1}}) {
+                    if (x >= 0 && y >= 0 && x < frame_.size.width() && y < frame_.size.height()) {
+                        // The pixel as a 1-px stroke across it.
+                        paths->pixels.moveTo(x, y + 0.5);
+                        paths->pixels.lineTo(x + 1, y + 0.5);
+                    }
+                }
+            } else {
+                SetPixel(Sink(p), x0, y0, color);
+                SetPixel(Sink(p), x1, y1, color);
+            }
             marks_.pixel[c] = x0;
         }
     }
@@ -213,6 +266,7 @@ void CGraphPainter::DrawSegment(QPainter& p, int a, int ch, bool bucket, int b) 
         const QString q = Latin1(frame_.peakLabel);
         auto draw = [&](int x, int y) {
             batch_.Flush();
+            FlushChannelPaths(p); // the label goes over the pieces drawn so far
             const QFontMetrics fm(p.font());
             const QRgb bg = ColorOf(colors_.index[kColorBackground]);
             p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(bg));
@@ -273,9 +327,43 @@ void CGraphPainter::DrawSinglePoint(QPainter& p) {
 }
 
 void CGraphPainter::DrawData(QPainter& p) {
+    // A picture through a painter gathers each channel's pieces and marks
+    // into paths, drawn once per channel.
+    std::array<ChannelPaths, 4> paths;
+    channelPaths_ = frame_.picture.on && target_ == nullptr ? &paths : nullptr;
     DrawPieces(p);
+    FlushChannelPaths(p);
+    channelPaths_ = nullptr;
     batch_.End();
     batching_ = false;
+    penValid_ = false;
+}
+
+void CGraphPainter::FlushChannelPaths(QPainter& p) {
+    if (channelPaths_ == nullptr) {
+        return;
+    }
+    p.save();
+    for (int ch = 0; ch < 4; ++ch) {
+        ChannelPaths& c = (*channelPaths_)[static_cast<std::size_t>(ch)];
+        const QColor color(ChannelColor(ch));
+        if (!c.strokes.isEmpty()) {
+            p.setPen(QPen(color, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(c.strokes);
+        }
+        p.setBrush(Qt::NoBrush);
+        if (!c.marks.isEmpty()) {
+            p.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap));
+            p.drawPath(c.marks);
+        }
+        if (!c.pixels.isEmpty()) {
+            p.setPen(QPen(color, 1, Qt::SolidLine, Qt::FlatCap));
+            p.drawPath(c.pixels);
+        }
+        c = ChannelPaths();
+    }
+    p.restore();
     penValid_ = false;
 }
 
@@ -438,7 +526,74 @@ void CGraphPainter::DrawStartScreen(QPainter& p) {
 // ---------------------------------------------------------------- paint
 
 PixelSink CGraphPainter::Sink(QPainter& p) const {
-    return PixelSink{target_, &p, frame_.size.width(), frame_.size.height()};
+    return PixelSink{target_, &p, frame_.size.width(), frame_.size.height(), dots_};
+}
+
+void CGraphPainter::FlushDots(QPainter& p, QRgb color) {
+    if (dots_ == nullptr || dots_->isEmpty()) {
+        return;
+    }
+    p.save();
+    QPen pen(QColor(color), 1, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({1.0, 1.0});
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(*dots_);
+    p.restore();
+    *dots_ = QPainterPath();
+}
+
+void CGraphPainter::DrawLegend(QPainter& p, bool onWhite) {
+    static const char* const kNames[4] = {"X", "Y", "Z", "Vector Sum"};
+    const GraphLayout& g = frame_.layout;
+    const int H = g.plot.right;
+    const int J = g.plot.top;
+    p.save();
+    p.setFont(LabelFont());
+    const QFontMetrics fm(p.font());
+    constexpr int kSwatch = 10;
+    constexpr int kGap = 16;
+    // Right-aligned over the plot, in the middle of the band above it.
+    int width = 0;
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (ChannelOn(ch)) {
+            width += kSwatch + 4 + fm.horizontalAdvance(QLatin1String(kNames[ch])) + kGap;
+        }
+    }
+    const int top = g.summaryHeight + 12;
+    const int bottom = J - 20;
+    const int y = top + std::max(0, (bottom - top - fm.height()) / 2);
+    int x = H - width + kGap;
+    for (int ch = 0; ch < Channels(); ++ch) {
+        if (!ChannelOn(ch)) {
+            continue;
+        }
+        const QString name = QLatin1String(kNames[ch]);
+        p.fillRect(QRect(x, y + (fm.height() - kSwatch) / 2, kSwatch, kSwatch),
+                   QColor(ChannelColor(ch)));
+        x += kSwatch + 4;
+        p.setPen(onWhite ? Qt::black : Qt::white);
+        p.drawText(x, y + fm.ascent(), name);
+        x += fm.horizontalAdvance(name) + kGap;
+    }
+    p.restore();
+}
+
+void CGraphPainter::DrawCaptionText(QPainter& p) {
+    const int height = frame_.frequency ? 100 : 134;
+    const QPoint at = frame_.layout.caption;
+    p.save();
+    p.fillRect(QRect(at, QSize(17, height)), QColor(frame_.buttonFace));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.translate(at.x(), at.y() + height);
+    p.rotate(-90);
+    p.drawText(QRect(0, 0, height, 17), Qt::AlignCenter,
+               frame_.frequency ? QStringLiteral("XYZ magnitude")
+                                : QStringLiteral("XYZ Acceleration (g)"));
+    p.restore();
 }
 
 PaintResult CGraphPainter::Paint(QImage& img) {
@@ -459,8 +614,6 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     target_ = img;
     PaintResult result;
     result.markPointsOn = true;
-    const int w = frame_.size.width();
-    const int h = frame_.size.height();
     if (frame_.kind == FrameKind::StartScreen) {
         DrawStartScreen(p);
         result.marks = marks_;
@@ -481,9 +634,12 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     fill(g.frame, buttonFace);
     fill(g.plotBackground, ColorOf(colors_.index[kColorBackground]));
     const QRgb gridColor = ColorOf(colors_.index[kColorGrid]);
+    const bool picture = frame_.picture.on;
+    QPainterPath dots;
+    dots_ = picture && img == nullptr ? &dots : nullptr;
     if (options_.horizontalAxis == 1) {
         for (int i = 0; i <= 10; ++i) {
-            const int y = Pix((K - J) / 10.0 * i + J);
+            const int y = Pix(g.GridY(i));
             DottedLine(Sink(p), F - 5, y, H + 5, y, gridColor);
         }
     }
@@ -491,23 +647,23 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     if (options_.verticalAxis != 0) {
         DrawTicks(p, true);
     }
+    FlushDots(p, gridColor);
     DrawData(p);
     // Margins: over-paint whatever was drawn past the plot.
-    const int fl = g.frameLeft, fr = g.frameRight, fwid = g.frameRight - g.frameLeft;
     if (J < K) {
-        fill(QRect(fl, K + 1, fwid, K + 55 - K - 1), buttonFace);
-        fill(QRect(fl, J - 10, fwid, 10), buttonFace);
+        fill(g.marginBelowPlot, buttonFace);
+        fill(g.marginAbovePlot, buttonFace);
     }
-    fill(QRect(fl + 20, J - 10, F - fl - 25, K - J + 19), buttonFace);
-    fill(QRect(H + 5, J - 10, fr - H - 5, K - J + 19), buttonFace);
+    fill(g.marginLeftOfPlot, buttonFace);
+    fill(g.marginRightOfPlot, buttonFace);
     // Labels and ticks.
     const QFontMetrics fm(p.font());
     p.setPen(Qt::black);
     for (int i = 0; i <= 10; ++i) {
         const std::string& s = frame_.yLabels[static_cast<std::size_t>(i)];
         const QString q = Latin1(s);
-        const int x = 20 + 90 - 5 * static_cast<int>(s.size());
-        const int y = K - ((K - J) * i) / 10 - 8;
+        const int x = g.YLabelX(static_cast<int>(s.size()));
+        const int y = g.YLabelTop(i);
         p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(lastFill_));
         p.setPen(Qt::black);
         p.drawText(x, y + fm.ascent(), q);
@@ -516,23 +672,27 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     // plot while the option is off, and a one-point record still shows its
     // start time under the axis.
     DrawTicks(p, false);
+    FlushDots(p, gridColor);
+    dots_ = nullptr;
     if (F < H) {
         p.setPen(QPen(QColor(gridColor), 1));
         for (int i = 0; i <= 10; ++i) {
-            const int y = Pix((K - J) / 10.0 * i + J);
+            const int y = Pix(g.GridY(i));
             p.drawLine(F - 10, y, F, y);
         }
     }
-    fill(QRect(fl, J - 20, fwid, 15), buttonFace);
-    fill(QRect(0, 0, w, J - 8), qRgb(0, 0, 0));
-    fill(QRect(0, 0, w, g.summaryHeight), buttonFace);
-    fill(QRect(QPoint(0, K + 55), QPoint(w - 1, h - 1)), qRgb(0, 0, 0));
-    fill(QRect(QPoint(0, g.summaryHeight), QPoint(fl - 1, h - 1)), qRgb(0, 0, 0));
-    fill(QRect(QPoint(fr, g.summaryHeight), QPoint(w - 1, h - 1)), qRgb(0, 0, 0));
-    if (frame_.forPrinter) {
-        fill(QRect(0, 0, w, J - 20), qRgb(255, 255, 255));
+    fill(g.bandAboveFrame, buttonFace);
+    fill(g.aboveFrame, qRgb(0, 0, 0));
+    fill(g.summary, buttonFace);
+    fill(g.belowFrame, qRgb(0, 0, 0));
+    fill(g.leftOfFrame, qRgb(0, 0, 0));
+    fill(g.rightOfFrame, qRgb(0, 0, 0));
+    if (frame_.forPrinter && (!picture || frame_.picture.whiteBand)) {
+        fill(g.printerBlank, qRgb(255, 255, 255));
     }
-    if (img != nullptr) {
+    if (picture) {
+        DrawLegend(p, frame_.picture.whiteBand);
+    } else if (img != nullptr) {
         p.end();
         DrawReadout(*img, frame_.readout, colors_);
         p.begin(img);
@@ -541,12 +701,16 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     }
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(Qt::NoBrush);
-    const int S = g.summaryHeight;
-    p.drawLine(10, S + 10, w - 10, S + 10);
-    p.drawLine(w - 10, S + 10, w - 10, h - 10);
-    p.drawLine(w - 10, h - 10, 10, h - 10);
-    p.drawLine(10, h - 10, 10, S + 10);
-    p.drawImage(g.caption, CaptionImage(frame_.frequency, buttonFace));
+    const QRect& border = g.border;
+    p.drawLine(border.topLeft(), border.topRight());
+    p.drawLine(border.topRight(), border.bottomRight());
+    p.drawLine(border.bottomRight(), border.bottomLeft());
+    p.drawLine(border.bottomLeft(), border.topLeft());
+    if (picture) {
+        DrawCaptionText(p);
+    } else {
+        p.drawImage(g.caption, CaptionImage(frame_.frequency, buttonFace));
+    }
     target_ = nullptr;
     result.marks = marks_;
     return result;

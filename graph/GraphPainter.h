@@ -10,8 +10,10 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
 #include <QRect>
 
+#include <array>
 #include <optional>
 
 class QPainter;
@@ -79,6 +81,12 @@ private:
     // device pixel per pixel, else null.
     PaintResult PaintWith(QPainter& p, QImage* img);
     PixelSink Sink(QPainter& p) const;
+    // A picture's parts: the dotted lines gathered so far drawn as one dashed
+    // path, the legend, the caption as text.
+    void FlushDots(QPainter& p, QRgb color);
+    void FlushChannelPaths(QPainter& p);
+    void DrawLegend(QPainter& p, bool onWhite);
+    void DrawCaptionText(QPainter& p);
 
     const GraphFrame& frame_;
     const ColorSettings& colors_;
@@ -86,6 +94,15 @@ private:
     bool marksOn_ = false;
     LastMarks marks_;
     QImage* target_ = nullptr;
+    // Where a picture drawn through a painter gathers its dotted lines, and
+    // each channel's pieces, circle marks and pixel marks.
+    QPainterPath* dots_ = nullptr;
+    struct ChannelPaths {
+        QPainterPath strokes;
+        QPainterPath marks;
+        QPainterPath pixels;
+    };
+    std::array<ChannelPaths, 4>* channelPaths_ = nullptr;
     // The colour of the last solid fill: the cell background of label text.
     QRgb lastFill_ = 0;
     // The pen of the last piece drawn, so that a run of pieces of one channel

@@ -4,6 +4,7 @@
 #include "base/MachineText.h"
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
+#include "document/CaptureTimes.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -27,12 +29,6 @@ namespace {
 
 // Standard gravity, m/s2 per g.
 constexpr double kStandardGravity = 9.80665;
-
-void AppendComment(std::string& out, ExportUnit unit, bool readings) {
-    out += "# units=";
-    out += ExportUnitName(unit);
-    out += readings ? " source=readings\n" : " source=hundredths\n";
-}
 
 void AppendNumber(std::string& out, double v) {
     out += ',';
@@ -65,11 +61,8 @@ const char* ExportUnitName(ExportUnit unit) {
 }
 
 std::int64_t ExportableSampleCount(const MeasurementRecord& record) {
-    std::int64_t n = record.header.sampleCount;
-    if (record.header.IsSpectralCapture()) {
-        n /= 2;
-    }
-    return std::min<std::int64_t>(n, static_cast<std::int64_t>(record.samples.size()));
+    return std::min<std::int64_t>(record.header.sampleCount,
+                                  static_cast<std::int64_t>(record.samples.size()));
 }
 
 namespace {
@@ -82,7 +75,33 @@ struct RowContext {
     bool motion = false;
     bool readings = false;
     std::optional<std::time_t> start;
+    // 256-per-second records: each capture's start in ms after `start`, which
+    // is the first capture's whole second.
+    bool captures = false;
+    std::vector<std::int64_t> captureMs;
 };
+
+// The time and elapsed_s fields of sample `i` of a record of captures: its
+// capture's start plus i / 256 s within the capture, elapsed from the first
+// capture's start.
+void AppendCaptureTime(const RowContext& c, IsoLocalTimes& times, std::int64_t i,
+                       std::string& out) {
+    const std::int64_t capture = i / kSamplesPerCapture;
+    const std::int64_t within = i % kSamplesPerCapture;
+    AppendInt(out, capture);
+    out += ',';
+    const auto k = static_cast<std::size_t>(capture);
+    if (k >= c.captureMs.size()) {
+        out += ',';
+        return;
+    }
+    // Milliseconds cut toward zero, as the sample time labels cut them.
+    times.AppendAfterMs(out, c.captureMs[k] + within * 1000 / kSamplesPerCapture);
+    // In 1/256000 s, exact, then one rounding.
+    const std::int64_t units =
+        (c.captureMs[k] - c.captureMs[0]) * kSamplesPerCapture + within * 1000;
+    AppendNumber(out, static_cast<double>(units) / (1000.0 * kSamplesPerCapture));
+}
 
 // The rows `from` to `to` (inclusive) appended to `out`, with a time cache of
 // their own so that runs can be formatted side by side.
@@ -95,13 +114,17 @@ void AppendSampleRows(const RowContext& c, std::int64_t from, std::int64_t to, s
         if (c.motion) {
             position = k < record.samplePositions.size() ? record.samplePositions[k] : 0;
         }
-        const double elapsed = static_cast<double>(position) * c.interval;
         AppendInt(out, i);
         out += ',';
-        if (c.start) {
-            times.Append(out, elapsed);
+        if (c.captures) {
+            AppendCaptureTime(c, times, i, out);
+        } else {
+            const double elapsed = static_cast<double>(position) * c.interval;
+            if (c.start) {
+                times.Append(out, elapsed);
+            }
+            AppendNumber(out, elapsed);
         }
-        AppendNumber(out, elapsed);
         if (c.readings) {
             const Reading& r = record.readings[k];
             const double x = r.x / 1000.0 * c.factor;
@@ -136,18 +159,34 @@ bool WriteSamplesCsv(const MeasurementRecord& record, const DisplayState& state,
                      std::int64_t from, std::int64_t to, const ExportWriter& write) {
     const MeasurementHeader& h = record.header;
     const std::size_t count = record.samples.size();
-    RowContext c{record, 0.0, 1.0, false, false, std::nullopt};
+    RowContext c{record, 0.0, 1.0, false, false, std::nullopt, false, {}};
     c.interval = state.sampleInterval;
     c.factor = unit == ExportUnit::G ? 1.0 : kStandardGravity;
     c.motion = h.IsMotionDetection();
     c.readings = !record.readings.empty() && record.readings.size() >= count;
     c.start = MakeLocalTime(h.startYear, h.startMonth, h.startDay, h.startHour, h.startMinute,
                             h.startSecond);
+    const CaptureTimes captureTimes = CaptureStartsOf(record);
+    c.captures = h.IsSpectralCapture() && !c.motion;
+    if (c.captures && !captureTimes.startsMs.empty()) {
+        const std::int64_t first = captureTimes.startsMs.front();
+        const std::int64_t second = first >= 0 ? first / 1000 : -((999 - first) / 1000);
+        c.start = static_cast<std::time_t>(second);
+        for (const std::int64_t ms : captureTimes.startsMs) {
+            c.captureMs.push_back(ms - second * 1000);
+        }
+    }
 
-    std::string out;
-    AppendComment(out, unit, c.readings);
-    out += c.motion ? "index,time,elapsed_s,x,y,z,vector_sum,position\n"
-                    : "index,time,elapsed_s,x,y,z,vector_sum\n";
+    std::string out = "# units=";
+    out += ExportUnitName(unit);
+    out += c.readings ? " source=readings" : " source=hundredths";
+    if (c.captures) {
+        out += captureTimes.recorded ? " capture_times=recorded" : " capture_times=assumed_2s";
+    }
+    out += '\n';
+    out += c.captures ? "index,capture,time,elapsed_s,x,y,z,vector_sum\n"
+           : c.motion ? "index,time,elapsed_s,x,y,z,vector_sum,position\n"
+                      : "index,time,elapsed_s,x,y,z,vector_sum\n";
     from = std::max<std::int64_t>(from, 0);
     to = std::min<std::int64_t>(to, static_cast<std::int64_t>(count) - 1);
     if (!write(out)) {
@@ -227,33 +266,68 @@ bool WriteSamplesCsv(const MeasurementRecord& record, const DisplayState& state,
     return true;
 }
 
-bool WriteSpectrumCsv(const DisplayState& state, ExportUnit unit, const ExportWriter& write) {
-    const double factor = unit == ExportUnit::G ? 1.0 : kStandardGravity;
-    std::string out;
-    AppendComment(out, unit, false);
-    out += "frequency_hz,x,y,z\n";
-    const double perBin = state.fftLength > 0 ? 256.0 / state.fftLength : 1.0;
-    for (std::size_t k = 0; k < state.spectrum.size(); ++k) {
-        AppendShortest(out, static_cast<double>(k) * perBin);
-        for (int ch = 0; ch < 3; ++ch) {
-            AppendNumber(out, state.spectrum[k][static_cast<std::size_t>(ch)] * factor);
+bool WriteSpectrumCsv(const SpectrumColumns& table, const ExportWriter& write) {
+    std::string out = "# ";
+    out += table.comment;
+    out += "\nfrequency_hz,x,y,z\n";
+    for (std::size_t k = 0; k < table.frequencyHz.size(); ++k) {
+        AppendShortest(out, table.frequencyHz[k]);
+        for (const std::vector<double>& axis : table.axes) {
+            if (k < axis.size()) {
+                AppendNumber(out, axis[k]);
+            } else {
+                out += ',';
+            }
         }
         out += '\n';
     }
     return write(out);
 }
 
-QImage RenderGraphImage(IGraphDrawing& drawing, QSize size, int scale) {
-    QImage image(size * scale, QImage::Format_RGB32);
+bool PictureSizeAllowed(QSize pixels, QString* error) {
+    const std::int64_t w = pixels.width();
+    const std::int64_t h = pixels.height();
+    if (w >= 1 && h >= 1 && w <= kMaxPictureSide && h <= kMaxPictureSide &&
+        w * h <= kMaxPicturePixels) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = QStringLiteral("a %1x%2 picture is too large: at most %3 pixels a side and %4 "
+                                "million pixels in all (the size times the scale)")
+                     .arg(w)
+                     .arg(h)
+                     .arg(kMaxPictureSide)
+                     .arg(kMaxPicturePixels / 1'000'000);
+    }
+    return false;
+}
+
+QString NotEnoughMemoryForPicture(QSize pixels) {
+    return QStringLiteral("Not enough memory for a %1x%2 picture.")
+        .arg(pixels.width())
+        .arg(pixels.height());
+}
+
+QImage RenderGraphImage(IGraphDrawing& drawing, QSize size, int scale,
+                        const PictureOptions& options) {
+    QImage image;
+    try {
+        image = QImage(size * scale, QImage::Format_RGB32);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (image.isNull()) {
+        return image; // not painted: a painter on a null image only warns
+    }
     image.setDevicePixelRatio(scale);
     image.fill(Qt::black);
     QPainter p(&image);
-    drawing.DrawGraph(p, size);
+    drawing.DrawGraph(p, size, options);
     p.end();
     return image;
 }
 
-QByteArray RenderGraphSvg(IGraphDrawing& drawing, QSize size) {
+QByteArray RenderGraphSvg(IGraphDrawing& drawing, QSize size, const PictureOptions& options) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QSvgGenerator svg;
@@ -264,21 +338,39 @@ QByteArray RenderGraphSvg(IGraphDrawing& drawing, QSize size) {
     svg.setTitle(QStringLiteral("Quiverscope Recorder graph"));
     QPainter p(&svg);
     p.fillRect(QRect(QPoint(0, 0), size), Qt::black);
-    drawing.DrawGraph(p, size);
+    drawing.DrawGraph(p, size, options);
     p.end();
     return bytes;
 }
 
-bool ExportGraphSvg(IGraphDrawing& drawing, QSize size, const QString& path, QString* error) {
-    return WriteFileAtomically(path, RenderGraphSvg(drawing, size), error);
+PictureResult ExportGraphSvg(IGraphDrawing& drawing, QSize size, const PictureOptions& options,
+                             const QString& path, QString* error) {
+    if (!PictureSizeAllowed(size, error)) {
+        return PictureResult::TooLarge;
+    }
+    return WriteFileAtomically(path, RenderGraphSvg(drawing, size, options), error)
+               ? PictureResult::Ok
+               : PictureResult::Failed;
 }
 
-bool ExportGraphPng(IGraphDrawing& drawing, QSize size, int scale, const QString& path,
-                    QString* error) {
-    const QImage image = RenderGraphImage(drawing, size, scale);
+PictureResult ExportGraphPng(IGraphDrawing& drawing, QSize size, int scale,
+                             const PictureOptions& options, const QString& path, QString* error) {
+    if (!PictureSizeAllowed(size * scale, error)) {
+        return PictureResult::TooLarge;
+    }
+    const QImage image = RenderGraphImage(drawing, size, scale, options);
+    if (image.isNull()) {
+        if (error != nullptr) {
+            *error = NotEnoughMemoryForPicture(size * scale);
+        }
+        return PictureResult::Failed;
+    }
     // Encoded straight into the temporary file, which replaces `path` when complete.
     return WriteFileAtomically(
-        path, [&image](QIODevice& out) { return QImageWriter(&out, "PNG").write(image); }, error);
+               path, [&image](QIODevice& out) { return QImageWriter(&out, "PNG").write(image); },
+               error)
+               ? PictureResult::Ok
+               : PictureResult::Failed;
 }
 
 } // namespace quiver

@@ -1,6 +1,6 @@
 """quiverscope-cli export against the Python reader: the CSV tables read back
 by pandas (comment='#') hold the reader's samples and times, and the spectrum
-table has its 256 bins."""
+table has the bins from 0 Hz to Nyquist."""
 
 import csv
 import io
@@ -13,8 +13,7 @@ from test_reader import FULL_RECORD
 
 
 def exportable(m):
-    n = m.sample_count // 2 if m.is_spectral else m.sample_count
-    return min(n, len(m.samples))
+    return min(m.sample_count, len(m.samples))
 
 
 def test_exported_csv_is_the_readers_table(cli, capture_records, simulated, tmp_path):
@@ -28,6 +27,8 @@ def test_exported_csv_is_the_readers_table(cli, capture_records, simulated, tmp_
         if path.name == FULL_RECORD:
             continue  # the same code; 2,750,000 rows are for the bench
         m = quiverfile.read(path, as_numpy=True)
+        if m.is_spectral:
+            continue  # a capture column and the captures' own times: see the C++ table test
         out = tmp_path / (path.stem + ".csv")
         cli.run("export", path, out)
         raw = out.read_bytes()
@@ -60,8 +61,13 @@ def test_spectrum_csv_has_the_bins_of_a_capture(cli, simulated):
     spectral = [p for p in simulated if p.name == "spectral.Quiver"][0]
     done = cli.run("export", spectral, "-", "--format", "spectrum-csv", "--units", "m/s2")
     text = done.stdout.decode("utf-8")
-    assert text.startswith("# units=m/s2 source=hundredths\nfrequency_hz,x,y,z\n")
-    rows = list(csv.reader(io.StringIO(text.split("\n", 1)[1])))
-    assert len(rows) == 1 + 256
-    assert [float(r[0]) for r in rows[1:]] == list(range(256))
+    first, rest = text.split("\n", 1)
+    words = dict(w.split("=", 1) for w in first[2:].split(" "))
+    assert first.startswith("# ")
+    assert words["units"] == "m/s2" and words["kind"] == "amplitude"
+    assert words["window"] == "hann" and words["segment"] == "256"
+    assert rest.startswith("frequency_hz,x,y,z\n")
+    rows = list(csv.reader(io.StringIO(rest)))
+    assert len(rows) == 1 + 129
+    assert [float(r[0]) for r in rows[1:]] == list(range(129))
     assert all(float(v) >= 0 for r in rows[1:] for v in r[1:])

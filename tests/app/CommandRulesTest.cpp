@@ -77,7 +77,8 @@ using namespace cmd;
 const std::vector<int> kAlways{kExit, kAbout, kHelpTopics, kToggleTreePane};
 const std::vector<int> kInstrument{kLoggerSetup, kDownload, kRun, kSpectralReading,
                                    kPreviousMeasurement};
-const std::vector<int> kExports{kExportSamplesCsv, kExportGraphSvg, kExportGraphPng};
+const std::vector<int> kExports{kExportSamplesCsv, kExportSpectrumCsv, kExportGraphSvg,
+                                kExportGraphPng};
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> all;
@@ -101,7 +102,7 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
                kInstrument,
                kExports,
                {kOpen, kSave, kPrintSetup, kImportList, kPreviewGraph, kPrintGraph, kToggleSummary,
-                kTimeDomain, kFrequencyDomain, kExportSpectrumCsv}})},
+                kTimeDomain, kFrequencyDomain}})},
         {"reading active", Reading(),
          Join({kAlways, {kStopReading, kSave, kPrintSetup, kImportList, kToggleSummary}})},
         {"loading", Loading(),
@@ -123,6 +124,7 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
                 kPrintList, kPreviewFreeFall, kPrintFreeFall, kToggleSummary, kFreeFallEvents}})},
     };
     for (const RulesCase& c : cases) {
+        SCOPED_TRACE(c.name);
         for (int id : RuledCommandIds()) {
             const bool expected = std::find(c.expectedEnabled.begin(), c.expectedEnabled.end(),
                                             id) != c.expectedEnabled.end();

@@ -62,6 +62,11 @@ public:
     // Whether a refresh is being copied or analysed.
     bool refreshing() const { return copy_ != nullptr || runner_.busy(); }
 
+    // The unit and window of what the window shows (the segment and overlap
+    // are the analysis's defaults): what File > Export > Spectrum as CSV
+    // writes while the window is open.
+    AnalysisOptions CurrentOptions() const { return Options(); }
+
     CAnalysisRunner& runner() { return runner_; }
     const BurstHistory& bursts() const { return bursts_; }
     CSpectrumPlot& plot() { return *plot_; }

@@ -1,9 +1,14 @@
 #include "ui/common/QtPrompts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSpinBox>
+
+#include <functional>
 
 namespace quiver {
 
@@ -90,6 +95,63 @@ std::optional<FileChoice> QtPrompts::AskFileNameWithOption(const FileDialogReque
         return std::nullopt;
     }
     return FileChoice{dialog.selectedFiles().constFirst(), box->isChecked()};
+}
+
+std::optional<FileFieldsChoice>
+QtPrompts::AskFileNameWithFields(const FileDialogRequest& request,
+                                 const std::vector<DialogField>& fields) {
+    QFileDialog dialog(owner_, request.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    SetUp(dialog, request);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    // Each field reads its value back when the dialog is accepted.
+    std::vector<std::function<int()>> readers;
+    for (const DialogField& field : fields) {
+        QWidget* widget = nullptr;
+        switch (field.kind) {
+        case DialogField::Kind::Check: {
+            auto* box = new QCheckBox(field.label, &dialog);
+            box->setChecked(field.value != 0);
+            readers.emplace_back([box] { return box->isChecked() ? 1 : 0; });
+            widget = box;
+            break;
+        }
+        case DialogField::Kind::Choice: {
+            auto* box = new QComboBox(&dialog);
+            box->addItems(field.choices);
+            box->setCurrentIndex(field.value);
+            readers.emplace_back([box] { return box->currentIndex(); });
+            widget = box;
+            break;
+        }
+        case DialogField::Kind::Number: {
+            auto* box = new QSpinBox(&dialog);
+            box->setRange(field.minimum, field.maximum);
+            box->setValue(field.value);
+            readers.emplace_back([box] { return box->value(); });
+            widget = box;
+            break;
+        }
+        }
+        if (grid == nullptr) {
+            continue;
+        }
+        const int row = grid->rowCount();
+        if (field.kind == DialogField::Kind::Check) {
+            grid->addWidget(widget, row, 0, 1, grid->columnCount());
+        } else {
+            grid->addWidget(new QLabel(field.label, &dialog), row, 0);
+            grid->addWidget(widget, row, 1, 1, grid->columnCount() - 1);
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    FileFieldsChoice choice{dialog.selectedFiles().constFirst(), {}};
+    for (const auto& read : readers) {
+        choice.values.push_back(read());
+    }
+    return choice;
 }
 
 } // namespace quiver

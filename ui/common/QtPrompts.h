@@ -17,6 +17,9 @@ public:
     void ShowMessage(const QString& text, PromptIcon icon = PromptIcon::None) override;
     bool AskYesNo(const QString& text, PromptIcon icon = PromptIcon::Question) override;
     std::optional<QString> AskFileName(const FileDialogRequest& request) override;
+    std::optional<FileFieldsChoice>
+    AskFileNameWithFields(const FileDialogRequest& request,
+                          const std::vector<DialogField>& fields) override;
     std::optional<FileChoice> AskFileNameWithOption(const FileDialogRequest& request,
                                                     bool checked) override;
 

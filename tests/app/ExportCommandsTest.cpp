@@ -1,0 +1,197 @@
+// File > Export as a user meets it: the dialogs' proposed names, folder and
+// fields, the visible range after a drag zoom, the spectrum of what the
+// Analysis window shows.
+#include "app/ExportCommands.h"
+#include "app/CommandIds.h"
+#include "app/DocumentCommands.h"
+#include "app/MainFrame.h"
+#include "base/ScriptedPrompts.h"
+#include "document/DocumentFormat.h"
+#include "document/QMDoc.h"
+#include "support/GraphTestSupport.h"
+#include "support/MainFrameFixture.h"
+#include "ui/analysis/AnalysisWindow.h"
+#include "ui/graph/QMView.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quiver::test {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ExportCommandsTest : public MainFrameTest {
+protected:
+    // A 2,000-sample time record on show in a painted view.
+    void ShowRecord() {
+        frame->show();
+        frame->doc().ReplaceRecord(MakeRecord(2000, Smooth));
+        frame->doc().SetDisplayMode(DisplayMode::Graph);
+        frame->view().resize(800, 600);
+        (void)frame->view().grab();
+        frame->view().ResetZoom();
+        (void)frame->view().grab();
+        frame->RefreshCommandStates();
+    }
+    // The indices of the rows of an exported samples table.
+    static std::vector<int> Indices(const QByteArray& csv) {
+        std::vector<int> out;
+        const QList<QByteArray> lines = csv.split('\n');
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            if (!lines[i].isEmpty()) {
+                out.push_back(lines[i].split(',')[0].toInt());
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(ExportCommandsTest, TheVisibleRangeFollowsADragZoomAndAScroll) {
+    ShowRecord();
+    CQMView& view = frame->view();
+    prompts.fileAnswers = {Path("whole.csv")};
+    prompts.fieldAnswers = {{1, 0}};
+    frame->RunCommand(cmd::kExportSamplesCsv);
+    const std::vector<int> whole = Indices(ReadAll(Path("whole.csv")));
+    ASSERT_EQ(whole.size(), 2000u) << "unzoomed, the visible range is the record";
+
+    // A drag over the middle of the plot, as a user makes it.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(300, 250));
+    QTest::mouseMove(&view, QPoint(400, 300));
+    QTest::mouseMove(&view, QPoint(500, 400));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(500, 400));
+    ASSERT_TRUE(view.model().state().zoom.zoomed);
+    (void)view.grab();
+    prompts.fileAnswers = {Path("zoomed.csv")};
+    prompts.fieldAnswers = {{1, 0}};
+    frame->RunCommand(cmd::kExportSamplesCsv);
+    const std::vector<int> zoomed = Indices(ReadAll(Path("zoomed.csv")));
+    ASSERT_FALSE(zoomed.empty());
+    EXPECT_LT(zoomed.size(), 700u) << "a third of the plot's width or less";
+    EXPECT_GT(zoomed.front(), 100);
+    EXPECT_LT(zoomed.back(), 1900);
+    for (std::size_t i = 1; i < zoomed.size(); ++i) {
+        ASSERT_EQ(zoomed[i], zoomed[i - 1] + 1) << "one run of samples";
+    }
+    // Every sample the plot draws, and none it leaves out.
+    const std::optional<VisibleSamples> shown = view.ShownSamples();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(zoomed.front(), shown->first);
+    EXPECT_EQ(zoomed.back(), shown->last);
+
+    // A scroll moves the range with the view.
+    view.horizontalBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    (void)view.grab();
+    prompts.fileAnswers = {Path("scrolled.csv")};
+    prompts.fieldAnswers = {{1, 0}};
+    frame->RunCommand(cmd::kExportSamplesCsv);
+    const std::vector<int> scrolled = Indices(ReadAll(Path("scrolled.csv")));
+    ASSERT_FALSE(scrolled.empty());
+    EXPECT_NE(scrolled.front(), zoomed.front());
+    EXPECT_NEAR(static_cast<double>(scrolled.size()), static_cast<double>(zoomed.size()), 3.0);
+
+    // The whole record stays a choice.
+    prompts.fileAnswers = {Path("all.csv")};
+    prompts.fieldAnswers = {{0, 1}};
+    frame->RunCommand(cmd::kExportSamplesCsv);
+    const QByteArray all = ReadAll(Path("all.csv"));
+    EXPECT_EQ(Indices(all).size(), 2000u);
+    EXPECT_TRUE(all.startsWith("# units=m/s2 ")) << "the unit chosen in the dialog";
+}
+
+TEST_F(ExportCommandsTest, DialogsProposeTheDocumentsNameInTheLastFolderWithTheirFields) {
+    ShowRecord();
+    QDir(dir.path()).mkdir("out");
+    prompts.fileAnswers = {Path("out/first.svg"), Path("out/second.png")};
+    prompts.fieldAnswers = {{1}, {300, 200, 1, 0}};
+    frame->RunCommand(cmd::kExportGraphSvg);
+    frame->RunCommand(cmd::kExportGraphPng);
+    ASSERT_EQ(prompts.log.size(), 2u);
+    const FileDialogRequest& svg = prompts.log[0].request;
+    const FileDialogRequest& png = prompts.log[1].request;
+    // A record from no file is named after the time, as Save names it.
+    EXPECT_TRUE(svg.initialName.endsWith(".svg")) << svg.initialName.toStdString();
+    EXPECT_EQ(png.directory, Path("out")) << "the folder of the last export";
+    EXPECT_EQ(QImage(Path("out/second.png")).size(), QSize(600, 400)) << "300x200 at 2x";
+    ASSERT_EQ(prompts.fieldsShown.size(), 2u);
+    EXPECT_EQ(prompts.fieldsShown[1][3].value, 1) << "the white band as last chosen";
+    EXPECT_EQ(prompts.fieldsShown[1][0].value, frame->view().width());
+
+    // A document opened from a file gives its name.
+    const QString doc = Path("bench run.Quiver");
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(WriteDocument(MakeRecord(500, Smooth), 500));
+    f.close();
+    ASSERT_TRUE(frame->documents().OpenDocumentDirect(doc));
+    prompts.fileAnswers = {QString()};
+    frame->RunCommand(cmd::kExportSamplesCsv);
+    EXPECT_EQ(prompts.log.back().request.initialName, "bench run.csv");
+    EXPECT_EQ(prompts.log.back().request.directory, Path("out"));
+
+    frame->RequestClose();
+    const QByteArray settings = ReadAll(SettingsPath());
+    EXPECT_TRUE(settings.contains("Folder=" + QFile::encodeName(Path("out"))))
+        << settings.toStdString();
+    EXPECT_TRUE(settings.contains("WhiteBand=0")) << settings.toStdString();
+}
+
+TEST_F(ExportCommandsTest, PicturesLeaveOutThePointersReadout) {
+    ShowRecord();
+    CQMView& view = frame->view();
+    prompts.fileAnswers = {Path("before.png"), Path("hovered.png")};
+    prompts.fieldAnswers = {{800, 600, 0, 0}, {800, 600, 0, 0}};
+    frame->RunCommand(cmd::kExportGraphPng);
+    const PlotRect p = view.model().state().plot();
+    QTest::mouseMove(&view, QPoint((p.left + p.right) / 2, (p.top + p.bottom) / 2));
+    ASSERT_TRUE(view.model().state().readout.cursorShown);
+    ASSERT_FALSE(view.model().state().readout.lines[0].empty()) << "the view shows a readout";
+    frame->RunCommand(cmd::kExportGraphPng);
+    const QImage before(Path("before.png"));
+    const QImage hovered(Path("hovered.png"));
+    ASSERT_EQ(before.size(), QSize(800, 600));
+    EXPECT_EQ(before, hovered) << "the readout and the cursor line are not in the picture";
+    int readoutText = 0;
+    for (int y = p.bottom + 70; y < std::min(600, p.bottom + 100); ++y) {
+        for (int x = 0; x < 800; ++x) {
+            readoutText += (hovered.pixel(x, y) & 0xffffff) == 0x00c8c8 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(readoutText, 0);
+}
+
+TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
+    ShowRecord();
+    prompts.fileAnswers = {Path("default.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    EXPECT_TRUE(ReadAll(Path("default.csv")).startsWith("# units=g kind=amplitude window=hann "));
+
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    analysis.show();
+    analysis.windowBox().setCurrentIndex(2); // flat top
+    analysis.unitsBox().setCurrentIndex(1);  // m/s2
+    prompts.fileAnswers = {Path("shown.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    EXPECT_TRUE(
+        ReadAll(Path("shown.csv")).startsWith("# units=m/s2 kind=amplitude window=flattop "))
+        << ReadAll(Path("shown.csv")).left(80).toStdString();
+    EXPECT_EQ(prompts.fieldsShown.back()[0].value, 1) << "the window's unit first";
+    analysis.hide();
+    prompts.fileAnswers = {Path("closed.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    EXPECT_TRUE(ReadAll(Path("closed.csv")).startsWith("# units=m/s2 kind=amplitude window=hann "))
+        << ReadAll(Path("closed.csv")).left(100).toStdString();
+}
+
+} // namespace
+} // namespace quiver::test
