@@ -73,7 +73,7 @@ constexpr const char* kChannelNames[4] = {"x", "y", "z", "vector_sum"};
 constexpr const char* kChannelColumns[7] = {"_max",       "_max_index", "_max_time", "_min",
                                             "_min_index", "_min_time",  "_avg"};
 
-std::vector<std::string> ColumnNames() {
+std::vector<std::string> ColumnNames(bool freeFalls = false) {
     std::vector<std::string> names = {"file",    "error", "start", "interval_s",
                                       "samples", "unit",  "mode"};
     for (const char* channel : kChannelNames) {
@@ -83,6 +83,9 @@ std::vector<std::string> ColumnNames() {
     }
     for (const char* axis : {"x", "y", "z"}) {
         names.push_back(std::string("threshold_") + axis);
+    }
+    if (freeFalls) {
+        names.emplace_back("free_falls");
     }
     return names;
 }
@@ -101,14 +104,14 @@ std::string SampleIso(const MeasurementRecord& record, const DisplayState& state
     return FormatIsoLocalTime(start, elapsed * state.sampleInterval);
 }
 
-std::vector<Value> ErrorRow(const QString& file, const QString& error) {
-    std::vector<Value> row(ColumnNames().size());
+std::vector<Value> ErrorRow(const QString& file, const QString& error, bool freeFalls) {
+    std::vector<Value> row(ColumnNames(freeFalls).size());
     row[0] = Value::Text(PrintableUtf8(file));
     row[1] = Value::Text(PrintableUtf8(error));
     return row;
 }
 
-std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
+std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc, bool freeFalls) {
     const MeasurementRecord& record = doc.record();
     const DisplayState& state = doc.display();
     const MeasurementHeader& h = state.header;
@@ -157,6 +160,10 @@ std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
     for (const std::string& threshold : state.summary.threshold) {
         row.push_back(threshold == "NONE" ? Value{} : Value::Number(threshold));
     }
+    if (freeFalls) {
+        row.push_back(
+            Value::Number(FormatInt(static_cast<std::int64_t>(record.freeFallEvents.size()))));
+    }
     return row;
 }
 
@@ -192,9 +199,11 @@ void WriteJsonObject(JsonWriter& json, const std::vector<std::string>& names,
 
 // One row per file, printed as each is read; a file that cannot be read
 // gives a row with its error, and exit status 2 once all are printed.
-// With `assess`, each row also gets the figures and verdict of that standard.
-void AppendAssessment(std::vector<Value>& row, const AssessOptions& o, const CQMDoc* doc) {
-    row.resize(ColumnNames().size());
+// With `assess`, each row also gets the figures and verdict of that standard,
+// after the summary's own `columns`.
+void AppendAssessment(std::vector<Value>& row, std::size_t columns, const AssessOptions& o,
+                      const CQMDoc* doc) {
+    row.resize(columns);
     const auto cells =
         doc != nullptr ? AssessCells(AssessRecord(doc->record(), doc->display().sampleInterval, o))
                        : EmptyAssessCells(o);
@@ -205,8 +214,10 @@ void AppendAssessment(std::vector<Value>& row, const AssessOptions& o, const CQM
     }
 }
 
-int RunMachineSummary(const QStringList& files, bool json, const AssessOptions* assess) {
-    std::vector<std::string> names = ColumnNames();
+int RunMachineSummary(const QStringList& files, bool json, bool freeFalls,
+                      const AssessOptions* assess) {
+    std::vector<std::string> names = ColumnNames(freeFalls);
+    const std::size_t ownColumns = names.size();
     if (assess != nullptr) {
         const auto columns = AssessColumns(*assess);
         names.insert(names.end(), columns.begin(), columns.end());
@@ -229,13 +240,13 @@ int RunMachineSummary(const QStringList& files, bool json, const AssessOptions* 
         std::vector<Value> row;
         const bool loaded = LoadForCli(file, doc, error);
         if (loaded) {
-            row = SummaryRow(file, doc);
+            row = SummaryRow(file, doc, freeFalls);
         } else {
-            row = ErrorRow(file, error);
+            row = ErrorRow(file, error, freeFalls);
             failed = true;
         }
         if (assess != nullptr) {
-            AppendAssessment(row, *assess, loaded ? &doc : nullptr);
+            AppendAssessment(row, ownColumns, *assess, loaded ? &doc : nullptr);
         }
         if (json) {
             WriteJsonObject(writer.Break(), names, row);
@@ -295,10 +306,14 @@ int RunSummary(const CliArgs& parsed) {
                               QStringLiteral("--frequency is for the text summary only"));
         }
         return RunMachineSummary(parsed.positional, format == QLatin1String("json"),
+                                 parsed.Has(QStringLiteral("--free-falls")),
                                  assess ? &*assess : nullptr);
     }
     if (assess) {
         return UsageError("summary", QStringLiteral("--assess is for --format json or csv"));
+    }
+    if (parsed.Has(QStringLiteral("--free-falls"))) {
+        return UsageError("summary", QStringLiteral("--free-falls is for --format json or csv"));
     }
     if (parsed.positional.size() != 1) {
         return UsageError("summary",
@@ -335,17 +350,16 @@ QUIVER_CLI_DEFINE({
             CliValue(
                 "--format", "text|json|csv",
                 "text (the default) as above. json (an array of objects) or csv (a header line, "
-                "then "
-                "a row per file) print the summaries as numbers: file, error, start (ISO 8601), "
-                "interval_s, samples, unit (g), mode (normal or motion_detection), per channel x, "
-                "y, "
-                "z, vector_sum the _max, _max_index, _max_time, _min, _min_index, _min_time and "
-                "_avg, "
-                "then threshold_x, threshold_y, threshold_z (empty when none). A file that cannot "
-                "be "
-                "read gives a row with its error, and the exit status 2."),
+                "then a row per file) print the summaries as numbers: file, error, start (ISO "
+                "8601), interval_s, samples, unit (g), mode (normal or motion_detection), per "
+                "channel x, y, z, vector_sum the _max, _max_index, _max_time, _min, _min_index, "
+                "_min_time and _avg, then threshold_x, threshold_y, threshold_z (empty when "
+                "none). A file that cannot be read gives a row with its error, and the exit "
+                "status 2."),
             CliFlag("--frequency", "Switches a record of 256 samples per second to its "
                                    "frequency-domain graph first (text only)."),
+            CliFlag("--free-falls", "With json or csv: one more column, free_falls, the number "
+                                    "of free-fall events of each document."),
             CliValue("--assess", "wbv|machine|structure|profile",
                      "json or csv: adds that standard's figures and verdict to each row, as "
                      "columns named STANDARD_KEY (the options below as for assess).")} +
