@@ -85,6 +85,8 @@ public:
 
     // The name the legend gives the document shown (its file name, when known).
     void SetDocumentName(const QString& name);
+    // The name the legend gives the record; empty: "this record".
+    const QString& documentName() const { return documentName_; }
 
     // Reads `path` as the reference; false (told through the prompts) when it
     // cannot be read or has another sampling rate.
