@@ -3,6 +3,7 @@
 // read once at start, written once at close (see SettingsFile.h for the file).
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -83,6 +84,17 @@ struct Settings {
     std::string exportFolder;
     std::optional<std::string> exportUnits;
     std::optional<bool> exportWhiteBand;
+
+    // Our own section [Verdicts]: the Analysis window's standard and its
+    // parameters, as texts by key (Standard, Class, Line, Exposure, Baseline,
+    // AxisK, Profile); written only for the keys chosen.
+    std::map<std::string, std::string> verdicts;
+
+    // Ours: the Instrument menu's "Free-Fall Detection" ([Logger]
+    // FreeFallDetection, written once chosen): the free-fall detection bit
+    // (recordFlags bit 1) the next setup write carries. Unset, the stored
+    // setup's bit stands.
+    std::optional<bool> freeFallDetection;
 };
 
 } // namespace quiver

@@ -307,6 +307,9 @@ std::string ProfileFile::Text(std::string_view section, std::string_view key,
 // The section of the program's own additions; the other sections keep the
 // keys they have always had.
 constexpr const char* kExportSection = "Export";
+constexpr const char* kVerdictsSection = "Verdicts";
+constexpr const char* kVerdictsKeys[] = {"Standard", "Class", "Line",   "Exposure",
+                                         "Baseline", "AxisK", "Profile"};
 
 void ReadAnalysisChoices(const ProfileFile& f, AnalysisChoices& c) {
     const char* const section = kAnalysisWindowSection;
@@ -387,6 +390,14 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     if (const auto band = f.Value(kExportSection, "WhiteBand")) {
         s.exportWhiteBand = *band == "1";
     }
+    for (const char* key : kVerdictsKeys) {
+        if (const auto value = f.Value(kVerdictsSection, key)) {
+            s.verdicts[key] = *value;
+        }
+    }
+    if (const auto freeFall = f.Value("Logger", "FreeFallDetection")) {
+        s.freeFallDetection = *freeFall == "1";
+    }
 }
 
 void ReadViewSettings(const ProfileFile& f, Settings& s) {
@@ -448,6 +459,12 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     }
     if (s.exportWhiteBand) {
         f.SetValue(kExportSection, "WhiteBand", *s.exportWhiteBand ? "1" : "0");
+    }
+    for (const auto& [key, value] : s.verdicts) {
+        f.SetValue(kVerdictsSection, key, value);
+    }
+    if (s.freeFallDetection) {
+        f.SetValue("Logger", "FreeFallDetection", *s.freeFallDetection ? "1" : "0");
     }
 }
 

@@ -6,12 +6,14 @@
 #include "base/NativePath.h"
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
+#include "cli/AssessCli.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
 #include "document/Summary.h"
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,7 @@ constexpr const char* kChannelNames[4] = {"x", "y", "z", "vector_sum"};
 constexpr const char* kChannelColumns[7] = {"_max",       "_max_index", "_max_time", "_min",
                                             "_min_index", "_min_time",  "_avg"};
 
-std::vector<std::string> ColumnNames() {
+std::vector<std::string> ColumnNames(bool freeFalls = false) {
     std::vector<std::string> names = {"file",    "error", "start", "interval_s",
                                       "samples", "unit",  "mode"};
     for (const char* channel : kChannelNames) {
@@ -81,6 +83,9 @@ std::vector<std::string> ColumnNames() {
     }
     for (const char* axis : {"x", "y", "z"}) {
         names.push_back(std::string("threshold_") + axis);
+    }
+    if (freeFalls) {
+        names.emplace_back("free_falls");
     }
     return names;
 }
@@ -99,14 +104,14 @@ std::string SampleIso(const MeasurementRecord& record, const DisplayState& state
     return FormatIsoLocalTime(start, elapsed * state.sampleInterval);
 }
 
-std::vector<Value> ErrorRow(const QString& file, const QString& error) {
-    std::vector<Value> row(ColumnNames().size());
+std::vector<Value> ErrorRow(const QString& file, const QString& error, bool freeFalls) {
+    std::vector<Value> row(ColumnNames(freeFalls).size());
     row[0] = Value::Text(PrintableUtf8(file));
     row[1] = Value::Text(PrintableUtf8(error));
     return row;
 }
 
-std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
+std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc, bool freeFalls) {
     const MeasurementRecord& record = doc.record();
     const DisplayState& state = doc.display();
     const MeasurementHeader& h = state.header;
@@ -155,6 +160,10 @@ std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
     for (const std::string& threshold : state.summary.threshold) {
         row.push_back(threshold == "NONE" ? Value{} : Value::Number(threshold));
     }
+    if (freeFalls) {
+        row.push_back(
+            Value::Number(FormatInt(static_cast<std::int64_t>(record.freeFallEvents.size()))));
+    }
     return row;
 }
 
@@ -190,8 +199,29 @@ void WriteJsonObject(JsonWriter& json, const std::vector<std::string>& names,
 
 // One row per file, printed as each is read; a file that cannot be read
 // gives a row with its error, and exit status 2 once all are printed.
-int RunMachineSummary(const QStringList& files, bool json) {
-    const std::vector<std::string> names = ColumnNames();
+// With `assess`, each row also gets the figures and verdict of that standard,
+// after the summary's own `columns`.
+void AppendAssessment(std::vector<Value>& row, std::size_t columns, const AssessOptions& o,
+                      const CQMDoc* doc) {
+    row.resize(columns);
+    const auto cells =
+        doc != nullptr ? AssessCells(AssessRecord(doc->record(), doc->display().sampleInterval, o))
+                       : EmptyAssessCells(o);
+    for (const AssessCell& c : cells) {
+        row.push_back(c.text.empty() ? Value{}
+                      : c.number     ? Value::Number(c.text)
+                                     : Value::Text(c.text));
+    }
+}
+
+int RunMachineSummary(const QStringList& files, bool json, bool freeFalls,
+                      const AssessOptions* assess) {
+    std::vector<std::string> names = ColumnNames(freeFalls);
+    const std::size_t ownColumns = names.size();
+    if (assess != nullptr) {
+        const auto columns = AssessColumns(*assess);
+        names.insert(names.end(), columns.begin(), columns.end());
+    }
     JsonWriter writer(CliStdoutSink());
     std::string out;
     if (json) {
@@ -208,11 +238,15 @@ int RunMachineSummary(const QStringList& files, bool json) {
         CQMDoc doc;
         QString error;
         std::vector<Value> row;
-        if (LoadForCli(file, doc, error)) {
-            row = SummaryRow(file, doc);
+        const bool loaded = LoadForCli(file, doc, error);
+        if (loaded) {
+            row = SummaryRow(file, doc, freeFalls);
         } else {
-            row = ErrorRow(file, error);
+            row = ErrorRow(file, error, freeFalls);
             failed = true;
+        }
+        if (assess != nullptr) {
+            AppendAssessment(row, ownColumns, *assess, loaded ? &doc : nullptr);
         }
         if (json) {
             WriteJsonObject(writer.Break(), names, row);
@@ -238,6 +272,25 @@ int RunMachineSummary(const QStringList& files, bool json) {
 
 int RunSummary(const CliArgs& parsed) {
     QString error;
+    std::optional<AssessOptions> assess;
+    if (parsed.values.count(QStringLiteral("--assess")) != 0) {
+        const auto standard =
+            StandardFromName(parsed.Value(QStringLiteral("--assess")).toStdString());
+        if (!standard) {
+            return UsageError("summary",
+                              QStringLiteral("--assess takes wbv, machine, structure or profile"));
+        }
+        assess.emplace();
+        if (!ParseAssessOptions(parsed, *standard, *assess, error)) {
+            return UsageError("summary", error);
+        }
+    } else {
+        for (const QString& option : AssessValueOptions()) {
+            if (parsed.values.count(option) != 0) {
+                return UsageError("summary", QStringLiteral("%1 needs --assess").arg(option));
+            }
+        }
+    }
     const QString format = parsed.Value(QStringLiteral("--format"), QStringLiteral("text"));
     if (format != QLatin1String("text") && format != QLatin1String("json") &&
         format != QLatin1String("csv")) {
@@ -252,7 +305,15 @@ int RunSummary(const CliArgs& parsed) {
             return UsageError("summary",
                               QStringLiteral("--frequency is for the text summary only"));
         }
-        return RunMachineSummary(parsed.positional, format == QLatin1String("json"));
+        return RunMachineSummary(parsed.positional, format == QLatin1String("json"),
+                                 parsed.Has(QStringLiteral("--free-falls")),
+                                 assess ? &*assess : nullptr);
+    }
+    if (assess) {
+        return UsageError("summary", QStringLiteral("--assess is for --format json or csv"));
+    }
+    if (parsed.Has(QStringLiteral("--free-falls"))) {
+        return UsageError("summary", QStringLiteral("--free-falls is for --format json or csv"));
     }
     if (parsed.positional.size() != 1) {
         return UsageError("summary",
@@ -284,17 +345,25 @@ QUIVER_CLI_DEFINE({
     .help = "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines, as the summary "
             "bar shows them.",
     .options =
-        {CliPositional("FILE...", "The document; several with --format json or csv."),
-         CliValue(
-             "--format", "text|json|csv",
-             "text (the default) as above. json (an array of objects) or csv (a header line, then "
-             "a row per file) print the summaries as numbers: file, error, start (ISO 8601), "
-             "interval_s, samples, unit (g), mode (normal or motion_detection), per channel x, y, "
-             "z, vector_sum the _max, _max_index, _max_time, _min, _min_index, _min_time and _avg, "
-             "then threshold_x, threshold_y, threshold_z (empty when none). A file that cannot be "
-             "read gives a row with its error, and the exit status 2."),
-         CliFlag("--frequency", "Switches a record of 256 samples per second to its "
-                                "frequency-domain graph first (text only).")},
+        std::vector<CliOption>{
+            CliPositional("FILE...", "The document; several with --format json or csv."),
+            CliValue(
+                "--format", "text|json|csv",
+                "text (the default) as above. json (an array of objects) or csv (a header line, "
+                "then a row per file) print the summaries as numbers: file, error, start (ISO "
+                "8601), interval_s, samples, unit (g), mode (normal or motion_detection), per "
+                "channel x, y, z, vector_sum the _max, _max_index, _max_time, _min, _min_index, "
+                "_min_time and _avg, then threshold_x, threshold_y, threshold_z (empty when "
+                "none). A file that cannot be read gives a row with its error, and the exit "
+                "status 2."),
+            CliFlag("--frequency", "Switches a record of 256 samples per second to its "
+                                   "frequency-domain graph first (text only)."),
+            CliFlag("--free-falls", "With json or csv: one more column, free_falls, the number "
+                                    "of free-fall events of each document."),
+            CliValue("--assess", "wbv|machine|structure|profile",
+                     "json or csv: adds that standard's figures and verdict to each row, as "
+                     "columns named STANDARD_KEY (the options below as for assess).")} +
+        AssessCliOptions(),
     .run = &RunSummary,
 });
 

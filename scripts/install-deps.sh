@@ -16,7 +16,7 @@ packages=(
     qt6-svg-dev scdoc bash-completion lintian appstream dpkg-dev
     locales tzdata faketime
     python3 python3-pytest python3-numpy python3-pandas python3-dask python3-distributed
-    python3-setuptools python3-wheel python3-venv
+    python3-setuptools python3-wheel python3-venv python3-build python3-psutil mypy
 )
 
 sudo=""

@@ -8,13 +8,16 @@
 Standard library only; numpy and pandas are used when asked for
 (`read(path, as_numpy=True)`, `Measurement.to_pandas()`). `summarize` gives
 the machine-readable summary of `quiverscope-cli summary --format csv`, and
-`python3 -m quiverfile.fleet` builds that table for many documents on Dask.
+`quiverfleet` (`python3 -m quiverfile.fleet`) builds that table for many
+documents on Dask.
 """
 
 from ._reader import HEADER_FIELDS, MAX_SAMPLES, FormatError, Measurement, parse, read
+from ._version import __version__
 from .summary import COLUMNS, summarize
 
 __all__ = [
+    "__version__",
     "COLUMNS",
     "FormatError",
     "HEADER_FIELDS",

@@ -3,25 +3,37 @@
 Layout, little-endian without padding: a text tag "Quiverscope Recorder", 21
 header bytes, the samples (four doubles in g each, and a 32-bit position in
 Motion Detection records), one real-time flag byte, the free-fall event texts,
-and optionally the full-resolution readings block. The checks are those of the
-program's own reader: every count is weighed against the bytes that are left
-before anything is allocated.
+then optionally the full-resolution readings block and the capture-times
+block. The checks are those of the program's own reader: every count is
+weighed against the bytes that are left before anything is allocated, and a
+file is read by sections, so a header that claims more than the file holds
+costs nothing.
 """
 
+from __future__ import annotations
+
+import datetime as _dt
 import math
 import os
 import struct
 import zlib
+from typing import IO, TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Tuple, Union
 
 from . import _times
 
-__all__ = ["FormatError", "Measurement", "read", "parse", "MAX_SAMPLES", "HEADER_FIELDS"]
+if TYPE_CHECKING:
+    import pandas
+
+__all__ = ["FormatError", "Measurement", "read", "read_open", "parse", "MAX_SAMPLES", "HEADER_FIELDS"]
 
 TAG = b"Quiverscope Recorder"
 MAX_SAMPLES = 16_777_216
 _SAMPLE_BYTES = 32
 _POSITION_BYTES = 4
 _SPECTRAL_INTERVAL = 1.0 / 256
+_CAPTURE_SAMPLES = 256
+# Captures whose starts were not recorded are taken as this far apart.
+_CAPTURE_GAP_MS = 2000
 
 # The header bytes 0 to 20 in file order: attribute, struct code.
 HEADER_FIELDS = (
@@ -47,6 +59,11 @@ assert _HEADER.size == 21
 _READINGS_MAGIC = b"QRDG"
 _READINGS_VERSION = 1
 _READINGS_HEAD = struct.Struct("<4sHI")
+_CAPTURES_MAGIC = b"QCAP"
+_CAPTURES_VERSION = 1
+_CAPTURES_HEAD = struct.Struct("<4sHI")
+
+Buffer = Union[bytes, bytearray, memoryview]
 
 
 class FormatError(ValueError):
@@ -58,7 +75,10 @@ class FormatError(ValueError):
     "too_large" (more samples than MAX_SAMPLES). `path` is the file, or None.
     """
 
-    def __init__(self, kind, path=None, detail=""):
+    kind: str
+    path: Optional[str]
+
+    def __init__(self, kind: str, path: Optional[str] = None, detail: str = "") -> None:
         self.kind = kind
         self.path = path
         name = f"The file {os.path.abspath(path)}" if path is not None else "The document"
@@ -79,35 +99,96 @@ class _Invalid(Exception):
     pass
 
 
-def _read_length(data, pos, allow_wide=True):
+class _Source:
+    """The bytes of a document, asked for by sections: the whole buffer of
+    parse(), or the open file of read(), of which only what is asked for is
+    read."""
+
+    def __init__(self, data: Optional[Buffer] = None, file: Optional[IO[bytes]] = None) -> None:
+        self.file = file
+        if data is not None:
+            self.data: Optional[memoryview] = memoryview(data).cast("B")
+            self.size = len(self.data)
+        else:
+            assert file is not None
+            self.data = None
+            self.size = os.fstat(file.fileno()).st_size
+        # The file's first bytes, which hold the tag and the header.
+        self._head = b""
+
+    def get(self, pos: int, size: int) -> Buffer:
+        """`size` bytes at `pos`, or fewer where the document ends."""
+        size = max(0, min(size, self.size - pos))
+        if self.data is not None:
+            return self.data[pos : pos + size]
+        if pos + size <= len(self._head):
+            return self._head[pos : pos + size]
+        assert self.file is not None
+        self.file.seek(pos)
+        got = self.file.read(size)
+        if len(got) < size:
+            raise _Truncated  # the file shrank while it was read
+        if pos == 0 and size <= 4096:
+            self._head = got
+        return got
+
+    def byte(self, pos: int) -> int:
+        got = self.get(pos, 1)
+        if not got:
+            raise _Truncated
+        return got[0]
+
+    def array(self, pos: int, dtype: Any, count: int) -> Any:
+        """A numpy array of `count` items of `dtype` at `pos` (a copy)."""
+        import numpy as np
+
+        out = np.empty(count, dtype=dtype)
+        if count == 0:
+            return out
+        if self.data is not None:
+            out[...] = np.frombuffer(self.data, dtype=dtype, count=count, offset=pos)
+            return out
+        assert self.file is not None
+        self.file.seek(pos)
+        view = out.reshape(-1).view(np.uint8).data
+        got = 0
+        while got < len(view):
+            k = self.file.readinto(view[got:])  # type: ignore[attr-defined]
+            if not k:
+                raise _Truncated
+            got += k
+        return out
+
+
+def _read_length(src: _Source, pos: int, allow_wide: bool = True) -> Tuple[int, bool, int]:
     """A text's length prefix at `pos`: one byte below 255; else 0xFF and a
     16-bit word; a word of 0xFFFF is followed by a 32-bit length; a word of
     0xFFFE marks 16-bit text and is followed by a normal prefix (only once).
     Returns (length, wide, position after the prefix)."""
-    if pos + 1 > len(data):
-        raise _Truncated
-    first = data[pos]
+    first = src.byte(pos)
     pos += 1
     if first < 0xFF:
         return first, False, pos
-    if pos + 2 > len(data):
+    raw = src.get(pos, 2)
+    if len(raw) < 2:
         raise _Truncated
-    (word,) = struct.unpack_from("<H", data, pos)
+    (word,) = struct.unpack("<H", raw)
     pos += 2
     if word == 0xFFFE:
         if not allow_wide:
             raise _Invalid
-        length, _, pos = _read_length(data, pos, False)
+        length, _, pos = _read_length(src, pos, False)
         return length, True, pos
     if word < 0xFFFF:
         return word, False, pos
-    if pos + 4 > len(data):
+    raw = src.get(pos, 4)
+    if len(raw) < 4:
         raise _Truncated
-    (length,) = struct.unpack_from("<I", data, pos)
+    (length,) = struct.unpack("<I", raw)
     return length, False, pos + 4
 
 
-def _wide_to_single_bytes(raw):
+def _wide_to_single_bytes(raw: Buffer) -> bytes:
     """16-bit text as the program keeps it: one byte per unit, '?' for a unit
     beyond Latin-1; a leading byte-order mark is dropped (a swapped one swaps
     the units after it)."""
@@ -119,24 +200,24 @@ def _wide_to_single_bytes(raw):
     return bytes(u if u < 0x100 else 0x3F for u in units)
 
 
-def _read_text(data, pos):
-    length, wide, pos = _read_length(data, pos)
+def _read_text(src: _Source, pos: int) -> Tuple[str, int]:
+    length, wide, pos = _read_length(src, pos)
     size = length * 2 if wide else length
-    if size > len(data) - pos:
+    if size > src.size - pos:
         raise _Truncated
-    raw = bytes(data[pos : pos + size])
+    raw = bytes(src.get(pos, size))
     if wide:
         raw = _wide_to_single_bytes(raw)
     # The texts are single bytes; each byte stands for the character of that code.
     return raw.decode("latin-1"), pos + size
 
 
-def _read_tag(data, pos):
-    length, wide, pos = _read_length(data, pos)
+def _read_tag(src: _Source) -> int:
+    length, wide, pos = _read_length(src, 0)
     if length != len(TAG):
         raise _Invalid
     width = 2 if wide else 1
-    present = bytes(data[pos : pos + len(TAG) * width])
+    present = bytes(src.get(pos, len(TAG) * width))
     # A foreign file is told apart from one of ours that ends early by whether
     # the bytes that are there agree with the tag.
     for i in range(len(present) // width):
@@ -148,39 +229,39 @@ def _read_tag(data, pos):
     return pos + len(TAG) * width
 
 
-def mg_to_g(mg):
+def mg_to_g(mg: float) -> float:
     """A reading in milli-g as the program stores it: whole hundredths of a g,
     truncated toward zero (never -0.0)."""
     return math.trunc(mg / 10.0) / 100.0 + 0.0
 
 
-def _readings(data, pos, samples, n, as_numpy):
+def _readings_end(src: _Source, pos: int, n: int) -> Optional[int]:
+    """Where the readings block at `pos` ends when one is there whole."""
+    end = pos + _READINGS_HEAD.size + 6 * n + 4
+    if n == 0 or end > src.size or bytes(src.get(pos, 4)) != _READINGS_MAGIC:
+        return None
+    return end
+
+
+def _readings(src: _Source, pos: int, samples: Any, n: int, as_numpy: bool) -> Any:
     """The full-resolution readings block at `pos`, or None when there is none
     or it cannot be used: incomplete, another version, a count other than the
     sample count, a wrong CRC-32, or a reading that does not give its sample."""
-    end = pos + _READINGS_HEAD.size + 6 * n + 4
-    if n == 0 or end > len(data) or bytes(data[pos : pos + 4]) != _READINGS_MAGIC:
+    end = _readings_end(src, pos, n)
+    if end is None:
         return None
-    _, version, count = _READINGS_HEAD.unpack_from(data, pos)
+    _, version, count = _READINGS_HEAD.unpack(src.get(pos, _READINGS_HEAD.size))
     if version != _READINGS_VERSION or count != n:
         return None
-    (crc,) = struct.unpack_from("<I", data, end - 4)
-    if zlib.crc32(data[pos : end - 4]) != crc:
+    block = memoryview(src.get(pos, end - pos))
+    (crc,) = struct.unpack_from("<I", block, len(block) - 4)
+    if zlib.crc32(block[:-4]) != crc:
         return None
-    first = pos + _READINGS_HEAD.size
+    first = _READINGS_HEAD.size
     if as_numpy:
-        import numpy as np
-
-        quarters = np.frombuffer(data, dtype="<i2", count=3 * n, offset=first).reshape(n, 3)
-        if quarters.min() < -4096 or quarters.max() > 4095:
-            return None
-        mg = quarters.astype(np.int16) * np.int16(4)
-        axes = mg.astype(np.float64)
-        total = np.sqrt(axes[:, 0] ** 2 + axes[:, 1] ** 2 + axes[:, 2] ** 2)
-        converted = np.trunc(np.column_stack((axes, total)) / 10.0) / 100.0
-        return mg if np.array_equal(converted, samples) else None
+        return _readings_numpy(block, first, samples, n)
     readings = []
-    for (qx, qy, qz), sample in zip(struct.iter_unpack("<3h", data[first : end - 4]), samples):
+    for (qx, qy, qz), sample in zip(struct.iter_unpack("<3h", block[first:-4]), samples):
         if not all(-4096 <= q <= 4095 for q in (qx, qy, qz)):
             return None
         x, y, z = 4 * qx, 4 * qy, 4 * qz
@@ -189,6 +270,58 @@ def _readings(data, pos, samples, n, as_numpy):
             return None
         readings.append((x, y, z))
     return readings
+
+
+# Rows of readings checked at a time: the arrays of one piece stay in the cache.
+_CHECK_ROWS = 32768
+
+
+def _readings_numpy(block: Buffer, first: int, samples: Any, n: int) -> Any:
+    import numpy as np
+
+    quarters = np.frombuffer(block, dtype="<i2", count=3 * n, offset=first).reshape(n, 3)
+    if int(quarters.min()) < -4096 or int(quarters.max()) > 4095:
+        return None
+    mg = quarters * np.int16(4)
+    rows = min(n, _CHECK_ROWS)
+    # Each piece's samples as the readings give them: trunc(mg / 10) / 100 of
+    # the axes and of the vector sum (the sums of squares are whole numbers
+    # below 2**53, exact in any order).
+    expected = np.empty((rows, 4))
+    squares = np.empty((rows, 3))
+    sums = np.empty(rows)
+    ones = np.ones(3)
+    for a in range(0, n, rows):
+        k = min(n, a + rows) - a
+        e = expected[:k]
+        e[:, :3] = mg[a : a + k]
+        np.square(e[:, :3], out=squares[:k])
+        np.matmul(squares[:k], ones, out=sums[:k])
+        np.sqrt(sums[:k], out=e[:, 3])
+        e /= 10.0
+        np.trunc(e, out=e)
+        e /= 100.0
+        if not np.array_equal(e, samples[a : a + k]):
+            return None
+    return mg
+
+
+def _capture_starts(src: _Source, pos: int, n: int) -> Optional[List[int]]:
+    """The capture-times block at `pos` (UTC milliseconds of each 256-sample
+    capture), or None when there is none or it cannot be used: another
+    version, a count that is not the captures of the samples, a wrong CRC-32."""
+    captures, rest = divmod(n, _CAPTURE_SAMPLES)
+    end = pos + _CAPTURES_HEAD.size + 8 * captures + 4
+    if rest or captures == 0 or end > src.size:
+        return None
+    block = memoryview(src.get(pos, end - pos))
+    magic, version, count = _CAPTURES_HEAD.unpack_from(block, 0)
+    if magic != _CAPTURES_MAGIC or version != _CAPTURES_VERSION or count != captures:
+        return None
+    (crc,) = struct.unpack_from("<I", block, len(block) - 4)
+    if zlib.crc32(block[:-4]) != crc:
+        return None
+    return list(struct.unpack_from(f"<{captures}q", block, _CAPTURES_HEAD.size))
 
 
 class Measurement:
@@ -208,10 +341,52 @@ class Measurement:
     - `start_timestamp`: the start instant in seconds since the epoch (local
       start fields through mktime), `start` the same as a timezone-aware
       datetime; None when the calendar cannot represent the fields;
-    - `interval_s`: the time between samples in seconds.
+    - `interval_s`: the time between samples in seconds;
+    - `capture_starts`: for a record of 256-sample captures (rate code 0),
+      the start of each capture in UTC milliseconds since the epoch, one per
+      256 samples (the last capture may be incomplete); as recorded when the
+      document holds them (`capture_starts_recorded`), else 2 s apart from
+      the start. Empty for other records, or without a start.
     """
 
-    def __init__(self, header, is_real_time, samples, positions, events, readings, path=None):
+    path: Optional[str]
+    sample_count: int
+    free_fall_count: int
+    rate_code: int
+    record_flags: int
+    threshold_x: int
+    threshold_y: int
+    threshold_z: int
+    start_year: int
+    start_month: int
+    start_day: int
+    start_hour: int
+    start_minute: int
+    start_second: int
+    led_cycle: int
+    start_mode: int
+    is_real_time: int
+    samples: Any
+    positions: Any
+    events: List[str]
+    readings: Any
+    start_timestamp: Optional[int]
+    start: Optional[_dt.datetime]
+    interval_s: float
+    capture_starts: List[int]
+    capture_starts_recorded: bool
+
+    def __init__(
+        self,
+        header: Sequence[int],
+        is_real_time: int,
+        samples: Any,
+        positions: Any,
+        events: List[str],
+        readings: Any,
+        path: Optional[str] = None,
+        capture_starts: Optional[List[int]] = None,
+    ) -> None:
         self.path = path
         for (name, _), value in zip(HEADER_FIELDS, header):
             setattr(self, name, value)
@@ -230,18 +405,28 @@ class Measurement:
         )
         self.start = _times.local_datetime(self.start_timestamp)
         self.interval_s = self._interval()
+        self.capture_starts_recorded = capture_starts is not None and self.is_spectral
+        if self.capture_starts_recorded:
+            assert capture_starts is not None
+            self.capture_starts = capture_starts
+        elif self.is_spectral and self.start_timestamp is not None:
+            captures = -(-len(samples) // _CAPTURE_SAMPLES)
+            first = self.start_timestamp * 1000
+            self.capture_starts = [first + _CAPTURE_GAP_MS * k for k in range(captures)]
+        else:
+            self.capture_starts = []
 
     @property
-    def is_motion_detection(self):
+    def is_motion_detection(self) -> bool:
         """Header flag bit 0: samples carry positions."""
         return bool(self.record_flags & 1)
 
     @property
-    def is_spectral(self):
+    def is_spectral(self) -> bool:
         """A capture at 256 samples per second for the spectrum (rate code 0)."""
         return self.rate_code == 0
 
-    def _interval(self):
+    def _interval(self) -> float:
         rate = self.rate_code
         if self.is_spectral:
             return _SPECTRAL_INTERVAL
@@ -253,126 +438,193 @@ class Measurement:
             return count / 1000.0
         return float(count) * (1.0, 60.0, 3600.0)[unit - 1]
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self.samples)
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return (
             f"<Measurement {len(self)} samples every {self.interval_s} s"
             f" from {self.start.isoformat() if self.start else '?'}>"
         )
 
-    def elapsed(self, i):
-        """Seconds from the start to sample i: its position in Motion Detection
-        records, else its index, times the interval."""
+    def elapsed(self, i: int) -> float:
+        """Seconds from the start to sample i as the time graph counts them:
+        its position in Motion Detection records, else its index, times the
+        interval."""
         step = self.positions[i] if self.is_motion_detection else i
         return float(step) * self.interval_s
 
-    def sample_time(self, i):
-        """The time of sample i as a timezone-aware datetime (milliseconds)."""
+    def sample_time(self, i: int) -> Optional[_dt.datetime]:
+        """The time of sample i on the time graph as a timezone-aware datetime
+        (milliseconds)."""
         return _times.local_datetime(self.start_timestamp, self.elapsed(i))
 
-    def sample_time_text(self, i):
-        """The time of sample i in ISO 8601, as quiverscope-cli writes it."""
+    def sample_time_text(self, i: int) -> str:
+        """The time of sample i in ISO 8601, as quiverscope-cli's summary
+        writes it."""
         return _times.iso_local_time(self.start_timestamp, self.elapsed(i))
 
-    def to_pandas(self, tz=None):
+    def to_pandas(self, tz: Any = None) -> "pandas.DataFrame":
         """A pandas DataFrame of the samples indexed by their time ("time",
-        timezone-aware, the millisecond instants sample_time gives, shown in
-        the local zone (TZ), or in `tz`, a zone name such as "UTC"):
-        columns x, y, z, vector_sum (g) and elapsed_s, then position in
-        Motion Detection records and x_mg, y_mg, z_mg with readings."""
+        timezone-aware, at nanosecond resolution), shown in the program's zone
+        (the zone TZ names, or with TZ unset the system's) or in `tz` (a zone
+        name such as "UTC", or a tzinfo).
+
+        Columns: x, y, z, vector_sum (g) and elapsed_s (s), then position in
+        Motion Detection records, x_mg, y_mg, z_mg (mg) with readings. Records
+        of 256-sample captures have a capture column (0-based, after the
+        axes): a sample's time is its capture's start plus i/256 s within the
+        capture, and elapsed_s counts from the first capture's start. A time
+        the calendar or pandas cannot hold is NaT. `df.attrs["units"]` names
+        the unit of each column."""
         import numpy as np
         import pandas as pd
 
         samples = np.asarray(self.samples, dtype=np.float64).reshape(-1, 4)
         n = len(samples)
-        steps = np.asarray(self.positions if self.is_motion_detection else np.arange(n))
-        elapsed = steps.astype(np.float64) * self.interval_s
-        columns = {
+        columns: Dict[str, Any] = {
             "x": samples[:, 0],
             "y": samples[:, 1],
             "z": samples[:, 2],
             "vector_sum": samples[:, 3],
-            "elapsed_s": elapsed,
         }
+        units = {"x": "g", "y": "g", "z": "g", "vector_sum": "g", "elapsed_s": "s"}
+        # The instants as int64 nanoseconds after `origin_ms` (UTC), exact
+        # for every interval the records have.
+        if self.is_spectral:
+            within = np.arange(n, dtype=np.int64) % _CAPTURE_SAMPLES * 3_906_250
+            capture = np.arange(n, dtype=np.int64) // _CAPTURE_SAMPLES
+            starts = np.asarray(self.capture_starts, dtype=np.int64)
+            if len(starts) * _CAPTURE_SAMPLES >= n and n:
+                offsets = (starts - starts[0])[capture] * 1_000_000 + within
+                origin_ms: Optional[int] = int(starts[0])
+            else:
+                offsets = capture * _CAPTURE_GAP_MS * 1_000_000 + within
+                origin_ms = None
+            columns["capture"] = capture.astype(np.int32)
+            elapsed = offsets / 1e9
+            units["capture"] = ""
+        else:
+            steps = np.asarray(self.positions if self.is_motion_detection else np.arange(n))
+            steps = steps.astype(np.int64)
+            interval_ns = round(self.interval_s * 1e9)
+            elapsed = steps.astype(np.float64) * self.interval_s
+            with np.errstate(over="ignore"):
+                offsets = steps * interval_ns
+            # Beyond about 292 years the nanoseconds do not fit: NaT there.
+            offsets = np.where(np.abs(elapsed) < 9.2e9, offsets, np.iinfo(np.int64).min)
+            origin_ms = None if self.start_timestamp is None else self.start_timestamp * 1000
+        columns["elapsed_s"] = elapsed
         if self.is_motion_detection:
-            columns["position"] = steps.astype(np.int32)
+            columns["position"] = np.asarray(self.positions).astype(np.int32)
+            units["position"] = ""
         if self.readings is not None:
             mg = np.asarray(self.readings, dtype=np.int16).reshape(-1, 3)
             columns.update(x_mg=mg[:, 0], y_mg=mg[:, 1], z_mg=mg[:, 2])
-        if self.start_timestamp is None or n == 0:
-            index = pd.DatetimeIndex([pd.NaT] * n, tz="UTC", name="time")
+            units.update(x_mg="mg", y_mg="mg", z_mg="mg")
+        index = _time_index(origin_ms, offsets, n)
+        frame = pd.DataFrame(columns, index=index.tz_convert(_times.zone(tz)), copy=False)
+        frame.attrs["units"] = {name: units[name] for name in frame.columns}
+        return frame
+
+
+def _time_index(origin_ms: Optional[int], offsets: Any, n: int) -> Any:
+    """The UTC DatetimeIndex of `origin_ms` plus `offsets` nanoseconds, NaT
+    where that is outside what pandas holds."""
+    import numpy as np
+    import pandas as pd
+
+    nat = np.iinfo(np.int64).min
+    if origin_ms is None or n == 0:
+        values = np.full(n, nat, dtype=np.int64)
+    else:
+        origin = origin_ms * 1_000_000
+        low, high = pd.Timestamp.min.value, pd.Timestamp.max.value
+        if not low <= origin <= high:
+            values = np.full(n, nat, dtype=np.int64)
         else:
-            whole = np.trunc(elapsed)
-            ms = np.trunc(elapsed * 1000 - whole * 1000).astype(np.int64)
-            instants = (self.start_timestamp + whole.astype(np.int64)) * 1000 + ms
-            index = pd.DatetimeIndex(pd.to_datetime(instants, unit="ms", utc=True), name="time")
-        if tz is None:
-            import dateutil.tz  # a dependency of pandas
-
-            tz = dateutil.tz.tzlocal()
-        index = index.tz_convert(tz)
-        return pd.DataFrame(columns, index=index)
+            valid = offsets != nat
+            # Compare before adding, so nothing wraps around.
+            valid &= offsets <= high - origin
+            valid &= offsets >= low - origin
+            values = np.where(valid, offsets + np.where(valid, origin, 0), nat)
+    stamps = values.view("datetime64[ns]")
+    return pd.DatetimeIndex(stamps, name="time").tz_localize("UTC")
 
 
-def parse(data, as_numpy=False, path=None):
-    """A Measurement from the bytes of a document; FormatError when they are
-    not one. `path` only names the file in the error."""
-    data = memoryview(data).cast("B")
-    if len(data) == 0:
+def _parse(src: _Source, as_numpy: bool, path: Optional[str]) -> Measurement:
+    if src.size == 0:
         raise FormatError("empty", path)
     try:
-        pos = _read_tag(data, 0)
-        if pos + _HEADER.size > len(data):
+        pos = _read_tag(src)
+        raw = src.get(pos, _HEADER.size)
+        if len(raw) < _HEADER.size:
             raise _Truncated
-        header = _HEADER.unpack_from(data, pos)
+        header = _HEADER.unpack(raw)
         pos += _HEADER.size
         n, f, flags = header[0], header[1], header[3]
         motion = bool(flags & 1)
         stride = _SAMPLE_BYTES + (_POSITION_BYTES if motion else 0)
         # The samples, the flag byte and at least one byte per text must fit
-        # before anything is allocated.
-        if n * stride + 1 + f > len(data) - pos:
+        # before anything is allocated or read.
+        if n * stride + 1 + f > src.size - pos:
             raise _Truncated
         if n > MAX_SAMPLES:
             raise FormatError("too_large", path, f" ({n})")
-        block = data[pos : pos + n * stride]
+        samples, positions = _decode_samples(src, pos, n, motion, as_numpy)
         pos += n * stride
-        samples, positions = _decode_samples(block, n, motion, as_numpy)
-        is_real_time = data[pos]
+        is_real_time = src.byte(pos)
         pos += 1
         events = []
         for _ in range(f):
-            text, pos = _read_text(data, pos)
+            text, pos = _read_text(src, pos)
             events.append(text)
     except _Truncated:
         raise FormatError("truncated", path) from None
     except _Invalid:
         raise FormatError("invalid", path) from None
-    readings = _readings(data, pos, samples, n, as_numpy)
-    return Measurement(header, is_real_time, samples, positions, events, readings, path)
+    readings = _readings(src, pos, samples, n, as_numpy)
+    captures = None
+    if header[2] == 0:
+        # After the readings block when there is one, else after the texts.
+        after = _readings_end(src, pos, n)
+        captures = _capture_starts(src, pos if after is None else after, n)
+    return Measurement(header, is_real_time, samples, positions, events, readings, path, captures)
 
 
-def _decode_samples(block, n, motion, as_numpy):
+def parse(data: Buffer, as_numpy: bool = False, path: Optional[str] = None) -> Measurement:
+    """A Measurement from the bytes of a document; FormatError when they are
+    not one. `path` only names the file in the error."""
+    return _parse(_Source(data=data), as_numpy, path)
+
+
+def _decode_samples(src: _Source, pos: int, n: int, motion: bool, as_numpy: bool) -> Tuple[Any, Any]:
     if as_numpy:
         import numpy as np
 
         if motion:
-            rows = np.frombuffer(block, dtype=np.dtype([("s", "<f8", (4,)), ("p", "<i4")]), count=n)
-            return rows["s"].astype(np.float64), rows["p"].astype(np.int32)
-        samples = np.frombuffer(block, dtype="<f8", count=4 * n).reshape(n, 4).astype(np.float64)
-        return samples, np.zeros(0, dtype=np.int32)
+            rows = src.array(pos, np.dtype([("s", "<f8", (4,)), ("p", "<i4")]), n)
+            return np.ascontiguousarray(rows["s"]), np.ascontiguousarray(rows["p"])
+        samples = src.array(pos, np.dtype(("<f8", (4,))), n)
+        return samples.reshape(n, 4), np.zeros(0, dtype=np.int32)
+    block = src.get(pos, n * (_SAMPLE_BYTES + (_POSITION_BYTES if motion else 0)))
     if motion:
         rows = list(struct.iter_unpack("<4di", block))
         return [r[:4] for r in rows], [r[4] for r in rows]
     return list(struct.iter_unpack("<4d", block)), []
 
 
-def read(path, as_numpy=False):
+def read(path: Union[str, "os.PathLike[str]"], as_numpy: bool = False) -> Measurement:
     """Reads the measurement document at `path`. FormatError when it is not
     one; OSError when it cannot be opened or read. With as_numpy=True the
-    samples, positions and readings are numpy arrays."""
-    with open(path, "rb") as f:
-        data = f.read()
-    return parse(data, as_numpy=as_numpy, path=path)
+    samples, positions and readings are numpy arrays (read straight into
+    them, section by section); the default gives lists and needs only the
+    standard library."""
+    name = os.fspath(path)
+    with open(name, "rb") as f:
+        return read_open(f, name, as_numpy)
+
+
+def read_open(file: IO[bytes], path: Optional[str] = None, as_numpy: bool = False) -> Measurement:
+    """read() of a file open for reading in binary; `path` names it in errors."""
+    return _parse(_Source(file=file), as_numpy, path)

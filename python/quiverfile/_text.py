@@ -1,11 +1,17 @@
 """Texts for CSV and JSON output, the same as quiverscope-cli writes them."""
 
+from __future__ import annotations
+
 import math
+import re
+from typing import Iterable, Optional, Tuple, Union
 
 __all__ = ["format_number", "csv_field", "csv_line"]
 
+_SPECIAL = re.compile('[,"\r\n]')
 
-def _shortest_digits(value):
+
+def _shortest_digits(value: float) -> Tuple[str, int]:
     """The shortest digits that read back as `value` (> 0) and the place of the
     decimal point: value == 0.DIGITS x 10**point."""
     text = repr(value)  # the shortest round-trip form, e.g. "1.5e-07" or "123.25"
@@ -18,7 +24,7 @@ def _shortest_digits(value):
     return stripped.rstrip("0"), point
 
 
-def format_number(value):
+def format_number(value: Optional[Union[int, float]]) -> str:
     """An int as its digits; a float in its shortest round-trip form laid out as
     JavaScript prints numbers ("0.05", "1", "1e-7", "2.5e+21", "-0"); "" for
     None, NaN and the infinities."""
@@ -45,14 +51,14 @@ def format_number(value):
     return f"{sign}{mantissa}e{'+' if exponent >= 0 else '-'}{abs(exponent)}"
 
 
-def csv_field(text):
+def csv_field(text: str) -> str:
     """One CSV field (RFC 4180): quoted, quotes doubled, when it holds a comma,
     a quote, CR or LF."""
-    if any(c in text for c in ',"\r\n'):
+    if _SPECIAL.search(text):
         return '"' + text.replace('"', '""') + '"'
     return text
 
 
-def csv_line(fields):
+def csv_line(fields: Iterable[str]) -> str:
     """One CSV line of texts, ending in LF."""
     return ",".join(csv_field(f) for f in fields) + "\n"

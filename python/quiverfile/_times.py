@@ -8,17 +8,30 @@ ISO 8601 with milliseconds and the offset from UTC that holds at that instant,
 each truncated toward zero, as the program's time labels take them.
 """
 
+from __future__ import annotations
+
 import datetime as _dt
 import math
+import os
 import time
+from typing import Any, Optional, Tuple
 
-__all__ = ["local_start", "split_elapsed", "iso_local_time", "local_datetime"]
+__all__ = [
+    "local_start",
+    "split_elapsed",
+    "iso_local_time",
+    "local_datetime",
+    "zone_name",
+    "zone",
+]
 
 # Elapsed times past this cannot be a calendar time (about 31 million years).
 _MAX_ELAPSED = 1e15
 
 
-def local_start(year, month, day, hour, minute, second):
+def local_start(
+    year: int, month: int, day: int, hour: int, minute: int, second: int
+) -> Optional[int]:
     """The instant (whole seconds since the epoch) of the local start fields,
     or None when the calendar cannot represent them."""
     try:
@@ -31,7 +44,7 @@ def local_start(year, month, day, hour, minute, second):
     return int(t)
 
 
-def split_elapsed(elapsed):
+def split_elapsed(elapsed: float) -> Optional[Tuple[int, int]]:
     """(whole seconds, milliseconds 0..999) of an elapsed time, or None."""
     if not math.isfinite(elapsed) or abs(elapsed) > _MAX_ELAPSED:
         return None
@@ -42,7 +55,9 @@ def split_elapsed(elapsed):
     return whole + carry, ms
 
 
-def _local_fields(start, elapsed):
+def _local_fields(
+    start: Optional[int], elapsed: float
+) -> Optional[Tuple[time.struct_time, int]]:
     split = split_elapsed(elapsed)
     if start is None or split is None:
         return None
@@ -56,7 +71,7 @@ def _local_fields(start, elapsed):
     return fields, ms
 
 
-def iso_local_time(start, elapsed=0.0):
+def iso_local_time(start: Optional[int], elapsed: float = 0.0) -> str:
     """The ISO 8601 text of the instant `elapsed` seconds after `start`; "" when
     there is none (no start, an elapsed time beyond the calendar, a local year
     outside 0 to 9999)."""
@@ -76,7 +91,7 @@ def iso_local_time(start, elapsed=0.0):
     )
 
 
-def local_datetime(start, elapsed=0.0):
+def local_datetime(start: Optional[int], elapsed: float = 0.0) -> Optional[_dt.datetime]:
     """The same instant as a timezone-aware datetime at millisecond resolution,
     with the fixed offset from UTC that holds then; None when there is none or
     datetime cannot hold it (year 0)."""
@@ -91,3 +106,63 @@ def local_datetime(start, elapsed=0.0):
         )
     except ValueError:
         return None
+
+
+_LOCALTIME = "/etc/localtime"
+
+
+def zone_name() -> Optional[str]:
+    """The name of the zone the program's times are in: the zone TZ names
+    (without a leading ':'), or, with TZ unset, the system's zone as named
+    where /etc/localtime links to (".../zoneinfo/Europe/Berlin"); None when
+    the system's zone has no name."""
+    given = os.environ.get("TZ")
+    if given is not None:
+        return given[1:] if given.startswith(":") else given
+    try:
+        target = os.path.realpath(_LOCALTIME) if os.path.islink(_LOCALTIME) else ""
+    except OSError:
+        target = ""
+    _, found, name = target.rpartition("/zoneinfo/")
+    if found and name:
+        return name
+    return None if os.path.exists(_LOCALTIME) else "UTC"
+
+
+def _named_zone(name: str) -> _dt.tzinfo:
+    import zoneinfo
+
+    if name == "":
+        return _dt.timezone.utc  # as the C library takes an empty TZ
+    try:
+        if os.path.isabs(name):
+            with open(name, "rb") as f:
+                return zoneinfo.ZoneInfo.from_file(f, key=name)
+        return zoneinfo.ZoneInfo(name)
+    except (OSError, ValueError, zoneinfo.ZoneInfoNotFoundError):
+        pass
+    # A POSIX rule such as "CET-1CEST,M3.5.0,M10.5.0/3" (dateutil comes with
+    # pandas, the only user of these zones).
+    try:
+        import dateutil.tz
+
+        rule: Any = dateutil.tz.tzstr(name)
+        return rule  # type: ignore[no-any-return]
+    except (ImportError, ValueError):
+        return _dt.timezone.utc  # a zone the C library cannot read is UTC too
+
+
+def zone(tz: Any = None) -> _dt.tzinfo:
+    """The tzinfo of `tz` (a name, or a tzinfo as it is), or, when None, of
+    the program's zone (see zone_name)."""
+    if isinstance(tz, _dt.tzinfo):
+        return tz
+    if tz is not None:
+        return _named_zone(str(tz))
+    name = zone_name()
+    if name is not None:
+        return _named_zone(name)
+    import zoneinfo
+
+    with open(_LOCALTIME, "rb") as f:
+        return zoneinfo.ZoneInfo.from_file(f, key="localtime")

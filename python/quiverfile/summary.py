@@ -20,21 +20,25 @@ _min_time, _avg; then threshold_x, threshold_y, threshold_z.
 - times: ISO 8601 local times with milliseconds and UTC offset (see _times).
 """
 
+from __future__ import annotations
+
 import functools
 import math
 import os
 import stat
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 from . import _times
-from ._reader import FormatError, parse
+from ._reader import FormatError, Measurement, read_open
 from ._text import format_number
+
+Value = Union[str, int, float, None]
+Extremes = Tuple[Optional[float], Optional[int], Optional[float], Optional[int], float]
 
 __all__ = ["COLUMNS", "summarize", "summary_texts", "error_texts", "summarize_file"]
 
-
-
 @functools.lru_cache(maxsize=None)
-def _have_numpy():
+def _have_numpy() -> bool:
     """Summaries are much faster over numpy arrays; numpy is used when installed."""
     try:
         import numpy  # noqa: F401
@@ -53,7 +57,7 @@ COLUMNS = (
 _EXTREME_START = 20000.0
 
 
-def _extremes_list(column):
+def _extremes_list(column: Sequence[float]) -> Extremes:
     """(max, max index, min, min index, sum) of one channel; an index is None
     when no value replaced the start of the running extreme."""
     best_max = best_min = None
@@ -77,14 +81,14 @@ def _extremes_list(column):
     )
 
 
-def _extremes_numpy(column, scratch):
+def _extremes_numpy(column: Any, scratch: Any) -> Extremes:
     import numpy as np
 
     n = len(column)
     if n == 0:
         return None, None, None, None, 0.0
 
-    def last(value):
+    def last(value: Any) -> int:
         return n - 1 - int(np.argmax(column[::-1] == value))
 
     # The plain maximum is the running one unless a NaN hides it (NaN never
@@ -97,8 +101,10 @@ def _extremes_numpy(column, scratch):
     best_max = last(top) if top >= -_EXTREME_START else None
     best_min = last(bottom) if bottom <= _EXTREME_START else None
     # add.accumulate adds in order; the program's sum starts from +0.0, which
-    # only matters when every value is -0.0.
-    total = float(np.add.accumulate(column, out=scratch[:n])[-1]) + 0.0
+    # only matters when every value is -0.0. A sum beyond the doubles is an
+    # infinity (inf - inf a NaN), which gives no average, as in the program.
+    with np.errstate(over="ignore", invalid="ignore"):
+        total = float(np.add.accumulate(column, out=scratch[:n])[-1]) + 0.0
     return (
         None if best_max is None else float(column[best_max]),
         best_max,
@@ -108,16 +114,16 @@ def _extremes_numpy(column, scratch):
     )
 
 
-def _shown_count(m):
+def _shown_count(m: Measurement) -> int:
     n = m.sample_count // 2 if m.is_spectral else m.sample_count
     return min(n, len(m.samples))
 
 
-def _is_motion_mode(m):
+def _is_motion_mode(m: Measurement) -> bool:
     return not m.is_real_time and not m.is_spectral and m.is_motion_detection
 
 
-def summarize(m, file=""):
+def summarize(m: Measurement, file: str = "") -> Dict[str, Value]:
     """The summary of Measurement `m` as a dict in COLUMNS order: texts, ints,
     floats, or None where the value is empty."""
     row = dict.fromkeys(COLUMNS)
@@ -152,12 +158,12 @@ def summarize(m, file=""):
             row[name + "_avg"] = total / n
     if motion:
         for axis in "xyz":
-            value = getattr(m, "threshold_" + axis)
-            row["threshold_" + axis] = value if 1 <= value <= 18 else None
+            threshold: int = getattr(m, "threshold_" + axis)
+            row["threshold_" + axis] = threshold if 1 <= threshold <= 18 else None
     return row
 
 
-def _text(value):
+def _text(value: Value) -> str:
     if isinstance(value, str):
         return value
     if isinstance(value, float) and not math.isfinite(value):
@@ -165,27 +171,27 @@ def _text(value):
     return format_number(value)
 
 
-def summary_texts(m, file=""):
+def summary_texts(m: Measurement, file: str = "") -> List[str]:
     """The CSV texts of summarize(m, file), in COLUMNS order."""
     return [_text(v) for v in summarize(m, file).values()]
 
 
-def error_texts(file, message, width=len(COLUMNS)):
+def error_texts(file: str, message: str, width: int = len(COLUMNS)) -> List[str]:
     """The row of a file that cannot be read: its name and the reason."""
     return [file, message] + [""] * (width - 2)
 
 
-def _open_error(path, error):
+def _open_error(path: str, error: OSError) -> str:
     # The text quiverscope-cli shows: the system's reason.
     return f"Cannot open {os.path.abspath(path)}: {error.strerror or error}."
 
 
-def _not_regular(path):
+def _not_regular(path: str) -> str:
     # Folders, FIFOs and devices are refused before they are opened.
     return f"The file {os.path.abspath(path)} is not a regular file."
 
 
-def summarize_file(path, free_falls=False):
+def summarize_file(path: str, free_falls: bool = False) -> List[str]:
     """The CSV texts of one file's row in COLUMNS order (then free_falls, the
     number of free-fall events, when asked for): its summary, or its error
     with the sentence quiverscope-cli gives. Never raises for a file that
@@ -199,11 +205,11 @@ def summarize_file(path, free_falls=False):
         return error_texts(path, _open_error(path, e), width)
     try:
         with f:
-            data = f.read()
+            # By sections: a header that claims more than the file holds is
+            # refused before anything is read.
+            m = read_open(f, path, as_numpy=_have_numpy())
     except OSError:
         return error_texts(path, f"The file {os.path.abspath(path)} could not be read.", width)
-    try:
-        m = parse(data, as_numpy=_have_numpy(), path=path)
     except FormatError as e:
         message = "Invalid Format!" if e.kind == "invalid" else str(e)
         return error_texts(path, message, width)

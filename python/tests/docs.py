@@ -81,3 +81,10 @@ def document(
 def from_readings(readings, **kwargs):
     """A document whose samples come from `readings`, with the readings block."""
     return document([sample_of(r) for r in readings], tail=readings_block(readings), **kwargs)
+
+
+def captures_block(starts, count=None, version=1, crc_delta=0, magic=b"QCAP"):
+    """The capture-times block: each capture's start in UTC milliseconds."""
+    body = magic + struct.pack("<HI", version, len(starts) if count is None else count)
+    body += struct.pack(f"<{len(starts)}q", *starts)
+    return body + struct.pack("<I", (zlib.crc32(body) + crc_delta) & 0xFFFFFFFF)

@@ -71,3 +71,24 @@ def test_spectrum_csv_has_the_bins_of_a_capture(cli, simulated):
     assert len(rows) == 1 + 129
     assert [float(r[0]) for r in rows[1:]] == list(range(129))
     assert all(float(v) >= 0 for r in rows[1:] for v in r[1:])
+
+
+def test_exported_captures_are_the_readers_frame(cli, capture_records, simulated, tmp_path):
+    """For 256-per-second records: the export's capture, elapsed_s and time
+    columns are to_pandas()'s (its nanoseconds truncated to milliseconds),
+    from recorded capture starts or 2 s steps."""
+    pd = pytest.importorskip("pandas")
+    np = pytest.importorskip("numpy")
+    spectral = [p for p in capture_records + simulated if quiverfile.read(p).is_spectral]
+    assert spectral
+    for path in spectral:
+        m = quiverfile.read(path, as_numpy=True)
+        frame = m.to_pandas()
+        out = tmp_path / (path.stem + ".csv")
+        cli.run("export", path, out)
+        table = pd.read_csv(out, comment="#", float_precision="round_trip")
+        assert len(table) == len(frame), path
+        assert (table["capture"].to_numpy() == frame["capture"].to_numpy()).all(), path
+        assert np.array_equal(table["elapsed_s"].to_numpy(), frame["elapsed_s"].to_numpy()), path
+        times = [t.floor("ms").isoformat(timespec="milliseconds") for t in frame.index]
+        assert list(table["time"]) == times, path

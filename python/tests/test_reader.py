@@ -6,7 +6,10 @@ and the reader's refusals, truncations and the readings block."""
 import math
 import mmap
 import os
+import re
 import struct
+import tracemalloc
+import warnings
 
 import pytest
 
@@ -19,8 +22,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 FULL_RECORD = "full-2750000.Quiver"
 
 
+def snake(name):
+    return re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", name).lower()
+
+
 def as_plain(m):
-    """The measurement in the shape of the CLI's JSON dump."""
+    """The measurement in the shape of the CLI's JSON dump (keys in snake_case)."""
     fields = {name: getattr(m, name) for name, _ in quiverfile.HEADER_FIELDS}
     fields["is_real_time"] = m.is_real_time
     fields["samples"] = [list(map(float, s)) for s in m.samples]
@@ -28,6 +35,16 @@ def as_plain(m):
     fields["events"] = list(m.events)
     fields["readings"] = None if m.readings is None else [list(map(int, r)) for r in m.readings]
     return fields
+
+
+def same_as_dump(m, dump):
+    """The reader's fields against the dump's, whichever case its keys are in;
+    capture starts, where the dump gives them, against the recorded ones."""
+    expected = {snake(k): v for k, v in dump.items()}
+    for key in [k for k in expected if "capture" in k]:
+        recorded = m.capture_starts if m.capture_starts_recorded else []
+        assert (expected.pop(key) or []) == recorded, key
+    return as_plain(m) == expected
 
 
 def program_documents(capture_records, simulated):
@@ -41,11 +58,8 @@ def test_reads_every_document_as_the_program_does(cli, capture_records, simulate
         if path.endswith(FULL_RECORD):
             continue  # compared through its summary below; its JSON dump is 150 MB
         expected = cli.dump(path)
-        # The capture starts are read by the reader's capture-times support.
-        expected.pop("capture_starts_ms", None)
-        m = quiverfile.read(path)
-        assert as_plain(m) == expected, path
-        assert as_plain(quiverfile.read(path, as_numpy=True)) == expected, path
+        assert same_as_dump(quiverfile.read(path), expected), path
+        assert same_as_dump(quiverfile.read(path, as_numpy=True), expected), path
     motion = [p for p in simulated if p.name == "motion.Quiver"][0]
     m = quiverfile.read(motion)
     assert m.is_motion_detection and len(m.positions) == len(m.samples) > 0
@@ -67,6 +81,8 @@ EDGE_DOCUMENTS = {
     "nan-and-infinity": dict(samples=[(math.nan, math.inf, 1.0, -math.inf),
                                       (0.5, 0.25, math.nan, 1.0)]),
     "beyond-the-start": dict(samples=[(30000.0, -30000.0, 1e300, -1e-300)] * 2),
+    "sums-beyond-doubles": dict(samples=[(1e308, -1e308, math.inf, 1.0),
+                                         (1e308, -1e308, -math.inf, math.nan)] * 2),
     "no-samples": dict(samples=[], events=["15/01/26 09:31:02"]),
     "spectral-odd": dict(samples=[(i / 100, 0.0, 1.0, 1.0) for i in range(5)], rate_code=0),
     "spectral-one": dict(samples=[(0.3, 0.0, 1.0, 1.0)], rate_code=0),
@@ -134,8 +150,10 @@ def test_summaries_match_the_program(cli, capture_records, simulated, edge_paths
     assert expected[0] == ",".join(COLUMNS) + "\n"
     from quiverfile._text import csv_line
 
-    for path, line in zip(paths, expected[1:], strict=True):
-        assert csv_line(summarize_file(path)) == line, path
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # numpy's among them: NaN, infinities, overflow
+        for path, line in zip(paths, expected[1:], strict=True):
+            assert csv_line(summarize_file(path)) == line, path
     # The list form (no numpy) gives the same texts as the numpy form.
     for path in edge_paths[: len(EDGE_DOCUMENTS)]:
         assert summary_texts(quiverfile.read(path), path) == summarize_file(path), path
@@ -357,3 +375,131 @@ def test_times_follow_the_local_rule():
 )
 def test_number_texts(value, text):
     assert format_number(value) == text
+
+
+# Two captures of 256 samples at 256 per second; the second starts 5 s after the first.
+CAPTURE_STARTS = [1768465800000, 1768465805000]
+CAPTURE_SAMPLES = [(i % 50 / 100, 0.0, 1.0, 1.0) for i in range(512)]
+HEADER_START_MS = 1768465800000  # 2026-01-15 09:30:00 in Europe/Berlin
+
+
+@pytest.mark.parametrize(
+    "name, fields, tail, recorded",
+    [
+        ("after the texts", {}, docs.captures_block(CAPTURE_STARTS), True),
+        ("after the readings", dict(readings=True), docs.captures_block(CAPTURE_STARTS), True),
+        ("wrong CRC", {}, docs.captures_block(CAPTURE_STARTS, crc_delta=1), False),
+        ("count not the captures", {}, docs.captures_block(CAPTURE_STARTS, count=1), False),
+        ("another version", {}, docs.captures_block(CAPTURE_STARTS, version=2), False),
+        ("another mark", {}, docs.captures_block(CAPTURE_STARTS, magic=b"QCAX"), False),
+        ("cut short", {}, docs.captures_block(CAPTURE_STARTS)[:-1], False),
+        ("not whole captures", dict(sample_count=500), docs.captures_block([1, 2]), False),
+        ("not 256 per second", dict(rate_code=5), docs.captures_block(CAPTURE_STARTS), False),
+        ("no block", {}, b"", False),
+    ],
+)
+def test_capture_times_block(name, fields, tail, recorded):
+    samples = CAPTURE_SAMPLES[: fields.get("sample_count", 512)]
+    kwargs = dict(rate_code=fields.get("rate_code", 0), events=["15/01/26 09:31:02"])
+    if fields.get("readings"):
+        readings = [(4 * (i % 50), 0, 1000) for i in range(512)]
+        samples = [S(r) for r in readings]
+        tail = docs.readings_block(readings) + tail
+    data = docs.document(samples, tail=tail, **kwargs)
+    for m in (quiverfile.parse(data), quiverfile.parse(data, as_numpy=True)):
+        assert m.capture_starts_recorded == recorded
+        if recorded:
+            assert m.capture_starts == CAPTURE_STARTS
+        elif m.is_spectral:  # 2 s apart from the header's start
+            assert m.capture_starts == [HEADER_START_MS + 2000 * k for k in range(2)]
+        else:
+            assert m.capture_starts == []
+        assert (m.readings is not None) == bool(fields.get("readings"))
+
+
+def test_pandas_frame_at_full_resolution():
+    pd = pytest.importorskip("pandas")
+    data = docs.document(CAPTURE_SAMPLES, rate_code=0, tail=docs.captures_block(CAPTURE_STARTS))
+    frame = quiverfile.parse(data).to_pandas(tz="UTC")
+    assert list(frame.columns) == ["x", "y", "z", "vector_sum", "capture", "elapsed_s"]
+    assert frame.attrs["units"] == {"x": "g", "y": "g", "z": "g", "vector_sum": "g",
+                                    "capture": "", "elapsed_s": "s"}
+    assert frame["capture"].tolist() == [0] * 256 + [1] * 256
+    index = frame.index
+    assert index[1] - index[0] == pd.Timedelta(nanoseconds=3_906_250)
+    assert pd.infer_freq(index[:256]) == "3906250N"
+    assert index[256] == pd.Timestamp(CAPTURE_STARTS[1], unit="ms", tz="UTC")
+    assert index[511] - index[256] == pd.Timedelta(nanoseconds=255 * 3_906_250)
+    assert frame["elapsed_s"].iloc[256] == 5.0 and frame["elapsed_s"].iloc[257] == 5 + 1 / 256
+    # Without the block the captures are 2 s apart from the header's start.
+    plain = quiverfile.parse(docs.document(CAPTURE_SAMPLES, rate_code=0)).to_pandas()
+    assert str(plain.index.tz) == "Europe/Berlin"
+    assert plain.index[0].isoformat() == "2026-01-15T09:30:00+01:00"
+    assert plain.index[256] - plain.index[0] == pd.Timedelta(seconds=2)
+
+    data, readings, block = small_document()
+    frame = quiverfile.parse(data + block).to_pandas()
+    assert frame.attrs["units"]["x_mg"] == "mg" and frame.attrs["units"]["position"] == ""
+    classic = quiverfile.parse(docs.document([(0.1, 0.2, 0.3, 0.4)] * 5, rate_code=50 << 2))
+    assert pd.infer_freq(classic.to_pandas().index) == "50L"
+    # Times pandas cannot hold are NaT, not wrapped around.
+    far = quiverfile.parse(docs.document(**EDGE_DOCUMENTS["year-9999-end"])).to_pandas()
+    assert far.index.isna().all() and len(far) == 2
+
+
+def test_one_zone_rule(monkeypatch, tmp_path):
+    from quiverfile import _times
+
+    link = tmp_path / "localtime"
+    link.symlink_to("/usr/share/zoneinfo/Asia/Tokyo")
+    monkeypatch.setattr(_times, "_LOCALTIME", str(link))
+    cases = [(None, "Asia/Tokyo"), (":Europe/Paris", "Europe/Paris"), ("UTC", "UTC"),
+             ("", "")]
+    for tz, name in cases:
+        if tz is None:
+            monkeypatch.delenv("TZ", raising=False)
+        else:
+            monkeypatch.setenv("TZ", tz)
+        assert _times.zone_name() == name, tz
+    monkeypatch.delenv("TZ")
+    assert str(_times.zone()) == "Asia/Tokyo"
+    copy = tmp_path / "copied"  # a system zone without a name is read from the file
+    copy.write_bytes(link.read_bytes())
+    monkeypatch.setattr(_times, "_LOCALTIME", str(copy))
+    assert _times.zone_name() is None
+    winter = _times.zone().utcoffset(__import__("datetime").datetime(2026, 1, 15))
+    assert winter.total_seconds() == 9 * 3600
+    monkeypatch.setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3")
+    summer = _times.zone().utcoffset(__import__("datetime").datetime(2026, 7, 1))
+    assert summer.total_seconds() == 2 * 3600
+
+
+def test_a_file_is_read_by_sections(tmp_path):
+    """A header that claims more than its file costs nothing, and a small
+    document at the start of a 3 GiB sparse file reads only its own bytes."""
+    small = docs.document([(0.1, 0.2, 0.3, 0.4)] * 3, events=["15/01/26 09:31:02"])
+    sparse = tmp_path / "sparse.Quiver"
+    with open(sparse, "wb") as f:
+        f.write(small)
+        f.truncate(3 << 30)
+    claims = tmp_path / "claims.Quiver"
+    claims.write_bytes(docs.document([], sample_count=quiverfile.MAX_SAMPLES))
+    beyond = tmp_path / "beyond.Quiver"
+    with open(beyond, "wb") as f:
+        f.write(docs.document([], sample_count=quiverfile.MAX_SAMPLES + 1))
+        f.truncate((quiverfile.MAX_SAMPLES + 3) * 32)
+    tracemalloc.start()
+    try:
+        for as_numpy in (False, True):
+            m = quiverfile.read(sparse, as_numpy=as_numpy)
+            assert len(m) == 3 and m.events == ["15/01/26 09:31:02"] and m.readings is None
+            for path, kind in ((claims, "truncated"), (beyond, "too_large")):
+                with pytest.raises(quiverfile.FormatError) as refused:
+                    quiverfile.read(path, as_numpy=as_numpy)
+                assert refused.value.kind == kind
+        # The fleet's Python path reads the same way.
+        assert dict(zip(COLUMNS, summarize_file(str(sparse))))["samples"] == "3"
+        assert summarize_file(str(claims))[1].endswith("ends before its data is complete.")
+        assert tracemalloc.get_traced_memory()[1] < 1 << 20
+    finally:
+        tracemalloc.stop()

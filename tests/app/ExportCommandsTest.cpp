@@ -14,6 +14,7 @@
 #include "ui/graph/QMView.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -134,6 +135,10 @@ TEST_F(ExportCommandsTest, DialogsProposeTheDocumentsNameInTheLastFolderWithThei
     f.write(WriteDocument(MakeRecord(500, Smooth), 500));
     f.close();
     ASSERT_TRUE(frame->documents().OpenDocumentDirect(doc));
+    // The Analysis window's legend names it too, once the Open is over.
+    frame->RunCommand(cmd::kAnalysisWindow);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->analysisWindow().documentName(), "bench run");
     prompts.fileAnswers = {QString()};
     frame->RunCommand(cmd::kExportSamplesCsv);
     EXPECT_EQ(prompts.log.back().request.initialName, "bench run.csv");

@@ -229,6 +229,28 @@ TEST_F(SummaryFormats, AFileThatCannotBeReadIsARowWithItsErrorAndExitTwo) {
     EXPECT_TRUE(rows[1].toObject()["error"].isNull());
 }
 
+TEST_F(SummaryFormats, FreeFallsIsTheLastColumnAndEmptyOnAnErrorRow) {
+    MeasurementRecord record = Motion();
+    record.freeFallEvents = {"15/01/26 09:31:02", "15/01/26 09:31:03"};
+    record.header.freeFallCount = 2;
+    const QString good = Document("falls.Quiver", record);
+    const QString missing = dir.filePath("missing.Quiver");
+    const CliRun plain = RunTool({"summary", "--format", "csv", good});
+    const CliRun csv = RunTool({"summary", "--format", "csv", "--free-falls", good, missing});
+    EXPECT_EQ(csv.status, 2);
+    const QStringList lines = Lines(csv.out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], Lines(plain.out)[0] + ",free_falls");
+    EXPECT_EQ(lines[1], Lines(plain.out)[1] + ",2");
+    EXPECT_TRUE(lines[2].endsWith(",,")) << lines[2].toStdString();
+
+    const CliRun json = RunTool({"summary", "--format", "json", "--free-falls", good, missing});
+    const QJsonArray rows = QJsonDocument::fromJson(json.stdoutBytes).array();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toObject()["free_falls"].toInt(-1), 2);
+    EXPECT_TRUE(rows[1].toObject()["free_falls"].isNull());
+}
+
 TEST_F(SummaryFormats, UsageErrors) {
     const QString good = Document("good.Quiver", Motion());
     const QStringList cases[] = {
@@ -236,6 +258,7 @@ TEST_F(SummaryFormats, UsageErrors) {
         {"summary", good, "--format", "xml"},
         {"summary", good, "--format", "csv", "--frequency"},
         {"summary", "--format", "json"},
+        {"summary", good, "--free-falls"}, // a column of the machine formats only
         {"dump", good, "--format", "csv"},
     };
     for (const QStringList& args : cases) {
@@ -321,6 +344,9 @@ TEST_F(SummaryFormats, EveryJsonOutputHasSnakeCaseKeysAndShortestNumbers) {
         {"summary", "--format", "json", path},
         {"dump", path, "--format", "json"},
         {"analyze", path, "--format", "json"},
+        {"events", path, "--format", "json"},
+        {"assess", path, "--standard", "machine", "--class", "II", "--format", "json"},
+        {"summary", "--format", "json", "--free-falls", "--assess", "wbv", path},
     };
     const QRegularExpression snake("^[a-z][a-z0-9]*(_[a-z0-9]+)*$");
     const QRegularExpression exponent("[0-9]e[-+]0[0-9]");

@@ -40,7 +40,7 @@ contents)
     expect_equal "Package" quiverscope-recorder "$(field Package)"
     expect_equal "Version" "$version" "$(field Version)"
     depends=$(field Depends)
-    for needed in fonts-liberation2 libqt6core6 libqt6widgets6 libqt6printsupport6 libusb-1.0-0; do
+    for needed in fonts-liberation2 python3 libqt6core6 libqt6widgets6 libqt6printsupport6 libusb-1.0-0; do
         grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
     done
     [ "$(field Description | wc -l)" -ge 3 ] || fail "the Description has no extended part"
@@ -71,6 +71,21 @@ contents)
             fail "usr/bin/$program is not stripped"
         fi
     done
+
+    # The Python package, where Debian's python3 looks without a virtual
+    # environment, imports and gives this version.
+    if [ -x /usr/bin/python3 ]; then
+        /usr/bin/python3 -c 'import sys; sys.exit("/usr/lib/python3/dist-packages" not in sys.path)' ||
+            fail "/usr/lib/python3/dist-packages is not on python3's path"
+        python_dir="$unpacked/usr/lib/python3/dist-packages"
+        imported=$(cd / && PYTHONPATH="$python_dir" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+            'import quiverfile, quiverfile.fleet; print(quiverfile.__file__, quiverfile.__version__)')
+        expect_equal "import quiverfile from the package" \
+            "$python_dir/quiverfile/__init__.py $version" "$imported"
+        # quiverfleet finds the package beside it, not the one of the machine.
+        usage=$(PYTHONDONTWRITEBYTECODE=1 "$unpacked/usr/bin/quiverfleet" --help 2>&1 | head -1)
+        [[ $usage == "usage: quiverfleet "* ]] || fail "usr/bin/quiverfleet --help says: $usage"
+    fi
 
     # The release notes name this version.
     changelog_version=$(gzip -dc "$unpacked/usr/share/doc/quiverscope-recorder/changelog.gz" |

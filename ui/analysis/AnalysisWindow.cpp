@@ -8,6 +8,7 @@
 #include "document/QMDoc.h"
 #include "reports/Export.h"
 #include "ui/analysis/SpectrumPlot.h"
+#include "ui/analysis/VerdictsPage.h"
 #include "ui/analysis/WaterfallPlot.h"
 
 #include <QCheckBox>
@@ -464,6 +465,8 @@ void CAnalysisWindow::BuildLayout() {
     pages_ = new QTabWidget(this);
     pages_->addTab(BuildSpectrumPage(), QStringLiteral("Spectrum"));
     pages_->addTab(BuildWaterfallPage(), QStringLiteral("Waterfall"));
+    verdicts_ = new CVerdictsPage(doc_, settings_, prompts_, pages_);
+    pages_->addTab(verdicts_, QStringLiteral("Verdicts"));
     top->addWidget(pages_, 1);
 
     const auto redraw = [this] {

@@ -46,6 +46,7 @@ namespace quiver {
 
 class CQMDoc;
 class CSpectrumPlot;
+class CVerdictsPage;
 class CWaterfallPlot;
 class IPrompts;
 struct Settings;
@@ -61,6 +62,7 @@ public:
     // Adds a page after the others; returns its index. The window owns it.
     int AddPage(QWidget* page, const QString& title);
     QTabWidget& pages() { return *pages_; }
+    CVerdictsPage& verdictsPage() { return *verdicts_; }
 
     // Kept for the frame: the captures now come from the document's capture
     // history, which the acquisition fills.
@@ -83,6 +85,8 @@ public:
 
     // The name the legend gives the document shown (its file name, when known).
     void SetDocumentName(const QString& name);
+    // The name the legend gives the record; empty: "this record".
+    const QString& documentName() const { return documentName_; }
 
     // Reads `path` as the reference; false (told through the prompts) when it
     // cannot be read or has another sampling rate.
@@ -238,6 +242,7 @@ private:
     QLabel* dropNotice_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QTabWidget* pages_ = nullptr;
+    CVerdictsPage* verdicts_ = nullptr;
     CSpectrumPlot* plot_ = nullptr;
     QLabel* readout_ = nullptr;
     QTableWidget* axisTable_ = nullptr;

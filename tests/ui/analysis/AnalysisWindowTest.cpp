@@ -617,8 +617,9 @@ TEST(AnalysisPages, APageAddedByAnotherPartIsATab) {
     EXPECT_EQ(window.pages().tabText(0), QStringLiteral("Spectrum"));
     EXPECT_EQ(window.pages().tabText(1), QStringLiteral("Waterfall"));
     auto* page = new QWidget;
-    EXPECT_EQ(window.AddPage(page, QStringLiteral("Events")), 2);
-    EXPECT_EQ(window.pages().widget(2), page);
+    const int next = window.pages().count();
+    EXPECT_EQ(window.AddPage(page, QStringLiteral("More")), next);
+    EXPECT_EQ(window.pages().widget(next), page);
 }
 
 TEST_F(AnalysisWindowTest, ReturnsToTheRememberedPlace) {
