@@ -1,11 +1,11 @@
 #include "app/AcquisitionWindows.h"
 
 #include "app/FrameContext.h"
+#include "base/Prompts.h"
 #include "base/Settings.h"
 #include "document/PreviousMeasurement.h"
 #include "document/QMDoc.h"
-#include "logger/LinkThread.h"
-#include "logger/LoggerLink.h"
+#include "logger/UdevRule.h"
 #include "ui/acquisition/DownloadDlg.h"
 #include "ui/acquisition/LoggerSetupDlg.h"
 #include "ui/acquisition/RunDlg.h"
@@ -13,13 +13,11 @@
 #include "ui/lists/DataListDlg.h"
 #include "ui/lists/FreeFallDlg.h"
 
-#include <QMetaObject>
-#include <QTimer>
+#include <QDir>
 
 namespace quiver {
 
 namespace {
-constexpr int kSpectralCycleMs = 2000;
 constexpr int kProgressStepMs = 100;
 constexpr int kSpectralProgressSteps = 20;
 
@@ -33,35 +31,22 @@ void Restore(QWidget* window) {
 } // namespace
 
 AcquisitionWindows::AcquisitionWindows(FrameContext& frame, IUsbBackend& usb)
-    : frame_(frame), linkThread_(std::make_unique<CLinkThread>()),
-      setupDlg_(std::make_unique<CLoggerSetupDlg>(usb, frame.prompts(), frame.clock(), *linkThread_,
+    : frame_(frame), session_(usb, frame.clock(), frame.doc(), *this),
+      setupDlg_(std::make_unique<CLoggerSetupDlg>(session_, frame.prompts(), frame.clock(),
                                                   &frame.mainWindow())),
-      downloadDlg_(std::make_unique<CDownloadDlg>(usb, frame.prompts(), frame.clock(), *linkThread_,
-                                                  &frame.mainWindow())),
-      runDlg_(std::make_unique<CRunDlg>(usb, frame.prompts(), frame.clock(), *linkThread_,
-                                        &frame.mainWindow())),
-      spectralLink_(std::make_unique<CLoggerLink>(usb, frame.prompts(), frame.clock())),
-      loading_(&frame.mainWindow()), runModal_([](QDialog& dialog) { dialog.exec(); }),
-      context_(std::make_unique<QObject>()) {
-    downloadDlg_->SetDownload([this](CLoggerLink& link) { return DownloadInto(link); });
-    runDlg_->SetStartReading(
-        [this](CLoggerLink& link, int points) { return StartLive(link, points); });
-    // The probe of the first RUN goes before the start, on the link thread.
-    runDlg_->SetProbe(
-        [this](CLoggerLink& link) { linkThread_->Post([&link] { link.ProbeLogger(); }); });
-    QObject::connect(&runDlg_->linkTimer(), &QTimer::timeout, &frame.mainWindow(),
-                     [this] { OnLiveTimer(); });
-    spectralTimer_.setInterval(kSpectralCycleMs);
+      downloadDlg_(std::make_unique<CDownloadDlg>(session_, &frame.mainWindow())),
+      runDlg_(std::make_unique<CRunDlg>(session_, frame.prompts(), &frame.mainWindow())),
+      loading_(&frame.mainWindow()), runModal_([](QDialog& dialog) { dialog.exec(); }) {
+    downloadDlg_->SetDownload([this] { return session_.Download(); });
+    runDlg_->SetStartReading([this](int points, std::uint16_t intervalMs) {
+        return session_.StartLive(points, intervalMs);
+    });
     progressTimer_.setInterval(kProgressStepMs);
-    QObject::connect(&spectralTimer_, &QTimer::timeout, [this] { OnSpectralTimer(); });
     QObject::connect(&progressTimer_, &QTimer::timeout, [this] { OnProgressTimer(); });
 }
 
 AcquisitionWindows::~AcquisitionWindows() {
-    cancel_ = true;
-    linkThread_->Wait();
-    context_.reset();
-    runDlg_->linkTimer().stop();
+    progressTimer_.stop();
     loading_.Destroy();
 }
 
@@ -77,71 +62,88 @@ void AcquisitionWindows::LoggerSetup() {
 void AcquisitionWindows::Download() {
     downloadDlg_->Prepare();
     runModal_(*downloadDlg_);
-    // The download itself ends later (FinishDownload).
+    // The download itself ends later (DownloadEnded).
 }
 
-bool AcquisitionWindows::DownloadInto(CLoggerLink& link) {
-    if (downloading_ || closing_) {
-        return false;
+void AcquisitionWindows::Run() {
+    Settings& settings = frame_.settings();
+    runDlg_->Prepare(settings.rtSampIndex, settings.rtSampPoints);
+    runModal_(*runDlg_);
+    // The reading itself starts later (LiveStarted).
+}
+
+void AcquisitionWindows::StartSpectral() {
+    // The probe and the capture command run on the link thread; the message,
+    // the loading window and the timers follow when they are back.
+    session_.StartSpectral();
+}
+
+void AcquisitionWindows::StopReading() {
+    session_.Stop();
+}
+
+void AcquisitionWindows::CancelAcquisition() {
+    session_.Cancel();
+}
+
+bool AcquisitionWindows::IsLoading() const {
+    return loading_.Exists() || session_.IsDownloading();
+}
+
+void AcquisitionWindows::OnProgressTimer() {
+    if (CLoadingWindow* window = loading_.Get()) {
+        window->SetPosition(progressCounter_);
     }
-    downloading_ = true;
-    cancel_ = false;
-    link.cancelRequested = [this] { return cancel_.load(); };
+    ++progressCounter_;
     frame_.RefreshCommandStates();
-    // Only the transfer runs on the link thread; the bar, the decoding, the
-    // record, the store and the messages come back here, in the order they
-    // were posted.
-    auto image = std::make_shared<MemoryImage>();
-    QObject* context = context_.get();
-    linkThread_->Post([this, &link, image, context] {
-        DownloadProgress progress;
-        progress.show = [this, context](int maximum) {
-            QMetaObject::invokeMethod(
-                context, [this, maximum] { ShowDownloadBar(maximum); }, Qt::QueuedConnection);
-        };
-        progress.step = [this, context](int position) {
-            // One step in the queue at a time: the bar shows the latest.
-            latestStep_ = position;
-            if (!stepPosted_.exchange(true)) {
-                QMetaObject::invokeMethod(
-                    context,
-                    [this] {
-                        stepPosted_ = false;
-                        StepDownloadBar(latestStep_);
-                    },
-                    Qt::QueuedConnection);
-            }
-        };
-        const Transfer result = link.TransferMemory(*image, progress);
-        QMetaObject::invokeMethod(
-            context, [this, &link, image, result] { FinishDownload(link, result, image); },
-            Qt::QueuedConnection);
-    });
-    return true;
 }
 
-void AcquisitionWindows::ShowDownloadBar(int maximum) {
-    if (!downloading_) {
-        return;
+void AcquisitionWindows::OnFrameClosing() {
+    // A download stops after the block in hand (what it read is dropped); a
+    // tick or a capture on its way is waited for and dropped too; a reading in
+    // progress is stored.
+    session_.Close();
+    if (frame_.flags().readingActive && frame_.doc().display().shownCount > 0) {
+        StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());
     }
+    progressTimer_.stop();
+    progressCounter_ = 0;
+    frame_.view().SetSpectralReadingActive(false);
+    loading_.Destroy();
+}
+
+// --- The session's reports --------------------------------------------------
+
+void AcquisitionWindows::Failed(SessionFailure failure) {
+    QString text = QString::fromLatin1(SessionFailureText(failure));
+    if (failure == SessionFailure::Denied) {
+        text += QStringLiteral("\nThe udev rule: ") + QDir::toNativeSeparators(UdevRulePath());
+    }
+    frame_.prompts().ShowMessage(text, failure == SessionFailure::Empty ? PromptIcon::Information
+                                                                        : PromptIcon::None);
+}
+
+void AcquisitionWindows::StoreRequested(const CQMDoc& doc) {
+    StorePreviousMeasurementOrWarn(doc, frame_.prompts());
+}
+
+void AcquisitionWindows::DownloadBarShown(int maximum) {
     CLoadingWindow* window = loading_.Ensure();
     window->SetCancel([this] { CancelAcquisition(); });
     window->PlaceOnView(&frame_.view());
     window->SetRange(0, maximum);
     window->SetPosition(0);
-    // Showing lets the window's expose in, and with it the calls the link
-    // thread queued meanwhile: the end of the download waits until it is shown.
-    showingBar_ = true;
+    // Showing lets the window's expose in, and with it what the link thread
+    // sent meanwhile: the session holds it back until this report returns.
     window->ShowNow();
-    showingBar_ = false;
     if (onLoadingProgress) {
         onLoadingProgress(*window);
     }
     frame_.RefreshCommandStates();
 }
 
-void AcquisitionWindows::StepDownloadBar(int position) {
-    if (CLoadingWindow* window = loading_.Get(); window != nullptr && downloading_) {
+void AcquisitionWindows::DownloadStepped(int position) {
+    if (CLoadingWindow* window = loading_.Get()) {
         window->SetPosition(position);
         if (onLoadingProgress) {
             onLoadingProgress(*window);
@@ -149,23 +151,14 @@ void AcquisitionWindows::StepDownloadBar(int position) {
     }
 }
 
-void AcquisitionWindows::FinishDownload(CLoggerLink& link, Transfer result,
-                                        const std::shared_ptr<MemoryImage>& image) {
-    if (showingBar_) {
-        QMetaObject::invokeMethod(
-            context_.get(), [this, &link, result, image] { FinishDownload(link, result, image); },
-            Qt::QueuedConnection);
-        return;
-    }
-    link.cancelRequested = nullptr;
-    if (!downloading_) {
-        return; // the frame closed and already let go of it
-    }
-    const bool ok =
-        link.FinishDownload(frame_.doc(), result, *image, [this] { loading_.Destroy(); });
+void AcquisitionWindows::DownloadBarClosed() {
     loading_.Destroy();
-    downloading_ = false;
-    if (ok) {
+    frame_.RefreshCommandStates();
+}
+
+void AcquisitionWindows::DownloadEnded(bool replaced) {
+    loading_.Destroy();
+    if (replaced) {
         frame_.flags().unsavedAcquisition = true;
         const MeasurementRecord& record = frame_.doc().record();
         if (!record.freeFallEvents.empty()) {
@@ -182,59 +175,77 @@ void AcquisitionWindows::FinishDownload(CLoggerLink& link, Transfer result,
     }
     frame_.RefreshCommandStates();
     if (onDownloadFinished) {
-        onDownloadFinished(ok);
+        onDownloadFinished(replaced);
     }
 }
 
-void AcquisitionWindows::CancelAcquisition() {
-    if (downloading_) {
-        cancel_ = true;
-    } else if (frame_.flags().readingActive) {
-        StopReading();
-        frame_.RefreshCommandStates();
+void AcquisitionWindows::LiveStartArrived() {
+    frame_.view().StartLiveWindow();
+}
+
+void AcquisitionWindows::LiveStarted(bool running) {
+    // A reading of one point ends at its first sample (LiveEnded follows).
+    if (running) {
+        frame_.flags().readingActive = true;
+        frame_.flags().openPromptArmed = true;
+        frame_.flags().downloadPromptArmed = true;
     }
 }
 
-void AcquisitionWindows::Run() {
-    Settings& settings = frame_.settings();
-    runDlg_->Prepare(settings.rtSampIndex, settings.rtSampPoints);
-    runModal_(*runDlg_);
-    // The reading itself starts later (FinishLiveStart).
+void AcquisitionWindows::LiveSampleTaken() {
+    frame_.flags().unsavedAcquisition = true;
 }
 
-bool AcquisitionWindows::StartLive(CLoggerLink& link, int points) {
-    if (closing_ || starting_ != Start::None) {
-        return false;
-    }
-    // Only the opening exchange runs on the link thread; the view, the record,
-    // the store, the message and the timer follow here when it is back, in the
-    // order they always had.
-    starting_ = Start::Live;
-    startStopped_ = false;
-    frame_.RefreshCommandStates();
-    const std::uint16_t interval = link.record().rateCode;
-    QObject* context = context_.get();
-    linkThread_->Post([this, &link, points, interval, context] {
-        auto reply = std::make_shared<CLoggerLink::LiveReply>();
-        const Transfer result = link.TransferLiveStart(interval, *reply);
-        QMetaObject::invokeMethod(
-            context,
-            [this, &link, points, result, reply] { FinishLiveStart(link, points, result, *reply); },
-            Qt::QueuedConnection);
-    });
-    return true;
+void AcquisitionWindows::LiveEnded() {
+    frame_.flags().readingActive = false;
+    frame_.view().SetReadingActive(false);
+    frame_.view().InvalidateGraph();
 }
 
-bool AcquisitionWindows::TakeStart(CLoggerLink& link) {
-    starting_ = Start::None;
-    if (closing_ || startStopped_) {
-        // Stopped (or the frame closed) while the start was on its way: the
-        // record, the view and the store stay as they were, nothing is shown.
-        startStopped_ = false;
-        link.CloseLink();
-        return false;
+void AcquisitionWindows::SpectralStarted() {
+    CLoadingWindow* window = loading_.Ensure();
+    window->SetCancel([this] { CancelAcquisition(); });
+    window->CenterOnOwner();
+    window->SetRange(0, kSpectralProgressSteps);
+    window->SetPosition(0);
+    window->ShowNow();
+    progressTimer_.start(kProgressStepMs);
+    frame_.flags().readingActive = true;
+    // The Analysis window's burst view follows from here; the captures
+    // themselves go to the document's capture history.
+    if (onSpectralStarted) {
+        onSpectralStarted();
     }
-    return true;
+}
+
+void AcquisitionWindows::SpectralCycleDue() {
+    if (loading_.Exists()) {
+        progressTimer_.stop();
+        loading_.Destroy();
+        progressCounter_ = 0;
+    }
+}
+
+void AcquisitionWindows::CaptureTaken(bool first) {
+    (void)first;
+    Restore(frame_.dataList());
+    frame_.flags().unsavedAcquisition = true;
+    // The first capture replaced another record; the later ones keep the
+    // readout of the same point.
+    frame_.view().SetSpectralReadingActive(true);
+}
+
+void AcquisitionWindows::SpectralEnded() {
+    frame_.flags().readingActive = false;
+    frame_.view().SetSpectralReadingActive(false);
+}
+
+void AcquisitionWindows::ReadingStopped() {
+    frame_.flags().readingActive = false;
+    if (session_.liveLinkCreated()) {
+        frame_.view().SetReadingActive(false);
+    }
+    frame_.view().InvalidateGraph();
 }
 
 void AcquisitionWindows::LinkIdle() {
@@ -244,228 +255,9 @@ void AcquisitionWindows::LinkIdle() {
     }
 }
 
-void AcquisitionWindows::FinishLiveStart(CLoggerLink& link, int points, Transfer result,
-                                         const CLoggerLink::LiveReply& reply) {
-    if (!TakeStart(link)) {
-        LinkIdle();
-        return;
-    }
-    CQMView& view = frame_.view();
-    view.StartLiveWindow();
-    const LiveStatus status = link.FinishLiveStart(frame_.doc(), result, reply, points);
-    if (status != LiveStatus::Running) {
-        // A reading of one point ends at its first sample; a failed start keeps
-        // the previous record.
-        view.SetReadingActive(false);
-        view.InvalidateGraph();
-        link.CloseLink();
-        LinkIdle();
-        return;
-    }
-    frame_.flags().readingActive = true;
-    liveRunning_ = true;
-    runDlg_->linkTimer().start(link.record().rateCode);
-    frame_.flags().openPromptArmed = true;
-    frame_.flags().downloadPromptArmed = true;
-    LinkIdle();
-}
-
-void AcquisitionWindows::OnLiveTimer() {
-    if (tickInFlight_ || closing_) {
-        return; // a tick that falls due while one is on its way is skipped
-    }
-    tickInFlight_ = true;
-    CLoggerLink& link = runDlg_->link();
-    QObject* context = context_.get();
-    linkThread_->Post([this, &link, context] {
-        auto reply = std::make_shared<CLoggerLink::LiveReply>();
-        const Transfer result = link.TransferLiveTick(*reply);
-        QMetaObject::invokeMethod(
-            context, [this, &link, result, reply] { FinishLiveTick(link, result, *reply); },
-            Qt::QueuedConnection);
-    });
-}
-
-void AcquisitionWindows::FinishLiveTick(CLoggerLink& link, Transfer result,
-                                        const CLoggerLink::LiveReply& reply) {
-    tickInFlight_ = false;
-    if (!liveRunning_) {
-        // Stopped while the tick was on its way: the reading already ended and
-        // was stored; the late sample is dropped and the link let go.
-        link.CloseLink();
-        return;
-    }
-    const bool active = frame_.flags().readingActive;
-    const LiveStatus status = link.FinishLiveTick(frame_.doc(), result, reply, active);
-    if (status != LiveStatus::Failed && active) {
-        frame_.flags().unsavedAcquisition = true;
-    }
-    if (status != LiveStatus::Running) {
-        EndLive();
-    }
+void AcquisitionWindows::StateChanged(SessionState state) {
+    (void)state;
     frame_.RefreshCommandStates();
-    if (onLinkIdle) {
-        onLinkIdle();
-    }
-}
-
-void AcquisitionWindows::EndLive() {
-    liveRunning_ = false;
-    runDlg_->linkTimer().stop();
-    frame_.flags().readingActive = false;
-    frame_.view().SetReadingActive(false);
-    frame_.view().InvalidateGraph();
-}
-
-void AcquisitionWindows::StopReading() {
-    if (starting_ != Start::None) {
-        // Nothing runs yet: the start is dropped when it comes back.
-        startStopped_ = true;
-        frame_.RefreshCommandStates();
-        return;
-    }
-    frame_.flags().readingActive = false;
-    if (runDlg_->linkWindowExists()) {
-        runDlg_->linkTimer().stop();
-        frame_.view().SetReadingActive(false);
-        liveRunning_ = false;
-        // A tick on its way closes the link when it comes back.
-        if (!tickInFlight_) {
-            runDlg_->link().CloseLink();
-        }
-    }
-    frame_.doc().EndLiveReading();
-    frame_.view().InvalidateGraph();
-    StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());
-}
-
-void AcquisitionWindows::StartSpectral() {
-    if (closing_ || starting_ != Start::None) {
-        return;
-    }
-    // The probe and the capture command run on the link thread; the message,
-    // the loading window and the timers follow here.
-    starting_ = Start::Spectral;
-    startStopped_ = false;
-    frame_.RefreshCommandStates();
-    CLoggerLink& link = *spectralLink_;
-    QObject* context = context_.get();
-    linkThread_->Post([this, &link, context] {
-        const Transfer result = link.TransferSpectralStart();
-        QMetaObject::invokeMethod(
-            context, [this, result] { FinishSpectralStart(result); }, Qt::QueuedConnection);
-    });
-}
-
-void AcquisitionWindows::FinishSpectralStart(Transfer result) {
-    if (!TakeStart(*spectralLink_)) {
-        LinkIdle();
-        return;
-    }
-    if (!spectralLink_->FinishSpectralStart(result)) {
-        LinkIdle();
-        return;
-    }
-    CLoadingWindow* window = loading_.Ensure();
-    window->SetCancel([this] { CancelAcquisition(); });
-    window->CenterOnOwner();
-    window->SetRange(0, kSpectralProgressSteps);
-    window->SetPosition(0);
-    window->ShowNow();
-    spectralTimer_.start(kSpectralCycleMs);
-    progressTimer_.start(kProgressStepMs);
-    frame_.flags().readingActive = true;
-    if (onSpectralStarted) {
-        onSpectralStarted();
-    }
-    LinkIdle();
-}
-
-void AcquisitionWindows::OnProgressTimer() {
-    if (CLoadingWindow* window = loading_.Get()) {
-        window->SetPosition(progressCounter_);
-    }
-    ++progressCounter_;
-    frame_.RefreshCommandStates();
-}
-
-void AcquisitionWindows::OnSpectralTimer() {
-    if (cycleInFlight_ || closing_) {
-        return;
-    }
-    if (loading_.Exists()) {
-        progressTimer_.stop();
-        loading_.Destroy();
-        progressCounter_ = 0;
-    }
-    if (frame_.flags().readingActive) {
-        spectralTimer_.stop();
-        // The capture's exchanges run on the link thread; the next cycle is
-        // timed from its end, as before.
-        cycleInFlight_ = true;
-        CLoggerLink& link = *spectralLink_;
-        QObject* context = context_.get();
-        linkThread_->Post([this, &link, context] {
-            auto capture = std::make_shared<std::vector<std::uint8_t>>();
-            const Transfer result = link.TransferSpectralCycle(*capture);
-            QMetaObject::invokeMethod(
-                context, [this, result, capture] { FinishSpectralCycle(result, *capture); },
-                Qt::QueuedConnection);
-        });
-        frame_.RefreshCommandStates();
-        return;
-    }
-    spectralLink_->CloseLink();
-    spectralTimer_.stop();
-    frame_.view().SetSpectralReadingActive(false);
-    frame_.RefreshCommandStates();
-}
-
-void AcquisitionWindows::FinishSpectralCycle(Transfer result,
-                                             const std::vector<std::uint8_t>& capture) {
-    cycleInFlight_ = false;
-    if (spectralLink_->FinishSpectralCycle(frame_.doc(), result, capture)) {
-        Restore(frame_.dataList());
-        frame_.flags().unsavedAcquisition = true;
-        spectralTimer_.start(kSpectralCycleMs);
-        // The first capture replaced another record; the later ones keep the
-        // readout of the same point.
-        frame_.view().SetSpectralReadingActive(true);
-    } else {
-        frame_.flags().readingActive = false;
-        frame_.view().SetSpectralReadingActive(false);
-    }
-    frame_.RefreshCommandStates();
-    if (onLinkIdle) {
-        onLinkIdle();
-    }
-}
-
-bool AcquisitionWindows::IsLoading() const {
-    return loading_.Exists() || downloading_;
-}
-
-void AcquisitionWindows::OnFrameClosing() {
-    closing_ = true;
-    // A download stops after the block in hand (what it read is dropped); a
-    // tick or a capture on its way is waited for and dropped too.
-    cancel_ = true;
-    linkThread_->Wait();
-    downloading_ = false;
-    tickInFlight_ = false;
-    cycleInFlight_ = false;
-    starting_ = Start::None;
-    loading_.Destroy();
-    if (frame_.flags().readingActive && frame_.doc().display().shownCount > 0) {
-        StorePreviousMeasurementOrWarn(frame_.doc(), frame_.prompts());
-    }
-    runDlg_->linkTimer().stop();
-    runDlg_->link().CloseLink();
-    spectralTimer_.stop();
-    progressTimer_.stop();
-    spectralLink_->CloseLink();
-    frame_.view().SetSpectralReadingActive(false);
-    loading_.Destroy();
 }
 
 } // namespace quiver

@@ -1,7 +1,8 @@
 #pragma once
 // The numbered commands of the main window. Each id names one QAction shared by
 // the menus, the toolbars, the start-screen command bar and the tree's context
-// menu.
+// menu; its texts, places, shortcut and handler are its row of the command
+// table (app/CommandTable.cpp), when it may run is in CommandRules.
 namespace quiver::cmd {
 
 // File menu.

@@ -1,12 +1,12 @@
 #include "app/DocumentFiles.h"
 
 #include "base/AtomicFile.h"
+#include "base/NativePath.h"
 #include "base/Temporaries.h"
 #include "base/TimeFormat.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <vector>
@@ -32,8 +32,9 @@ QString WithExtension(const QString& chosenPath, const QString& extension) {
 
 namespace {
 
+// A path for a message: undecodable bytes of the name as \xNN.
 QString Native(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return PrintableText(QDir::toNativeSeparators(path));
 }
 
 bool Failed(const CAtomicFile& file, QString* error) {
@@ -46,7 +47,7 @@ bool Failed(const CAtomicFile& file, QString* error) {
 bool Failed(const QString& path, int systemError, QString* error) {
     if (error) {
         *error = QStringLiteral("Cannot write %1: %2.")
-                     .arg(QFileInfo(path).absoluteFilePath(), SystemErrorText(systemError));
+                     .arg(AbsoluteNativePath(path), SystemErrorText(systemError));
     }
     return false;
 }
@@ -98,7 +99,7 @@ public:
     // Keeps `path` (an existing regular file); the errno of the failure, 0 on
     // success.
     int Keep(const QString& path) {
-        const QByteArray target = QFile::encodeName(path);
+        const QByteArray target = NativeFromPath(path);
         for (int attempt = 0; attempt <= 100; ++attempt) {
             const QByteArray name = OwnedTemporaryName(target, TemporaryKind::KeptCopy);
             if (::link(target.constData(), name.constData()) == 0) {
@@ -136,12 +137,12 @@ public:
         if (kept_.isEmpty()) {
             return true;
         }
-        if (::rename(kept_.constData(), QFile::encodeName(path).constData()) != 0) {
+        if (::rename(kept_.constData(), NativeFromPath(path).constData()) != 0) {
             kept_.clear();
             return false;
         }
         kept_.clear();
-        SyncFolder(QFileInfo(path).absolutePath());
+        SyncFolder(NativeFolderOf(path));
         return true;
     }
 
@@ -152,7 +153,7 @@ public:
         }
     }
 
-    QString keptPath() const { return QFile::decodeName(kept_); }
+    QString keptPath() const { return PathFromNative(kept_); }
 
 private:
     QByteArray kept_;
@@ -166,7 +167,8 @@ bool SaveFilePair(const QString& documentPath, const FileWriter& document,
     // A folder in a file's place would only fail at the last rename, after the
     // other file was replaced; it is refused before anything is written.
     for (const QString& path : {documentPath, reportPath}) {
-        if (QFileInfo(path).isDir()) {
+        struct stat st {};
+        if (::stat(NativeFromPath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
             if (error) {
                 *error = QStringLiteral("Cannot save %1: a folder of that name is in the way.")
                              .arg(Native(path));
@@ -186,7 +188,7 @@ bool SaveFilePair(const QString& documentPath, const FileWriter& document,
 
     const QString documentTarget = documentFile.targetPath();
     struct stat old {};
-    const bool hadDocument = ::stat(QFile::encodeName(documentTarget).constData(), &old) == 0;
+    const bool hadDocument = ::stat(NativeFromPath(documentTarget).constData(), &old) == 0;
     OldDocumentKeeper keeper;
     if (hadDocument) {
         if (const int failure = keeper.Keep(documentTarget); failure != 0) {
@@ -206,7 +208,7 @@ bool SaveFilePair(const QString& documentPath, const FileWriter& document,
     // where there was none.
     Failed(reportFile, error);
     if (!hadDocument) {
-        ::unlink(QFile::encodeName(documentTarget).constData());
+        ::unlink(NativeFromPath(documentTarget).constData());
     } else {
         const QString kept = keeper.keptPath();
         if (!keeper.RenameBack(documentTarget) && error) {

@@ -105,12 +105,15 @@ void ListWindows::Opened(QDialog& window, bool& flag) {
 
 void ListWindows::AxisSetup() {
     CQMView& view = frame_.view();
-    DisplayState& display = frame_.doc().display();
+    CQMDoc& doc = frame_.doc();
+    const DisplayState& display = doc.display();
     CAxisSetupDlg dialog(display, frame_.settings(), frame_.flags().readingActive, frame_.prompts(),
                          &view);
     if (runModal(dialog) != QDialog::Accepted) {
         return;
     }
+    const axis_setup::Ranges& ranges = dialog.ranges();
+    doc.SetAxisRanges(ranges.low, ranges.high, ranges.first, ranges.last);
     LiveWindow& live = view.model().state().live;
     live.index = axis_setup::LiveWindowIndexFor(live.sizes, live.index, display.shownCount,
                                                 display.firstIndex);

@@ -50,6 +50,15 @@ void SetUpParser(QCommandLineParser& parser) {
         QStringLiteral("sim-seed"),
         QStringLiteral("The seed of the simulated logger's noise and bursts (default 1)."),
         QStringLiteral("N")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("sim-memory"),
+        QStringLiteral("The samples the simulated logger's memory holds (default 600, at most "
+                       "2752470; 1834980 in Motion Detection)."),
+        QStringLiteral("N")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("sim-events"),
+        QStringLiteral("The free-fall events the simulated logger's memory holds (default 3)."),
+        QStringLiteral("E")));
     QCommandLineOption helpPath(QStringLiteral("help-path"),
                                 QStringLiteral("Print the path of the help file and exit."));
     helpPath.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -116,7 +125,10 @@ AppOptions ParseAppArguments(const QStringList& arguments) {
     options.simFaults = parser.value(QStringLiteral("sim-fault"));
     options.simLatency = parser.value(QStringLiteral("sim-latency"));
     options.simSeed = parser.value(QStringLiteral("sim-seed"));
-    for (const char* name : {"sim-state", "sim-fault", "sim-latency", "sim-seed"}) {
+    options.simMemory = parser.value(QStringLiteral("sim-memory"));
+    options.simEvents = parser.value(QStringLiteral("sim-events"));
+    for (const char* name :
+         {"sim-state", "sim-fault", "sim-latency", "sim-seed", "sim-memory", "sim-events"}) {
         if (!options.simulate && parser.isSet(QString::fromLatin1(name))) {
             options.error = QStringLiteral("--%1 needs --simulate").arg(QString::fromLatin1(name));
             return options;
@@ -130,6 +142,8 @@ AppOptions ParseAppArguments(const QStringList& arguments) {
         check.simFaults = options.simFaults;
         check.simLatency = options.simLatency;
         check.simSeed = options.simSeed;
+        check.simMemory = options.simMemory;
+        check.simEvents = options.simEvents;
         SimFaults faults;
         SimOptions sim;
         QString error;
@@ -163,12 +177,14 @@ void CLoggerApp::SetLook(QApplication& app) {
     app.setPalette(QApplication::style()->standardPalette());
 }
 
-int CLoggerApp::Run(QApplication& app) {
+int CLoggerApp::Run(QApplication& app, QStringList arguments) {
     SetIdentity();
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quiverscope.Recorder"));
     SetLook(app);
 
-    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.isEmpty()) {
+        arguments = QCoreApplication::arguments();
+    }
     if (IsInfoRequest(arguments)) {
         return AnswerInfoRequest(arguments);
     }
@@ -199,6 +215,8 @@ int CLoggerApp::Run(QApplication& app) {
         backend.simFaults = options.simFaults;
         backend.simLatency = options.simLatency;
         backend.simSeed = options.simSeed;
+        backend.simMemory = options.simMemory;
+        backend.simEvents = options.simEvents;
     }
     QString backendError;
     usb_ = MakeUsbBackend(backend, &backendError);

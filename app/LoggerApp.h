@@ -18,12 +18,15 @@ class QtPrompts;
 
 struct AppOptions {
     bool simulate = false; // --simulate: the simulated logger instead of USB
-    // The simulated logger's --sim-state, --sim-fault, --sim-latency and
-    // --sim-seed, as the command-line tool takes them; empty when not given.
+    // The simulated logger's --sim-state, --sim-fault, --sim-latency,
+    // --sim-seed, --sim-memory and --sim-events, as the command-line tool takes
+    // them; empty when not given.
     QString simStateFile;
     QString simFaults;
     QString simLatency;
     QString simSeed;
+    QString simMemory;
+    QString simEvents;
     QString document;     // a document to open at start, may be empty
     bool exitNow = false; // --help or --version was answered
     QString error;        // a command line that cannot be used
@@ -51,8 +54,11 @@ public:
     // black texts read the same on every desktop theme.
     static void SetLook(QApplication& app);
 
-    // Start-up; returns the exit code of the event loop.
-    int Run(QApplication& app);
+    // Start-up; returns the exit code of the event loop. `arguments` are the
+    // command line after Qt took its own options out, file names decoded
+    // without loss (base/NativePath.h); QCoreApplication::arguments() when
+    // empty.
+    int Run(QApplication& app, QStringList arguments = {});
 
     CMainFrame* mainFrame() const { return frame_.get(); }
 

@@ -2,6 +2,7 @@
 
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/DocumentCommands.h"
 #include "app/ExportCommands.h"
 #include "app/HelpCommands.h"
@@ -30,6 +31,8 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace quiver {
 
@@ -92,7 +95,6 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     ConnectView();
 
     flags_ = FrameFlags{};
-    doc_->display().summaryVisible = true;
 
     connect(doc_.get(), &CQMDoc::recordReplaced, this, &CMainFrame::ScheduleRefresh);
     connect(doc_.get(), &CQMDoc::displayChanged, this, &CMainFrame::ScheduleRefresh);
@@ -116,164 +118,57 @@ CMainFrame::~CMainFrame() {
     delete takeCentralWidget();
 }
 
-QAction* CMainFrame::AddAction(int id, const QString& text, const QString& prompt,
-                               const QString& tip) {
-    auto* a = new QAction(text, this);
-    a->setData(id);
-    if (!prompt.isEmpty()) {
-        a->setStatusTip(prompt);
-    }
-    if (!tip.isEmpty()) {
-        a->setToolTip(tip);
-    }
-    connect(a, &QAction::triggered, this, [this, id] { Dispatch(id); });
-    actions_[id] = a;
-    return a;
-}
-
 void CMainFrame::CreateActions() {
-    AddAction(cmd::kSave, QStringLiteral("&Save..."),
-              QStringLiteral("Save as  record file for  Datalogger software and  xls document for "
-                             "Windows Office Excel "),
-              QStringLiteral("Save"));
-    AddAction(cmd::kOpen, QStringLiteral("&Open..."), QStringLiteral("Open an existing document"),
-              QStringLiteral("Open"));
-    AddAction(cmd::kPrintSetup, QStringLiteral("&Print Setup..."),
-              QStringLiteral("Change the printer and printing options"),
-              QStringLiteral("Print Setup"));
-    AddAction(cmd::kPreviewGraph, QStringLiteral("&Graph"), {}, {});
-    AddAction(cmd::kPreviewList, QStringLiteral("&List"), {}, {});
-    AddAction(cmd::kPreviewFreeFall, QStringLiteral("Free Fall Events"), {}, {});
-    AddAction(cmd::kPrintGraph, QStringLiteral("&Graph"), QStringLiteral("Print Graph"),
-              QStringLiteral("Print Graph"));
-    AddAction(cmd::kPrintList, QStringLiteral("&List"), QStringLiteral("Print List"),
-              QStringLiteral("Print List"));
-    AddAction(cmd::kPrintFreeFall, QStringLiteral("Free Fall Events"), {}, {});
-    AddAction(cmd::kExit, QStringLiteral("&Exit"), {}, QStringLiteral("Exit"));
-    AddAction(cmd::kExportSamplesCsv, QStringLiteral("Samples as &CSV..."),
-              QStringLiteral("Export the samples as a CSV table"), {});
-    AddAction(cmd::kExportSpectrumCsv, QStringLiteral("&Spectrum as CSV..."),
-              QStringLiteral("Export the spectrum as a CSV table"), {});
-    AddAction(cmd::kExportGraphSvg, QStringLiteral("Graph as S&VG..."),
-              QStringLiteral("Export the graph as an SVG drawing"), {});
-    AddAction(cmd::kExportGraphPng, QStringLiteral("Graph as &PNG..."),
-              QStringLiteral("Export the graph as a PNG picture"), {});
-
-    AddAction(cmd::kLoggerSetup, QStringLiteral("Datalogger Setup..."),
-              QStringLiteral("Datalogger Setup"), QStringLiteral("Datalogger Setup"));
-    AddAction(cmd::kDownload, QStringLiteral("&Download Data..."),
-              QStringLiteral("Download data from your datalogger"),
-              QStringLiteral("Data Download"));
-    AddAction(cmd::kRun, QStringLiteral("&Run..."),
-              QStringLiteral("Read real-time data at a specific sampling rate."),
-              QStringLiteral("Read real-time data."));
-    AddAction(cmd::kStopReading, QStringLiteral("&Stop Reading..."),
-              QStringLiteral("Stop Reading."), QStringLiteral("Stop Reading."));
-    AddAction(cmd::kSpectralReading, QStringLiteral("Reading for FFT Analysis..."),
-              QStringLiteral("Read real-time spectral data for FFT analysis."),
-              QStringLiteral("Read real-time spectral data for FFT analysis."));
-    AddAction(cmd::kPreviousMeasurement, QStringLiteral("Previous Measurement"),
-              QStringLiteral("Import the last measurement data."),
-              QStringLiteral("Import the last measurement data."));
-
-    AddAction(cmd::kToggleTreePane, QStringLiteral("&Instrument"), {}, {});
-    AddAction(cmd::kToggleSummary, QStringLiteral("&Data Summary"), {}, {});
-    AddAction(cmd::kFreeFallEvents, QStringLiteral("&Free Fall Events..."),
-              QStringLiteral("Free Fall Events."), QStringLiteral("Free Fall Events"));
-
-    AddAction(cmd::kAbout, QStringLiteral("&About..."),
-              QStringLiteral("Display program information, version number and copyright"),
-              QStringLiteral("About"));
-    AddAction(cmd::kHelpTopics, QStringLiteral("&Help topics..."), QStringLiteral("Help"),
-              QStringLiteral("Help"));
-
-    AddAction(cmd::kImportList, QStringLiteral("Import data to list"),
-              QStringLiteral("Import data to  list"), QStringLiteral("Import data to list"));
-    AddAction(cmd::kTimeDomain, QStringLiteral("Time-domain Graph"), {},
-              QStringLiteral("Time-domain Graph"));
-    AddAction(cmd::kFrequencyDomain, QStringLiteral("Frequency-domain Graph"), {},
-              QStringLiteral("Frequency-domain Graph"));
-
-    AddAction(cmd::kAnalysisWindow, QStringLiteral("&Analysis..."),
-              QStringLiteral("Vibration analysis of the measurement shown."), {});
-    AddAction(cmd::kKeepReadings, QStringLiteral("&Keep Full-Resolution Readings in Documents"),
-              QStringLiteral("Save the logger's readings in steps of 4 mg beside the samples."),
-              {});
-
-    for (int id : {cmd::kToggleTreePane, cmd::kToggleSummary, cmd::kKeepReadings}) {
-        actions_[id]->setCheckable(true);
+    for (const CommandRow& row : Commands()) {
+        auto* a = new QAction(QString::fromUtf8(row.text), this);
+        const int id = row.id;
+        a->setData(id);
+        if (*row.prompt != '\0') {
+            a->setStatusTip(QString::fromUtf8(row.prompt));
+        }
+        if (*row.tip != '\0') {
+            a->setToolTip(QString::fromUtf8(row.tip));
+        }
+        a->setCheckable(row.checkable);
+        connect(a, &QAction::triggered, this, [this, id] { Dispatch(id); });
+        actions_[id] = a;
+        if (*row.shortcut != '\0') {
+            a->setShortcut(
+                QKeySequence(QString::fromUtf8(row.shortcut), QKeySequence::PortableText));
+            if (row.menu == nullptr) {
+                // An accelerator without a menu entry, on the window itself.
+                a->setShortcutContext(Qt::WindowShortcut);
+                addAction(a);
+            }
+        }
     }
     actions_[cmd::kKeepReadings]->setChecked(settings_.keepReadings);
-
-    // Accelerators without a menu entry, on the window itself.
-    const struct {
-        int id;
-        QKeySequence keys;
-    } accelerators[] = {
-        {cmd::kFileNew, QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {cmd::kFileOpenDirect, QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {cmd::kFileSaveDirect, QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {cmd::kFilePrint, QKeySequence(Qt::CTRL | Qt::Key_P)},
-        {cmd::kNextPane, QKeySequence(Qt::Key_F6)},
-        {cmd::kPrevPane, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
-    };
-    for (const auto& acc : accelerators) {
-        QAction* a = AddAction(acc.id, {}, {}, {});
-        a->setShortcut(acc.keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
 }
 
 void CMainFrame::CreateMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(actions_[cmd::kSave]);
-    file->addAction(actions_[cmd::kOpen]);
-    file->addSeparator();
-    file->addAction(actions_[cmd::kPrintSetup]);
-    QMenu* preview = file->addMenu(QStringLiteral("&Print Preview"));
-    preview->addAction(actions_[cmd::kPreviewGraph]);
-    preview->addAction(actions_[cmd::kPreviewList]);
-    preview->addAction(actions_[cmd::kPreviewFreeFall]);
-    QMenu* print = file->addMenu(QStringLiteral("&Print..."));
-    print->addAction(actions_[cmd::kPrintGraph]);
-    print->addAction(actions_[cmd::kPrintList]);
-    print->addAction(actions_[cmd::kPrintFreeFall]);
-    QMenu* exports = file->addMenu(QStringLiteral("&Export"));
-    for (int id : {cmd::kExportSamplesCsv, cmd::kExportSpectrumCsv, cmd::kExportGraphSvg,
-                   cmd::kExportGraphPng}) {
-        exports->addAction(actions_[id]);
-    }
-    // What Save writes, so it sits with the other file commands.
-    file->addSeparator();
-    file->addAction(actions_[cmd::kKeepReadings]);
-    file->addSeparator();
-    file->addAction(actions_[cmd::kExit]);
-
-    QMenu* instrument = menuBar()->addMenu(QStringLiteral("&Instrument"));
-    instrument->addAction(actions_[cmd::kLoggerSetup]);
-    instrument->addAction(actions_[cmd::kDownload]);
-    instrument->addAction(actions_[cmd::kRun]);
-    instrument->addAction(actions_[cmd::kStopReading]);
-    instrument->addAction(actions_[cmd::kSpectralReading]);
-    instrument->addSeparator();
-    instrument->addAction(actions_[cmd::kPreviousMeasurement]);
-    instrument->addSeparator();
-    instrument->addAction(actions_[cmd::kFreeFallEvents]);
-
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    window->addAction(actions_[cmd::kToggleTreePane]);
-    window->addAction(actions_[cmd::kToggleSummary]);
-    window->addSeparator();
-    window->addAction(actions_[cmd::kAnalysisWindow]);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(actions_[cmd::kHelpTopics]);
-    help->addSeparator();
-    help->addAction(actions_[cmd::kAbout]);
-
-    for (QMenu* menu : {file, preview, print, instrument, window, help}) {
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+    // Menus by their path, made at their first row: a submenu is listed in its
+    // parent where that row is.
+    std::map<QString, QMenu*> menus;
+    std::function<QMenu*(const QString&)> menuAt = [&](const QString& path) -> QMenu* {
+        if (const auto it = menus.find(path); it != menus.end()) {
+            return it->second;
+        }
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        QMenu* made = slash < 0 ? menuBar()->addMenu(path)
+                                : menuAt(path.left(slash))->addMenu(path.mid(slash + 1));
+        connect(made, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommandStates);
+        menus[path] = made;
+        return made;
+    };
+    for (const CommandRow& row : Commands()) {
+        if (row.menu == nullptr) {
+            continue;
+        }
+        QMenu* menu = menuAt(QString::fromUtf8(row.menu));
+        if (row.separatorBefore) {
+            menu->addSeparator();
+        }
+        menu->addAction(actions_[row.id]);
     }
 }
 
@@ -286,36 +181,20 @@ void CMainFrame::CreateToolBar() {
     // The main toolbar alone can be moved by its handle; the graph toolbar stays put.
     toolBar_->setMovable(true);
     addToolBar(Qt::TopToolBarArea, toolBar_);
-    // Button order; 0 marks a separator.
-    const int order[] = {cmd::kSave,
-                         0,
-                         cmd::kOpen,
-                         0,
-                         cmd::kLoggerSetup,
-                         0,
-                         cmd::kDownload,
-                         0,
-                         cmd::kRun,
-                         0,
-                         cmd::kStopReading,
-                         0,
-                         cmd::kSpectralReading,
-                         cmd::kTimeDomain,
-                         cmd::kFrequencyDomain,
-                         0,
-                         cmd::kImportList,
-                         0,
-                         cmd::kPrintGraph,
-                         0,
-                         cmd::kPrintList,
-                         0,
-                         cmd::kHelpTopics};
-    for (int id : order) {
-        if (id == 0) {
-            bar->addSeparator();
-        } else {
-            bar->AddImageButton(actions_[id]);
+    std::vector<const CommandRow*> buttons;
+    for (const CommandRow& row : Commands()) {
+        if (row.toolbarSlot > 0) {
+            buttons.push_back(&row);
         }
+    }
+    std::stable_sort(buttons.begin(), buttons.end(), [](const CommandRow* a, const CommandRow* b) {
+        return a->toolbarSlot < b->toolbarSlot;
+    });
+    for (const CommandRow* row : buttons) {
+        if (row != buttons.front() && !row->toolbarGrouped) {
+            bar->addSeparator();
+        }
+        bar->AddImageButton(actions_[row->id]);
     }
     // A failed image list leaves the buttons as they are; the program goes on.
     // No image of its own for a disabled button: it is drawn greyed, as on
@@ -399,7 +278,7 @@ UiState CMainFrame::CurrentUiState() const {
     s.downloading = acquisition_ && acquisition_->IsDownloading();
     s.starting = acquisition_ && acquisition_->IsStarting();
     s.linkBusy = acquisition_ && acquisition_->LinkBusy();
-    s.summaryVisible = d.summaryVisible;
+    s.summaryVisible = view_->summaryVisible();
     s.treePaneVisible = flags_.treePaneVisible;
     s.displayMode = d.displayMode;
     s.listWindowOpened = lists_ && lists_->listWindowOpened();
@@ -452,115 +331,11 @@ bool CMainFrame::event(QEvent* e) {
 }
 
 void CMainFrame::Dispatch(int id) {
-    switch (id) {
-    case cmd::kSave:
-        documents_->Save();
-        break;
-    case cmd::kOpen:
-        documents_->Open();
-        break;
-    case cmd::kPrintSetup:
-        printer_->PrintSetup();
-        break;
-    case cmd::kPreviewGraph:
-    case cmd::kPreviewList:
-    case cmd::kPreviewFreeFall:
-        printer_->Preview(id == cmd::kPreviewGraph  ? PrintKind::Graph
-                          : id == cmd::kPreviewList ? PrintKind::List
-                                                    : PrintKind::FreeFall);
-        break;
-    case cmd::kPrintGraph:
-    case cmd::kPrintList:
-    case cmd::kPrintFreeFall:
-        printer_->Print(id == cmd::kPrintGraph  ? PrintKind::Graph
-                        : id == cmd::kPrintList ? PrintKind::List
-                                                : PrintKind::FreeFall);
-        break;
-    case cmd::kFilePrint:
-        printer_->PrintActiveView();
-        break;
-    case cmd::kExportSamplesCsv:
-        exports_->SamplesCsv();
-        break;
-    case cmd::kExportSpectrumCsv:
-        exports_->SpectrumCsv();
-        break;
-    case cmd::kExportGraphSvg:
-        exports_->GraphSvg();
-        break;
-    case cmd::kExportGraphPng:
-        exports_->GraphPng();
-        break;
-    case cmd::kExit:
-        close();
-        break;
-    case cmd::kLoggerSetup:
-        acquisition_->LoggerSetup();
-        break;
-    case cmd::kDownload:
-        documents_->SavePromptD();
-        acquisition_->Download();
-        break;
-    case cmd::kRun:
-        documents_->SavePromptA();
-        acquisition_->Run();
-        break;
-    case cmd::kStopReading:
-        acquisition_->StopReading();
-        break;
-    case cmd::kSpectralReading:
-        documents_->SavePromptA();
-        acquisition_->StartSpectral(); // started later, see onSpectralStarted
-        break;
-    case cmd::kPreviousMeasurement:
-        documents_->LoadPreviousMeasurement();
-        break;
-    case cmd::kToggleTreePane:
-        ToggleTreePane();
-        break;
-    case cmd::kToggleSummary:
-        ToggleSummary();
-        break;
-    case cmd::kAbout:
-        help_->ShowAbout();
-        break;
-    case cmd::kHelpTopics:
-        help_->ShowHelp();
-        break;
-    case cmd::kImportList:
-        lists_->ImportDataToList();
-        break;
-    case cmd::kTimeDomain:
-        view_->ShowTimeDomain();
-        break;
-    case cmd::kFrequencyDomain:
-        view_->ShowFrequencyDomain();
-        break;
-    case cmd::kFreeFallEvents:
-        lists_->ShowFreeFallEvents();
-        break;
-    case cmd::kAnalysisWindow:
-        ShowAnalysisWindow();
-        break;
-    case cmd::kKeepReadings:
-        // The action toggled itself before it was dispatched.
-        settings_.keepReadings = actions_[cmd::kKeepReadings]->isChecked();
-        break;
-    case cmd::kFileNew:
-        // The framework's new-document step: the record stays as it is.
-        break;
-    case cmd::kFileOpenDirect:
-        documents_->OpenDirect();
-        break;
-    case cmd::kFileSaveDirect:
-        documents_->SaveDocumentDirect();
-        break;
-    case cmd::kNextPane:
-    case cmd::kPrevPane:
-        NextPane();
-        break;
-    default:
-        break;
+    for (const CommandRow& row : Commands()) {
+        if (row.id == id) {
+            row.run(*this);
+            break;
+        }
     }
     RefreshCommandStates();
 }
@@ -618,7 +393,7 @@ void CMainFrame::ToggleTreePane() {
 }
 
 void CMainFrame::ToggleSummary() {
-    view_->SetSummaryVisible(!doc_->display().summaryVisible);
+    view_->SetSummaryVisible(!view_->summaryVisible());
 }
 
 CAnalysisWindow& CMainFrame::analysisWindow() {

@@ -17,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 
 class QAction;
 class QLabel;
@@ -28,6 +29,7 @@ namespace quiver {
 class AcquisitionWindows;
 class CAnalysisWindow;
 class CInstrumentView;
+struct CommandRow;
 class DocumentCommands;
 class ExportCommands;
 class HelpCommands;
@@ -71,6 +73,9 @@ public:
     // Whether the Analysis window was made.
     bool hasAnalysisWindow() const { return analysis_ != nullptr; }
 
+    // The command table (app/CommandTable.cpp): the actions, menus, toolbar,
+    // accelerators and dispatch are built from it.
+    static std::span<const CommandRow> Commands();
     // The action of command `id` (nullptr for an unknown id).
     QAction* action(int id) const;
     // Runs command `id` the way a menu click does: only when it is enabled.
@@ -101,7 +106,6 @@ private:
     void CreateToolBar();
     void CreatePanes();
     void ConnectView();
-    QAction* AddAction(int id, const QString& text, const QString& prompt, const QString& tip);
     void Dispatch(int id);
     void ToggleTreePane();
     void ToggleSummary();

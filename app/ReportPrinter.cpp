@@ -92,6 +92,7 @@ ReportSource ReportPrinter::CurrentSource() {
     ReportSource source;
     source.kind = KindOf(state.displayMode).value_or(PrintKind::Graph);
     source.state = &state;
+    source.summaryHeight = frame_.view().summaryHeight();
     source.freeFallCount = static_cast<std::int64_t>(doc.record().freeFallEvents.size());
     source.dateText = FormatLocalTime(frame_.clock().Now(), "%d/%m/%y");
     // The columns and rows come from the list window of the kind, while it is
@@ -112,13 +113,13 @@ ReportSource ReportPrinter::CurrentSource() {
 bool ReportPrinter::StartReport(PrintKind kind) {
     switch (kind) {
     case PrintKind::Graph:
-        frame_.doc().display().displayMode = DisplayMode::Graph;
+        frame_.doc().SetDisplayMode(DisplayMode::Graph);
         break;
     case PrintKind::List:
-        frame_.doc().display().displayMode = DisplayMode::List;
+        frame_.doc().SetDisplayMode(DisplayMode::List);
         break;
     case PrintKind::FreeFall:
-        frame_.doc().display().displayMode = DisplayMode::FreeFallEvents;
+        frame_.doc().SetDisplayMode(DisplayMode::FreeFallEvents);
         break;
     default:
         return false;

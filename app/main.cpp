@@ -1,5 +1,6 @@
 // quiverscope-recorder [--simulate] [DOCUMENT]
 #include "app/LoggerApp.h"
+#include "base/NativePath.h"
 
 #include <QApplication>
 
@@ -16,6 +17,12 @@ int main(int argc, char** argv) {
         return quiver::AnswerInfoRequest(QCoreApplication::arguments());
     }
     QApplication app(argc, argv);
+    // The arguments Qt left (it takes out its own options), each file name
+    // kept with its bytes even when they are not UTF-8.
+    QStringList kept;
+    for (int i = 0; i < argc; ++i) {
+        kept.append(quiver::PathFromNative(QByteArray(argv[i])));
+    }
     quiver::CLoggerApp loggerApp;
-    return loggerApp.Run(app);
+    return loggerApp.Run(app, kept);
 }

@@ -1,9 +1,10 @@
 #include "base/AtomicFile.h"
 
+#include "base/NativePath.h"
 #include "base/Temporaries.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
 
@@ -57,21 +58,44 @@ private:
     int error_ = 0;
 };
 
+// The bytes the system knows the name by (see base/NativePath.h).
 QByteArray Encoded(const QString& path) {
-    return QFile::encodeName(path);
+    return NativeFromPath(path);
+}
+
+// The target of the symbolic link `path`; false when it is none.
+bool ReadLink(const QString& path, QString& target) {
+    const QByteArray name = Encoded(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return false;
+    }
+    QByteArray buffer(st.st_size > 0 ? st.st_size + 1 : 4096, Qt::Uninitialized);
+    const ssize_t n =
+        ::readlink(name.constData(), buffer.data(), static_cast<std::size_t>(buffer.size()));
+    if (n < 0 || n >= buffer.size()) {
+        return false;
+    }
+    buffer.truncate(n);
+    target = PathFromNative(buffer);
+    return true;
 }
 
 // `path` with its chain of symbolic links followed; `path` itself when the
-// chain does not end (a loop).
+// chain does not end (a loop). The links are read through the system calls
+// on the name's own bytes; the paths are only joined and cleaned as text.
 QString ResolveLinks(const QString& path) {
-    QFileInfo info(path);
+    QString current = AbsoluteNativePath(path);
     for (int depth = 0; depth < 128; ++depth) {
-        if (!info.isSymLink()) {
-            return info.absoluteFilePath();
+        QString target;
+        if (!ReadLink(current, target)) {
+            return current;
         }
-        info.setFile(info.symLinkTarget());
+        current = target.startsWith(QLatin1Char('/'))
+                      ? QDir::cleanPath(target)
+                      : QDir::cleanPath(NativeFolderOf(current) + QLatin1Char('/') + target);
     }
-    return QFileInfo(path).absoluteFilePath();
+    return AbsoluteNativePath(path);
 }
 
 } // namespace
@@ -85,7 +109,7 @@ void SyncFolder(const QString& folder) {
 }
 
 QByteArray HiddenNameBeside(const QString& path) {
-    return OwnedTemporaryName(Encoded(QFileInfo(path).absoluteFilePath()));
+    return OwnedTemporaryName(Encoded(AbsoluteNativePath(path)));
 }
 
 QString SystemErrorText(int error) {
@@ -93,7 +117,7 @@ QString SystemErrorText(int error) {
 }
 
 CAtomicFile::CAtomicFile(const QString& path)
-    : shownPath_(QFileInfo(path).absoluteFilePath()), targetPath_(ResolveLinks(path)) {}
+    : shownPath_(AbsoluteNativePath(path)), targetPath_(ResolveLinks(path)) {}
 
 CAtomicFile::~CAtomicFile() {
     RemoveTemporary();
@@ -103,7 +127,7 @@ QString CAtomicFile::errorText() const {
     if (reason_.isEmpty()) {
         return {};
     }
-    return QStringLiteral("Cannot write %1: %2.").arg(shownPath_, reason_);
+    return QStringLiteral("Cannot write %1: %2.").arg(PrintableText(shownPath_), reason_);
 }
 
 bool CAtomicFile::Fail(int error) {
@@ -170,7 +194,7 @@ bool CAtomicFile::Write(const FileWriter& writer) {
         const QByteArray name = OwnedTemporaryName(target);
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
-            tempPath_ = QFile::decodeName(name);
+            tempPath_ = PathFromNative(name);
             slot_ = RegisterTemporary(name, Encoded(shownPath_));
         } else if (errno != EEXIST || attempt == 100) {
             return Fail(errno);
@@ -225,7 +249,7 @@ bool CAtomicFile::Commit() {
     UnregisterTemporary(slot_);
     slot_ = -1;
     written_ = false;
-    SyncFolder(QFileInfo(targetPath_).absolutePath());
+    SyncFolder(NativeFolderOf(targetPath_));
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // CRC-32 with the zlib polynomial (reflected 0xEDB88320, initial value and final
 // XOR 0xFFFFFFFF), the check value of "123456789" being 0xCBF43926. Used for
-// the integrity check of the readings block of documents.
+// the integrity check of the readings block of documents; zlib computes it.
 #include <cstddef>
 #include <cstdint>
 

@@ -6,6 +6,16 @@
 //   re_out, im_out: the transform.
 //   inverse:      non-zero for the inverse transform (divided by n).
 // Nothing is allocated.
+//
+// Why this exists beside analysis/RealFft: the 256-row spectrum of the graph,
+// the lists, the reports and the exports (document/Summary.cpp) is defined by
+// this transform's own arithmetic: its twiddle table, its butterfly order and
+// its rounding give the magnitudes the spectral documents have always shown,
+// down to the last digit of a list or CSV cell. A faster or more exact
+// transform gives the same spectrum only within rounding, so the specified
+// outputs would change in their last digits. The analysis (windows, Welch
+// averages, any length) uses analysis/RealFft, whose results are compared
+// within tolerances instead; the two are not to be merged.
 namespace quiver {
 
 void Fft(double* re_in, double* im_in, int n, int k, double* re_out, double* im_out, int inverse,

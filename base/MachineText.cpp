@@ -197,7 +197,8 @@ void AppendCsvField(std::string& out, std::string_view field) {
 void AppendJsonString(std::string& out, std::string_view utf8) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (const char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -206,11 +207,68 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
             out += "\\u00";
             out += kHex[u >> 4];
             out += kHex[u & 0xF];
-        } else {
+        } else if (u < 0x80) {
             out += c;
+        } else if (const std::size_t length = Utf8SequenceLength(utf8, i); length > 0) {
+            out += utf8.substr(i, length);
+            i += length - 1;
+        } else {
+            out += "\\\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
         }
     }
     out += '"';
+}
+
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size() || byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+void AppendBackslashReplaced(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        if (length > 0) {
+            out += bytes.substr(i, length);
+            i += length;
+            continue;
+        }
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        out += "\\x";
+        out += kHex[u >> 4];
+        out += kHex[u & 0xF];
+        ++i;
+    }
 }
 
 void IsoLocalTimes::Append(std::string& out, double elapsedSeconds) {

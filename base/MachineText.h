@@ -51,7 +51,17 @@ private:
 void AppendCsvField(std::string& out, std::string_view field);
 
 // Appends `utf8` as a JSON string, in quotes, with the quote, the backslash
-// and the control characters escaped.
+// and the control characters escaped, and each byte that is not part of valid
+// UTF-8 as the text \xNN (its backslash escaped as JSON wants it).
 void AppendJsonString(std::string& out, std::string_view utf8);
+
+// The length of the valid UTF-8 sequence that starts at `bytes[at]` (1 to 4),
+// or 0 when the byte there starts none: a continuation byte, C0, C1, F5 to
+// FF, an overlong form, a surrogate, a code past U+10FFFF or a cut sequence.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
+// Appends `bytes` as valid UTF-8: valid sequences as they are, every other
+// byte as the four characters \xNN (lowercase hex), as Python's
+// decode("utf-8", "backslashreplace") does.
+void AppendBackslashReplaced(std::string& out, std::string_view bytes);
 
 } // namespace quiver

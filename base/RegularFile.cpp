@@ -1,5 +1,7 @@
 #include "base/RegularFile.h"
 
+#include "base/NativePath.h"
+
 #include "base/AtomicFile.h"
 
 #include <QFile>
@@ -25,7 +27,7 @@ RegularFileOpen Refuse(RegularFileOpen result, int error, QString* reason) {
 } // namespace
 
 RegularFileOpen OpenRegularFile(const QString& path, QFile& file, QString* reason) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = NativeFromPath(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         return Refuse(RegularFileOpen::Failed, errno, reason);

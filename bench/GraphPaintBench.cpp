@@ -286,7 +286,8 @@ void BM_LiveAppend(benchmark::State& state) {
     model.buffer() = QImage(kSize, QImage::Format_RGB32);
     auto append = [&](std::int64_t i) {
         doc.mutableRecord().samples.push_back(SmoothSample(i * 1000));
-        doc.display().shownCount = doc.display().lastIndex = static_cast<std::int32_t>(i + 1);
+        doc.mutableDisplay().shownCount = doc.mutableDisplay().lastIndex =
+            static_cast<std::int32_t>(i + 1);
         model.OnRecordGrew();
         model.AppendLivePoint();
     };

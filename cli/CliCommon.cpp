@@ -1,17 +1,24 @@
 #include "cli/CliCommon.h"
 
+#include "base/AtomicFile.h"
+#include "base/NativePath.h"
 #include "base/ScriptedPrompts.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 
+#include <CLI/CLI.hpp>
+
 #include <QFile>
-#include <QFileInfo>
+
+#include <QIODevice>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quiver {
 
@@ -22,17 +29,138 @@ std::vector<CliCommand>& Registry() {
     return commands;
 }
 
+// The width of the left column of --help's lists.
+constexpr std::size_t kHelpColumn = 24;
+
+bool IsHelpArgument(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+// The engine of both forms: parses `args` with CLI11 against the flags and
+// value options named, every other argument positional.
+bool ParseWithCli11(const std::vector<std::string>& args, const std::vector<std::string>& flags,
+                    const std::vector<std::string>& valueOptions, CliArgs& out, QString& error) {
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    std::vector<std::string> positional;
+    app.add_option("arguments", positional)->expected(0, -1);
+    std::vector<std::pair<std::string, CLI::Option*>> flagOptions;
+    for (const std::string& name : flags) {
+        flagOptions.emplace_back(name, app.add_flag(name));
+    }
+    std::vector<std::string> values(valueOptions.size());
+    std::vector<CLI::Option*> valueHandles;
+    for (std::size_t i = 0; i < valueOptions.size(); ++i) {
+        valueHandles.push_back(app.add_option(valueOptions[i], values[i])
+                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                   ->allow_extra_args(false));
+    }
+    std::vector<const char*> argv = {"quiverscope-cli"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ArgumentMismatch& e) {
+        const std::string what = e.what();
+        error = QStringLiteral("the option %1 needs a value")
+                    .arg(QString::fromLocal8Bit(what.substr(0, what.find(':'))));
+        return false;
+    } catch (const CLI::ParseError& e) {
+        error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    for (const std::string& extra : app.remaining()) {
+        error = QStringLiteral("unknown option %1").arg(PathFromNative(extra));
+        return false;
+    }
+    for (const std::string& arg : positional) {
+        out.positionalBytes << QByteArray::fromStdString(arg);
+        out.positional << PathFromNative(arg);
+    }
+    for (const auto& [name, option] : flagOptions) {
+        if (option->count() > 0) {
+            out.flags << QString::fromStdString(name);
+        }
+    }
+    for (std::size_t i = 0; i < valueOptions.size(); ++i) {
+        if (valueHandles[i]->count() > 0) {
+            out.values[QString::fromStdString(valueOptions[i])] = PathFromNative(values[i]);
+        }
+    }
+    return true;
+}
+
+// The first sentence of a help paragraph, for the list of commands.
+std::string_view FirstSentence(std::string_view help) {
+    for (std::size_t at = help.find(". "); at != std::string_view::npos;
+         at = help.find(". ", at + 1)) {
+        // "e.g. " and "i.e. " end no sentence.
+        if (at < 3 || (help.substr(at - 3, 4) != "e.g." && help.substr(at - 3, 4) != "i.e.")) {
+            return help.substr(0, at + 1);
+        }
+    }
+    return help;
+}
+
+// One entry of a list in --help: the left column, then the text wrapped beside
+// it (below it when the left column is wider).
+void AppendHelpEntry(std::string& out, std::string_view left, std::string_view text) {
+    out += "  ";
+    out += left;
+    std::size_t column = 2 + left.size();
+    if (column + 2 > kHelpColumn) {
+        out += '\n';
+        column = 0;
+    }
+    out.append(kHelpColumn - column, ' ');
+    out += WrapCliText(text, kHelpColumn, kHelpColumn);
+}
+
 } // namespace
 
-CliRegistrar::CliRegistrar(const char* name, const char* usage, const char* help,
-                           int (*run)(const QStringList& args)) {
-    const CliCommand command{name, usage, help, run};
+std::vector<CliOption> operator+(std::vector<CliOption> a, const std::vector<CliOption>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string CliCommand::Usage() const {
+    if (usage != nullptr) {
+        return usage;
+    }
+    std::string text;
+    for (const CliOption& o : options) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        switch (o.kind) {
+        case CliOption::Kind::Positional:
+            text += o.name;
+            break;
+        case CliOption::Kind::Flag:
+            text += std::string("[") + o.name + "]";
+            break;
+        case CliOption::Kind::Value:
+            text += o.required ? std::string(o.name) + " " + o.value
+                               : std::string("[") + o.name + " " + o.value + "]";
+            break;
+        }
+    }
+    return text;
+}
+
+CliRegistrar::CliRegistrar(CliCommand command) {
     auto& commands = Registry();
     const auto at = std::lower_bound(
         commands.begin(), commands.end(), command,
         [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
-    commands.insert(at, command);
+    commands.insert(at, std::move(command));
 }
+
+CliRegistrar::CliRegistrar(const char* name, const char* usage, const char* help,
+                           int (*run)(const QStringList& args))
+    : CliRegistrar(CliCommand{.name = name, .help = help, .usage = usage, .runLegacy = run}) {}
 
 const std::vector<CliCommand>& CliCommands() {
     return Registry();
@@ -47,18 +175,134 @@ const CliCommand* FindCliCommand(std::string_view name) {
     return nullptr;
 }
 
+std::string WrapCliText(std::string_view text, std::size_t indent, std::size_t firstIndent,
+                        std::size_t width) {
+    std::string out;
+    std::size_t column = firstIndent;
+    bool lineEmpty = true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view word = text.substr(at, end - at);
+        if (!lineEmpty && column + 1 + word.size() > width) {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineEmpty = false;
+        at = end;
+    }
+    out += '\n';
+    return out;
+}
+
+std::string CliCommandHelp(const CliCommand& command) {
+    const std::string lead = std::string("Usage: quiverscope-cli ") + command.name + " ";
+    // A bracketed group ("[--size WxH]") is never broken across lines.
+    std::string usage = command.Usage();
+    int depth = 0;
+    for (char& c : usage) {
+        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+        if (c == ' ' && depth > 0) {
+            c = '\x01';
+        }
+    }
+    std::string out = lead + WrapCliText(usage, lead.size(), lead.size());
+    std::replace(out.begin(), out.end(), '\x01', ' ');
+    out += '\n';
+    out += WrapCliText(command.help, 0, 0);
+    std::string arguments;
+    std::string options;
+    for (const CliOption& o : command.options) {
+        if (o.kind == CliOption::Kind::Positional) {
+            AppendHelpEntry(arguments, o.name, o.help);
+        } else {
+            const std::string left =
+                o.kind == CliOption::Kind::Value ? std::string(o.name) + " " + o.value : o.name;
+            AppendHelpEntry(options, left, o.help);
+        }
+    }
+    AppendHelpEntry(options, "-h, --help", "Prints this help.");
+    if (!arguments.empty()) {
+        out += "\nArguments:\n" + arguments;
+    }
+    out += "\nOptions:\n" + options;
+    return out;
+}
+
+std::string CliCommandList() {
+    std::string out;
+    for (const CliCommand& c : Registry()) {
+        AppendHelpEntry(out, c.name, FirstSentence(c.help));
+    }
+    return out;
+}
+
+int RunCliCommand(const CliCommand& command, const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (IsHelpArgument(arg) && (command.run != nullptr || args.size() == 1)) {
+            return WriteStdout(CliCommandHelp(command)) ? kExitOk : kExitInput;
+        }
+    }
+    if (command.runLegacy != nullptr) {
+        QStringList decoded;
+        for (const std::string& arg : args) {
+            decoded << PathFromNative(arg);
+        }
+        return command.runLegacy(decoded);
+    }
+    std::vector<std::string> flags;
+    std::vector<std::string> values;
+    for (const CliOption& o : command.options) {
+        if (o.kind == CliOption::Kind::Flag) {
+            flags.emplace_back(o.name);
+        } else if (o.kind == CliOption::Kind::Value) {
+            values.emplace_back(o.name);
+        }
+    }
+    CliArgs parsed;
+    QString error;
+    if (!ParseWithCli11(args, flags, values, parsed, error)) {
+        return UsageError(command.name, error);
+    }
+    for (const CliOption& o : command.options) {
+        if (o.kind == CliOption::Kind::Value && o.required &&
+            parsed.values.count(QString::fromLatin1(o.name)) == 0) {
+            return UsageError(command.name,
+                              QStringLiteral("the option %1 is required").arg(o.name));
+        }
+    }
+    return command.run(parsed);
+}
+
 void PrintError(const QString& text) {
-    const QByteArray bytes = QStringLiteral("quiverscope-cli: %1\n").arg(text).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    const std::string bytes = PrintableUtf8(QStringLiteral("quiverscope-cli: %1\n").arg(text));
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
 }
 
 int UsageError(const char* command, const QString& text) {
-    const QByteArray bytes =
-        QStringLiteral("quiverscope-cli %1: %2\nRun 'quiverscope-cli --help' for the usage.\n")
-            .arg(QString::fromLatin1(command), text)
-            .toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    const std::string bytes = PrintableUtf8(
+        QStringLiteral("quiverscope-cli %1: %2\nRun 'quiverscope-cli %1 --help' for the usage.\n")
+            .arg(QString::fromLatin1(command), text));
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
     return kExitUsage;
 }
@@ -66,8 +310,8 @@ int UsageError(const char* command, const QString& text) {
 bool IsSameFile(const QString& input, const QString& out) {
     struct stat in {};
     struct stat to {};
-    return ::stat(QFile::encodeName(input).constData(), &in) == 0 &&
-           ::stat(QFile::encodeName(out).constData(), &to) == 0 && in.st_dev == to.st_dev &&
+    return ::stat(NativeFromPath(input).constData(), &in) == 0 &&
+           ::stat(NativeFromPath(out).constData(), &to) == 0 && in.st_dev == to.st_dev &&
            in.st_ino == to.st_ino;
 }
 
@@ -75,8 +319,91 @@ int OutputIsInputError(const char* command) {
     return UsageError(command, QStringLiteral("OUT is the input document"));
 }
 
+namespace {
+
+bool stdoutFailureTold = false;
+
+// Standard output as a device for the writers of files (PNG, PDF): every
+// write goes to the system at once, and the first failure is kept.
+class StdoutDevice final : public QIODevice {
+public:
+    StdoutDevice() { QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    int error() const { return error_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (error_ != 0) {
+            return -1;
+        }
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n =
+                ::write(STDOUT_FILENO, data + done, static_cast<std::size_t>(length - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int error_ = 0;
+};
+
+} // namespace
+
+int StdoutFailure(int error) {
+    if (!stdoutFailureTold) {
+        stdoutFailureTold = true;
+        PrintError(QStringLiteral("Cannot write standard output: %1.").arg(SystemErrorText(error)));
+    }
+    return kExitInput;
+}
+
 bool WriteStdout(std::string_view bytes) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) {
+        return true;
+    }
+    StdoutFailure(errno);
+    return false;
+}
+
+std::function<bool(std::string_view)> CliStdoutSink() {
+    return [](std::string_view bytes) { return WriteStdout(bytes); };
+}
+
+bool WriteCliOutput(const QString& out, const std::function<bool(QIODevice&)>& writer) {
+    if (out == QLatin1String("-")) {
+        if (std::fflush(stdout) != 0) {
+            StdoutFailure(errno);
+            return false;
+        }
+        StdoutDevice device;
+        const bool produced = writer(device);
+        if (device.error() != 0) {
+            StdoutFailure(device.error());
+            return false;
+        }
+        if (!produced) {
+            PrintError(QStringLiteral("Cannot write standard output: its content could not be "
+                                      "produced."));
+            return false;
+        }
+        return true;
+    }
+    QString error;
+    if (!WriteFileAtomically(out, writer, &error)) {
+        PrintError(error);
+        return false;
+    }
+    return true;
 }
 
 void SendMessagesToStderr(ScriptedPrompts& prompts) {
@@ -95,7 +422,7 @@ bool LoadForCli(const QString& path, CQMDoc& doc, QString& error) {
         return false;
     case DocumentReadStatus::Empty:
         error = QStringLiteral("The file %1 is empty: it holds no measurement.")
-                    .arg(QFileInfo(path).absoluteFilePath());
+                    .arg(AbsoluteNativePath(path));
         return false;
     case DocumentReadStatus::Truncated:
     case DocumentReadStatus::IoError:
@@ -108,43 +435,14 @@ bool LoadForCli(const QString& path, CQMDoc& doc, QString& error) {
 
 bool ParseCliArgs(const QStringList& args, const QStringList& knownFlags,
                   const QStringList& knownValueOptions, CliArgs& out, QString& error) {
-    bool onlyPositional = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (onlyPositional || !arg.startsWith(QLatin1String("--"))) {
-            out.positional << arg;
-            continue;
+    const auto bytes = [](const QStringList& list) {
+        std::vector<std::string> v;
+        for (const QString& s : list) {
+            v.push_back(NativeFromPath(s).toStdString());
         }
-        if (arg == QLatin1String("--")) {
-            onlyPositional = true;
-            continue;
-        }
-        QString name = arg;
-        QString value;
-        bool hasValue = false;
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            name = arg.left(eq);
-            value = arg.mid(eq + 1);
-            hasValue = true;
-        }
-        if (knownFlags.contains(name) && !hasValue) {
-            out.flags << name;
-        } else if (knownValueOptions.contains(name)) {
-            if (!hasValue) {
-                if (i + 1 >= args.size()) {
-                    error = QStringLiteral("the option %1 needs a value").arg(name);
-                    return false;
-                }
-                value = args[++i];
-            }
-            out.values[name] = value;
-        } else {
-            error = QStringLiteral("unknown option %1").arg(arg);
-            return false;
-        }
-    }
-    return true;
+        return v;
+    };
+    return ParseWithCli11(bytes(args), bytes(knownFlags), bytes(knownValueOptions), out, error);
 }
 
 } // namespace quiver

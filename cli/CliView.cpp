@@ -116,8 +116,13 @@ bool CliView::ShowFrequencyDomain(const QString& input, QString& error) {
     return true;
 }
 
+void CliView::PaintView() {
+    QImage scratch(view_->size(), QImage::Format_RGB32);
+    view_->render(&scratch, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+}
+
 void CliView::RunDeferredZoomResets() {
-    (void)view_->grab();
+    PaintView();
     view_->ResetZoomDeferred();
     view_->OnFirstResetTimer();
 }

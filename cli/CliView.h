@@ -61,6 +61,12 @@ public:
     // The deferred zoom resets of the window: the main frame's after the load,
     // the view's after its first paint of a measurement.
     void RunDeferredZoomResets();
+    // A paint of the view as the window's paints run it, for what a paint
+    // changes in the view, without its child widgets: their pixels are drawn
+    // by the grab that makes the picture. Their Fusion gradients are what
+    // Qt's raster engine splits over its thread pool, and the process then
+    // waits for those threads at every fill.
+    void PaintView();
 
 private:
     CQMDoc& doc_;

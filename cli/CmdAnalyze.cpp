@@ -4,7 +4,8 @@
 // displacement, and the Welch spectra, as an aligned text or one JSON object.
 #include "analysis/Analysis.h"
 #include "analysis/Peaks.h"
-#include "base/MachineText.h"
+#include "base/JsonWriter.h"
+#include "base/NativePath.h"
 #include "base/NumberFormat.h"
 #include "cli/CliCommon.h"
 #include "document/CaptureTimes.h"
@@ -23,166 +24,78 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "analyze";
-constexpr const char* kAxisKeys[4] = {"x", "y", "z", "vectorSum"};
+constexpr const char* kAxisKeys[4] = {"x", "y", "z", "vector_sum"};
 constexpr const char* kAxisLabels[4] = {"X", "Y", "Z", "Vector Sum"};
 constexpr std::size_t kPeaksShown = 5;
 
 // --- JSON -------------------------------------------------------------------
 
-// A number in its shortest round-trip form; null for NaN and infinities, which
-// JSON cannot hold.
-void AppendNumber(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
-void AppendNumber(std::string& out, const std::optional<double>& v) {
-    if (v) {
-        AppendNumber(out, *v);
-    } else {
-        out += "null";
-    }
-}
-
-void AppendCount(std::string& out, std::size_t v) {
-    AppendInt(out, static_cast<std::int64_t>(v));
-}
-
-void AppendString(std::string& out, std::string_view text) {
-    AppendJsonString(out, text);
-}
-
-void AppendKey(std::string& out, std::string_view key) {
-    AppendString(out, key);
-    out += ':';
-}
-
-void AppendArray(std::string& out, const std::vector<double>& values) {
-    out += '[';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i != 0) {
-            out += ',';
-        }
-        AppendNumber(out, values[i]);
-    }
-    out += ']';
+void Count(JsonWriter& json, std::size_t v) {
+    json.Int(static_cast<std::int64_t>(v));
 }
 
 // {"x": [...], "y": [...], "z": [...]}
-void AppendAxesArrays(std::string& out, const std::array<std::vector<double>, 3>& axes) {
-    out += '{';
+void AxesArrays(JsonWriter& json, const std::array<std::vector<double>, 3>& axes) {
+    json.BeginObject();
     for (std::size_t a = 0; a < 3; ++a) {
-        if (a != 0) {
-            out += ',';
-        }
-        AppendKey(out, kAxisKeys[a]);
-        AppendArray(out, axes[a]);
+        json.Key(kAxisKeys[a]);
+        json.Numbers(axes[a]);
     }
-    out += '}';
+    json.EndObject();
 }
 
-std::string Json(const QString& file, const AnalysisResult& r, const char* captureTimes) {
-    std::string out;
-    out.reserve(64 * r.frequencyHz.size() * (r.peakHold ? 13 : 7) + 2048);
-    out += '{';
-    AppendKey(out, "file");
-    AppendString(out, file.toStdString());
-    out += ',';
-    AppendKey(out, "sampleRateHz");
-    AppendNumber(out, r.sampleRateHz);
-    out += ',';
-    AppendKey(out, "samples");
-    AppendCount(out, r.samples);
-    out += ',';
-    AppendKey(out, "fullResolution");
-    out += r.fullResolution ? "true" : "false";
-    out += ',';
-    AppendKey(out, "units");
-    AppendString(out, UnitName(r.units));
-    out += ',';
-    AppendKey(out, "window");
-    AppendString(out, WindowName(r.window));
-    out += ',';
-    AppendKey(out, "segment");
-    AppendCount(out, r.segment);
-    out += ',';
-    AppendKey(out, "overlap");
-    AppendNumber(out, r.overlap);
-    out += ',';
-    AppendKey(out, "captures");
-    AppendCount(out, r.captures);
-    out += ',';
+bool WriteJson(const QString& file, const AnalysisResult& r, const char* captureTimes) {
+    JsonWriter json(CliStdoutSink());
+    json.BeginObject();
+    json.Key("file").String(PrintableUtf8(file));
+    json.Key("sample_rate_hz").Number(r.sampleRateHz);
+    Count(json.Key("samples"), r.samples);
+    json.Key("full_resolution").Bool(r.fullResolution);
+    json.Key("units").String(UnitName(r.units));
+    json.Key("window").String(WindowName(r.window));
+    Count(json.Key("segment"), r.segment);
+    json.Key("overlap").Number(r.overlap);
+    Count(json.Key("captures"), r.captures);
     if (captureTimes != nullptr) {
-        AppendKey(out, "capture_times");
-        AppendString(out, captureTimes);
-        out += ',';
+        json.Key("capture_times").String(captureTimes);
     }
-    AppendKey(out, "gapFreeRun");
-    out += '[';
-    AppendCount(out, r.run.first);
-    out += ',';
-    AppendCount(out, r.run.last);
-    out += "],";
-    AppendKey(out, "axes");
-    out += '{';
+    json.Key("gap_free_run").BeginArray();
+    Count(json, r.run.first);
+    Count(json, r.run.last);
+    json.EndArray();
+    json.Key("axes").BeginObject();
     for (std::size_t a = 0; a < 4; ++a) {
         const AxisStatistics& s = r.axes[a].statistics;
         const BandIntegral& b = r.axes[a].band;
-        if (a != 0) {
-            out += ',';
-        }
-        AppendKey(out, kAxisKeys[a]);
-        out += '{';
+        json.Key(kAxisKeys[a]).BeginObject();
         const std::pair<const char*, std::optional<double>> fields[] = {
             {"mean", s.mean},
             {"rms", s.rms},
-            {"acRms", s.acRms},
+            {"ac_rms", s.acRms},
             {"peak", s.peak},
-            {"peakToPeak", s.peakToPeak},
+            {"peak_to_peak", s.peakToPeak},
             {"crest", s.crest},
-            {"velocityRmsMmS", b.velocityRmsMmS},
-            {"displacementPeakUm", b.displacementPeakUm},
+            {"velocity_rms_mm_s", b.velocityRmsMmS},
+            {"displacement_peak_um", b.displacementPeakUm},
         };
-        bool first = true;
         for (const auto& [key, value] : fields) {
-            if (!first) {
-                out += ',';
-            }
-            first = false;
-            AppendKey(out, key);
-            AppendNumber(out, value);
+            json.Key(key).Number(value);
         }
-        out += '}';
+        json.EndObject();
     }
-    out += "},";
-    AppendKey(out, "spectrum");
-    out += '{';
-    AppendKey(out, "frequencyHz");
-    AppendArray(out, r.frequencyHz);
-    out += ',';
-    AppendKey(out, "psd");
-    AppendAxesArrays(out, r.psd);
-    out += ',';
-    AppendKey(out, "amplitude");
-    AppendAxesArrays(out, r.amplitude);
+    json.EndObject();
+    json.Key("spectrum").BeginObject();
+    json.Key("frequency_hz").Numbers(r.frequencyHz);
+    AxesArrays(json.Key("psd"), r.psd);
+    AxesArrays(json.Key("amplitude"), r.amplitude);
     if (r.peakHold) {
-        out += ',';
-        AppendKey(out, "peakHold");
-        out += '{';
-        AppendKey(out, "psd");
-        AppendAxesArrays(out, r.peakPsd);
-        out += ',';
-        AppendKey(out, "amplitude");
-        AppendAxesArrays(out, r.peakAmplitude);
-        out += '}';
+        json.Key("peak_hold").BeginObject();
+        AxesArrays(json.Key("psd"), r.peakPsd);
+        AxesArrays(json.Key("amplitude"), r.peakAmplitude);
+        json.EndObject();
     }
-    out += "}}\n";
-    return out;
+    json.EndObject().EndObject();
+    return json.EndDocument();
 }
 
 // --- Text -------------------------------------------------------------------
@@ -233,7 +146,7 @@ std::string Text(const QString& file, const AnalysisResult& r, const char* captu
     const std::string unit(UnitName(r.units));
     std::string out;
     const std::vector<std::vector<std::string>> facts = {
-        {"File", file.toStdString()},
+        {"File", PrintableUtf8(file)},
         {"Sample rate", Figure(r.sampleRateHz) + " Hz"},
         {"Samples", FormatInt(static_cast<std::int64_t>(r.samples))},
         {"Full resolution", r.fullResolution ? "yes" : "no"},
@@ -302,15 +215,8 @@ bool ParseBand(const QString& text, BandLimits& band) {
            ParseDouble(parts[1].toStdString(), band.highHz);
 }
 
-int RunAnalyze(const QStringList& args) {
-    CliArgs parsed;
+int RunAnalyze(const CliArgs& parsed) {
     QString error;
-    const QStringList options = {QStringLiteral("--units"),   QStringLiteral("--window"),
-                                 QStringLiteral("--segment"), QStringLiteral("--overlap"),
-                                 QStringLiteral("--band"),    QStringLiteral("--format")};
-    if (!ParseCliArgs(args, {}, options, parsed, error)) {
-        return UsageError(kName, error);
-    }
     if (parsed.positional.size() != 1) {
         return UsageError(kName, QStringLiteral("expected one document FILE"));
     }
@@ -387,21 +293,31 @@ int RunAnalyze(const QStringList& args) {
     if (CaptureCount(doc.record()) > 0) {
         captureTimes = CaptureStartsOf(doc.record()).recorded ? "recorded" : "assumed_2s";
     }
-    const std::string out = format == QLatin1String("json") ? Json(file, result, captureTimes)
-                                                            : Text(file, result, captureTimes);
-    return WriteStdout(out) ? kExitOk : kExitInput;
+    if (format == QLatin1String("json")) {
+        return WriteJson(file, result, captureTimes) ? kExitOk : kExitInput;
+    }
+    return WriteStdout(Text(file, result, captureTimes)) ? kExitOk : kExitInput;
 }
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "analyze",
-    "FILE [--units g|m/s2] [--window rect|hann|flattop] [--segment N] [--overlap F] "
-    "[--band LO,HI] [--format text|json]",
-    "Vibration analysis: per-axis mean, RMS, AC RMS, peak, peak-to-peak, crest factor, velocity "
-    "(mm/s) and displacement (um) over the band (default 2 Hz to Nyquist), and Welch spectra "
-    "(default Hann, segment min(256, N), overlap 0.5); spectral records use each 256-sample "
-    "capture as a segment. json prints one object with the spectra.",
-    &RunAnalyze);
+QUIVER_CLI_DEFINE({
+    .name = "analyze",
+    .help = "Vibration analysis: per axis the mean, RMS, AC RMS, peak, peak-to-peak, crest factor, "
+            "velocity (mm/s) and displacement (um) over a band, and Welch spectra. Records of 256 "
+            "samples per second use each 256-sample capture as a segment.",
+    .options =
+        {CliPositional("FILE", "The document."),
+         CliValue("--units", "g|m/s2", "The acceleration unit (default g)."),
+         CliValue("--window", "rect|hann|flattop", "The window of the spectra (default hann)."),
+         CliValue("--segment", "N",
+                  "Points per segment, 1 to 65536 (default the smaller of 256 and the samples)."),
+         CliValue("--overlap", "F", "The overlap of segments, in [0, 1) (default 0.5)."),
+         CliValue("--band", "LO,HI", "The velocity band in Hz (default 2 Hz to Nyquist)."),
+         CliValue("--format", "text|json",
+                  "text (the default): an aligned table and the largest peaks; json: one object "
+                  "with the spectra.")},
+    .run = &RunAnalyze,
+});
 
 } // namespace quiver

@@ -2,7 +2,6 @@
 // a document.
 #include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"
-#include "document/QMDoc.h"
 
 #include <csignal>
 #include <cstdio>
@@ -24,77 +23,45 @@ extern "C" void OnDownloadInterrupt(int) {
     g_interrupted = 1;
 }
 
-// A one-line progress bar on standard error, redrawn in place.
-void DrawBar(int position, int maximum) {
-    constexpr int kWidth = 40;
-    const int filled =
-        maximum > 0 ? static_cast<int>(static_cast<long long>(position) * kWidth / maximum) : 0;
-    std::string line = "\rDownloading [";
-    line.append(static_cast<std::size_t>(filled), '#');
-    line.append(static_cast<std::size_t>(kWidth - filled), ' ');
-    line += "] ";
-    line += FormatInt(position);
-    line += '/';
-    line += FormatInt(maximum);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-}
-
-int RunDownload(const QStringList& args) {
-    CliArgs parsed;
+int RunDownload(const CliArgs& parsed) {
     int status = kExitOk;
-    if (!ParseLoggerArgs(kName, args, {}, 1, "expected one OUT.Quiver file", parsed, status,
-                         {QString::fromLatin1(kClassicFlag)})) {
+    if (!CheckLoggerPositionals(kName, parsed, 1, "expected one OUT.Quiver file", status)) {
         return status;
     }
     LoggerSession session;
     if (!session.Start(kName, parsed, status)) {
         return status;
     }
-    DownloadProgress progress;
     int maximum = 0; // outlives the callbacks that use it
     if (isatty(fileno(stderr)) == 1) {
-        progress.show = [&maximum](int max) {
+        session.onBarShown = [&maximum](int max) {
             maximum = max;
-            DrawBar(0, maximum);
+            DrawProgressBar("Downloading", 0, maximum);
         };
-        progress.step = [&maximum](int position) { DrawBar(position, maximum); };
-        progress.close = [] { std::fputs("\n", stderr); };
+        session.onBarStep = [&maximum](int position) {
+            DrawProgressBar("Downloading", position, maximum);
+        };
+        session.onBarClosed = [] { std::fputs("\n", stderr); };
     }
     // Ctrl+C stops the download after the block in hand; nothing is written.
     g_interrupted = 0;
     auto* previousHandler = std::signal(SIGINT, OnDownloadInterrupt);
-    CLoggerLink& link = session.link();
-    link.cancelRequested = [] { return g_interrupted != 0; };
-    bool barShown = false;
-    DownloadProgress tracked = progress;
-    tracked.show = [&](int max) {
-        barShown = true;
-        if (progress.show) {
-            progress.show(max);
-        }
-    };
-    auto closeBar = [&] {
-        if (barShown && progress.close) {
-            progress.close();
-        }
-    };
-    MemoryImage image;
-    const Transfer result = link.TransferMemory(image, tracked);
+    CAcquisitionSession& acquisition = session.acquisition();
+    acquisition.cancelRequested = [] { return g_interrupted != 0; };
+    acquisition.Download();
+    acquisition.Settle();
     std::signal(SIGINT, previousHandler);
-    link.cancelRequested = nullptr;
+    acquisition.cancelRequested = nullptr;
     if (g_interrupted != 0) {
         // Also when the block in hand failed meanwhile: the user asked to stop.
-        link.CloseLink();
-        closeBar();
         std::fputs("Download cancelled.\n", stderr);
         std::fflush(stderr);
         return kExitInterrupted;
     }
-    CQMDoc doc;
-    if (!link.FinishDownload(doc, result, image, closeBar)) {
+    if (!session.replaced()) {
         return session.LoggerFailed();
     }
+    const CQMDoc& doc = session.doc();
     const MeasurementRecord& record = doc.record();
     if (record.samples.empty()) {
         // Only free-fall events: a document holds nothing without samples.
@@ -118,11 +85,14 @@ int RunDownload(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND("download",
-                   "OUT.Quiver " QUIVER_DOCUMENT_OPTIONS_USAGE " " QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Downloads the logger's memory and saves it as a document; --classic leaves "
-                   "out the full-resolution readings. Ctrl+C stops after the block in hand, "
-                   "writes nothing and exits 130.",
-                   &RunDownload);
+QUIVER_CLI_DEFINE({
+    .name = "download",
+    .help = "Downloads the logger's memory and saves it as a document. Ctrl+C stops after the "
+            "block in hand, writes nothing and exits 130.",
+    .options = std::vector<CliOption>{CliPositional("OUT.Quiver", "The document to write."),
+                                      ClassicCliOption()} +
+               LoggerCliOptions(),
+    .run = &RunDownload,
+});
 
 } // namespace quiver

@@ -2,7 +2,7 @@
 // The header fields, every sample and every free-fall event of a document; as
 // tab-separated lines, or as one JSON object with the positions and the
 // full-resolution readings too.
-#include "base/MachineText.h"
+#include "base/JsonWriter.h"
 #include "base/NumberFormat.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
@@ -20,32 +20,7 @@ void Field(std::string& out, const char* name, std::int64_t value) {
     out += '\n';
 }
 
-// Writes `out` once it holds a mebibyte, so a large record is never built whole.
-bool FlushIfFull(std::string& out) {
-    if (out.size() < kFlushBytes) {
-        return true;
-    }
-    const bool ok = WriteStdout(out);
-    out.clear();
-    return ok;
-}
-
-void JsonNumber(std::string& out, double v) {
-    const std::size_t mark = out.size();
-    AppendShortest(out, v);
-    if (out.size() == mark) {
-        out += "null"; // NaN and the infinities
-    }
-}
-
-void JsonField(std::string& out, const char* name, std::int64_t value) {
-    AppendJsonString(out, name);
-    out += ':';
-    AppendInt(out, value);
-    out += ",\n";
-}
-
-// One JSON object: the header fields and isRealTime as numbers, then
+// One JSON object: the header fields and is_real_time as numbers, then
 // "samples" ([x, y, z, vector sum] in g per sample), "positions" (one per
 // sample in Motion Detection records, else empty), "events" (texts) and
 // "readings" ([x, y, z] in milli-g per sample, or null without them) and
@@ -53,103 +28,67 @@ void JsonField(std::string& out, const char* name, std::int64_t value) {
 // start the document records, or null when it records none).
 int DumpJson(const MeasurementRecord& r) {
     const MeasurementHeader& h = r.header;
-    std::string out = "{";
-    JsonField(out, "sampleCount", h.sampleCount);
-    JsonField(out, "freeFallCount", h.freeFallCount);
-    JsonField(out, "rateCode", h.rateCode);
-    JsonField(out, "recordFlags", h.recordFlags);
-    JsonField(out, "thresholdX", h.thresholdX);
-    JsonField(out, "thresholdY", h.thresholdY);
-    JsonField(out, "thresholdZ", h.thresholdZ);
-    JsonField(out, "startYear", h.startYear);
-    JsonField(out, "startMonth", h.startMonth);
-    JsonField(out, "startDay", h.startDay);
-    JsonField(out, "startHour", h.startHour);
-    JsonField(out, "startMinute", h.startMinute);
-    JsonField(out, "startSecond", h.startSecond);
-    JsonField(out, "ledCycle", h.ledCycle);
-    JsonField(out, "startMode", h.startMode);
-    JsonField(out, "isRealTime", r.isRealTime);
-    out += "\"samples\":[";
-    for (std::size_t i = 0; i < r.samples.size(); ++i) {
-        const Sample& s = r.samples[i];
-        out += i == 0 ? "\n[" : ",\n[";
-        JsonNumber(out, s.x);
-        out += ',';
-        JsonNumber(out, s.y);
-        out += ',';
-        JsonNumber(out, s.z);
-        out += ',';
-        JsonNumber(out, s.vectorSum);
-        out += ']';
-        if (!FlushIfFull(out)) {
-            return kExitInput;
-        }
+    JsonWriter json(CliStdoutSink(), kFlushBytes);
+    json.BeginObject();
+    const std::pair<const char*, std::int64_t> fields[] = {
+        {"sample_count", h.sampleCount}, {"free_fall_count", h.freeFallCount},
+        {"rate_code", h.rateCode},       {"record_flags", h.recordFlags},
+        {"threshold_x", h.thresholdX},   {"threshold_y", h.thresholdY},
+        {"threshold_z", h.thresholdZ},   {"start_year", h.startYear},
+        {"start_month", h.startMonth},   {"start_day", h.startDay},
+        {"start_hour", h.startHour},     {"start_minute", h.startMinute},
+        {"start_second", h.startSecond}, {"led_cycle", h.ledCycle},
+        {"start_mode", h.startMode},     {"is_real_time", r.isRealTime},
+    };
+    for (const auto& [name, value] : fields) {
+        json.Key(name).Int(value).Break();
     }
-    out += "],\n\"positions\":[";
-    for (std::size_t i = 0; i < r.samplePositions.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        AppendInt(out, r.samplePositions[i]);
-        if (!FlushIfFull(out)) {
-            return kExitInput;
-        }
+    json.Key("samples").BeginArray();
+    for (const Sample& s : r.samples) {
+        json.Break()
+            .BeginArray()
+            .Number(s.x)
+            .Number(s.y)
+            .Number(s.z)
+            .Number(s.vectorSum)
+            .EndArray();
     }
-    out += "],\n\"events\":[";
-    for (std::size_t i = 0; i < r.freeFallEvents.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
+    json.EndArray().Break().Key("positions").BeginArray();
+    for (const std::int32_t p : r.samplePositions) {
+        json.Int(p);
+    }
+    json.EndArray().Break().Key("events").BeginArray();
+    for (const std::string& text : r.freeFallEvents) {
         // The texts are single bytes; each byte is the character of that code.
-        const std::string& text = r.freeFallEvents[i];
-        AppendJsonString(
-            out,
+        json.String(
             QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).toStdString());
     }
-    out += "],\n\"readings\":";
+    json.EndArray().Break().Key("readings");
     if (r.readings.empty()) {
-        out += "null";
+        json.Null();
     } else {
-        out += '[';
-        for (std::size_t i = 0; i < r.readings.size(); ++i) {
-            const Reading& m = r.readings[i];
-            out += i == 0 ? "\n[" : ",\n[";
-            AppendInt(out, m.x);
-            out += ',';
-            AppendInt(out, m.y);
-            out += ',';
-            AppendInt(out, m.z);
-            out += ']';
-            if (!FlushIfFull(out)) {
-                return kExitInput;
-            }
+        json.BeginArray();
+        for (const Reading& m : r.readings) {
+            json.Break().BeginArray().Int(m.x).Int(m.y).Int(m.z).EndArray();
         }
-        out += ']';
+        json.EndArray();
     }
-    out += ",\n\"capture_starts_ms\":";
+    json.Break().Key("capture_starts_ms");
     if (r.captureStartsMs.empty()) {
-        out += "null";
+        json.Null();
     } else {
-        out += '[';
-        for (std::size_t k = 0; k < r.captureStartsMs.size(); ++k) {
-            if (k > 0) {
-                out += ',';
-            }
-            AppendInt(out, r.captureStartsMs[k]);
+        json.BeginArray();
+        for (const std::int64_t ms : r.captureStartsMs) {
+            json.Int(ms);
         }
-        out += ']';
+        json.EndArray();
     }
-    out += "}\n";
-    return WriteStdout(out) ? kExitOk : kExitInput;
+    json.EndObject();
+    return json.EndDocument() ? kExitOk : kExitInput;
 }
 
-int RunDump(const QStringList& args) {
-    CliArgs parsed;
+int RunDump(const CliArgs& parsed) {
     QString error;
-    if (!ParseCliArgs(args, {}, {QStringLiteral("--format")}, parsed, error)) {
-        return UsageError("dump", error);
-    }
     if (parsed.positional.size() != 1) {
         return UsageError("dump", QStringLiteral("expected one document FILE"));
     }
@@ -215,14 +154,19 @@ int RunDump(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "dump", "FILE [--format text|json]",
-    "Prints the header fields of a document as name<TAB>value lines, then one line per sample "
-    "(i, x, y, z, vector sum in %.2f, and the position in Motion Detection records), then one "
-    "'event<TAB>TEXT' line per free-fall event. --format json prints one object: the header "
-    "fields and isRealTime, then samples ([x, y, z, vector sum] in g, shortest round-trip "
-    "numbers), positions, events, readings ([x, y, z] in milli-g, or null) and capture_starts_ms "
-    "(the UTC milliseconds of each 256-sample capture's start, or null).",
-    &RunDump);
+QUIVER_CLI_DEFINE({
+    .name = "dump",
+    .help = "Prints the header fields of a document as name<TAB>value lines, then one line per "
+            "sample (i, x, y, z, vector sum in %.2f, and the position in Motion Detection "
+            "records), then one 'event<TAB>TEXT' line per free-fall event.",
+    .options = {CliPositional("FILE", "The document."),
+                CliValue("--format", "text|json",
+                         "text (the default) as above; json prints one object: the header fields "
+                         "and is_real_time, then samples ([x, y, z, vector sum] in g), positions, "
+                         "events, readings ([x, y, z] in milli-g, or null) and "
+                         "capture_starts_ms (the UTC milliseconds of each 256-sample "
+                         "capture's start, or null).")},
+    .run = &RunDump,
+});
 
 } // namespace quiver

@@ -55,7 +55,7 @@ int WriteCsv(const QString& out, const std::function<bool(const ExportWriter&)>&
     if (out == QLatin1String("-")) {
         return produce([](std::string_view piece) { return WriteStdout(piece); })
                    ? kExitOk
-                   : (PrintError(QStringLiteral("cannot write to standard output")), kExitInput);
+                   : StdoutFailure(errno);
     }
     QString error;
     if (!WriteFileAtomically(
@@ -107,18 +107,8 @@ bool ReadSpectrumOptions(const CliArgs& a, SpectrumExportOptions& o, QString& er
     return true;
 }
 
-int RunExport(const QStringList& args) {
-    CliArgs a;
+int RunExport(const CliArgs& a) {
     QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency"), QStringLiteral("--white-band")},
-                      {QStringLiteral("--format"), QStringLiteral("--units"),
-                       QStringLiteral("--range"), QStringLiteral("--size"),
-                       QStringLiteral("--scale"), QStringLiteral("--kind"),
-                       QStringLiteral("--window"), QStringLiteral("--segment"),
-                       QStringLiteral("--overlap"), QStringLiteral("--capture")},
-                      a, error)) {
-        return UsageError(kName, error);
-    }
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT"));
     }
@@ -296,18 +286,33 @@ int RunExport(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    kName,
-    "FILE OUT [--format csv|spectrum-csv|svg|png] [--units g|m/s2] [--range FROM,TO] "
-    "[--kind amplitude|psd] [--window rect|hann|flattop] [--segment N] [--overlap F] "
-    "[--capture N] [--size WxH] [--scale 1|2|3] [--frequency] [--white-band]",
-    "Writes every sample (csv, the default; a capture column for 256-per-second records) or the "
-    "analysis spectrum from 0 Hz to Nyquist (spectrum-csv: peak amplitude, or --kind psd, with "
-    "analyze's --window, --segment and --overlap; the captures averaged, or --capture N alone) "
-    "as CSV, OUT - for standard output, or the graph as SVG or PNG (800x600 unless --size, "
-    "--scale the pixel ratio, at most 16384 pixels a side and 100 million in all; "
-    "--white-band keeps the printed page's white band); --range FROM,TO takes the samples FROM "
-    "to TO (0-based, inclusive).",
-    &RunExport);
+QUIVER_CLI_DEFINE({
+    .name = kName,
+    .help = "Writes every sample or the analysis spectrum as CSV, or the graph as SVG or PNG.",
+    .options =
+        {CliPositional("FILE", "The document."),
+         CliPositional("OUT", "The file to write; - writes a CSV table to standard output."),
+         CliValue("--format", "csv|spectrum-csv|svg|png",
+                  "csv (the default): every sample, with a capture column and each capture's own "
+                  "time for 256-per-second records; spectrum-csv: the analysis spectrum from 0 Hz "
+                  "to Nyquist; svg, png: the graph as the view draws it, with a legend and "
+                  "without the pointer's readout."),
+         CliValue("--units", "g|m/s2", "The unit of the CSV tables (default g)."),
+         CliValue("--range", "FROM,TO", "Takes the samples FROM to TO (0-based, inclusive)."),
+         CliValue("--kind", "amplitude|psd",
+                  "spectrum-csv: the peak amplitude (the default) or the power spectral density."),
+         CliValue("--window", "rect|hann|flattop", "spectrum-csv: the window (default hann)."),
+         CliValue("--segment", "N", "spectrum-csv: points per segment (default min(256, N))."),
+         CliValue("--overlap", "F", "spectrum-csv: the overlap of segments (default 0.5)."),
+         CliValue("--capture", "N",
+                  "spectrum-csv: capture N (0-based) alone instead of the captures' average."),
+         CliValue("--size", "WxH", "The size of the graph (default 800x600)."),
+         CliValue("--scale", "1|2|3",
+                  "The pixel ratio of a PNG (default 1); at most 16384 pixels a side and 100 "
+                  "million in all."),
+         CliFlag("--frequency", "Draws the frequency-domain graph."),
+         CliFlag("--white-band", "Keeps the printed page's white band above the plot.")},
+    .run = &RunExport,
+});
 
 } // namespace quiver

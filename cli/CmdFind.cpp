@@ -1,4 +1,5 @@
-// quiverscope-cli find: the index of the attached logger, or "not found".
+// quiverscope-cli find: the index of the attached logger, or "not found" on
+// standard error.
 #include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"
 
@@ -8,10 +9,9 @@ namespace quiver {
 
 namespace {
 
-int RunFind(const QStringList& args) {
-    CliArgs parsed;
+int RunFind(const CliArgs& parsed) {
     int status = kExitOk;
-    if (!ParseLoggerArgs("find", args, {}, 0, "find takes no arguments", parsed, status)) {
+    if (!CheckLoggerPositionals("find", parsed, 0, "find takes no arguments", status)) {
         return status;
     }
     LoggerSession session;
@@ -20,7 +20,7 @@ int RunFind(const QStringList& args) {
     }
     const int index = session.link().FindLogger();
     if (index == -1) {
-        std::puts("not found");
+        std::fputs("not found\n", stderr);
         return kExitNotFound;
     }
     std::puts(FormatInt(index).c_str());
@@ -29,8 +29,12 @@ int RunFind(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND("find", QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Prints the device index of the attached logger, or \"not found\" (exit 3).",
-                   &RunFind);
+QUIVER_CLI_DEFINE({
+    .name = "find",
+    .help = "Prints the device index of the attached logger on standard output, or \"not found\" "
+            "on standard error (exit 3).",
+    .options = LoggerCliOptions(),
+    .run = &RunFind,
+});
 
 } // namespace quiver

@@ -35,13 +35,8 @@ bool WriteRows(const ListModel& list) {
     return true;
 }
 
-int RunListCommand(const QStringList& args) {
-    CliArgs parsed;
+int RunListCommand(const CliArgs& parsed) {
     QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency"), QStringLiteral("--events")}, {}, parsed,
-                      error)) {
-        return UsageError(kName, error);
-    }
     if (parsed.positional.size() != 1) {
         return UsageError(kName, QStringLiteral("expects exactly one document"));
     }
@@ -69,18 +64,24 @@ int RunListCommand(const QStringList& args) {
     const ListModel list(events ? ListModel::Kind::FreeFall : ListModel::Kind::Data, doc.record(),
                          doc.display());
     if (!WriteRows(list)) {
-        PrintError(QStringLiteral("cannot write to standard output"));
-        return kExitInput;
+        return kExitInput; // WriteStdout has told why
     }
     return kExitOk;
 }
 
 } // namespace
 
-QUIVER_CLI_COMMAND("list", "FILE [--frequency] [--events]",
-                   "Prints the data list of a document, one tab-separated row per point; "
-                   "--frequency lists a spectral record by frequency, --events prints the "
-                   "free-fall events instead.",
-                   &RunListCommand);
+QUIVER_CLI_DEFINE({
+    .name = kName,
+    .help = "Prints the data list of a document, one tab-separated row per point, as the list "
+            "window shows it.",
+    .options = {CliPositional("FILE", "The document."),
+                CliFlag("--frequency", "Lists a record of 256 samples per second by frequency, as "
+                                       "the list of its frequency-domain graph."),
+                CliFlag(
+                    "--events",
+                    "Prints the free-fall events instead, as the free-fall window lists them.")},
+    .run = &RunListCommand,
+});
 
 } // namespace quiver

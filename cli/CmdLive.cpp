@@ -48,12 +48,9 @@ void PrintSample(const CQMDoc& doc, int index) {
     std::fflush(stdout);
 }
 
-int RunLive(const QStringList& args) {
-    CliArgs parsed;
+int RunLive(const CliArgs& parsed) {
     int status = kExitOk;
-    if (!ParseLoggerArgs(kName, args, {QStringLiteral("--points"), QStringLiteral("--rate-index")},
-                         1, "expected one OUT.Quiver file", parsed, status,
-                         {QString::fromLatin1(kClassicFlag)})) {
+    if (!CheckLoggerPositionals(kName, parsed, 1, "expected one OUT.Quiver file", status)) {
         return status;
     }
     std::int64_t points = 0;
@@ -82,31 +79,32 @@ int RunLive(const QStringList& args) {
     g_stopRequested = 0;
     auto* previousHandler = std::signal(SIGINT, OnInterrupt);
 
-    CQMDoc doc;
-    CLoggerLink& link = session.link();
-    link.record().rateCode = intervalMs;
-    LiveStatus live = link.StartLiveReading(doc, static_cast<std::int32_t>(points));
-    if (live != LiveStatus::Failed && show) {
-        PrintSample(doc, 0);
+    const CQMDoc& doc = session.doc();
+    if (show) {
+        session.onLiveSample = [&doc](int index) { PrintSample(doc, index); };
     }
-    while (live == LiveStatus::Running) {
+    CAcquisitionSession& acquisition = session.acquisition();
+    acquisition.StartLive(static_cast<int>(points), intervalMs);
+    acquisition.Settle();
+    while (acquisition.state() == SessionState::Live) {
         // A real logger (and the simulated one with real latency) is asked once per
         // interval; the instant simulated logger answers at once.
         if (!session.instant()) {
             WaitInterval(intervalMs);
+        } else {
+            session.AdvanceTime(intervalMs);
         }
         if (g_stopRequested != 0) {
-            link.StopLiveReading(doc);
-            live = LiveStatus::Finished;
+            acquisition.Stop(); // like Stop Reading: the samples so far are kept
             break;
         }
-        live = link.LiveTick(doc);
-        if (live != LiveStatus::Failed && show) {
-            PrintSample(doc, doc.display().shownCount - 1);
-        }
+        acquisition.OnLiveTimer();
+        acquisition.Settle();
     }
+    acquisition.Settle();
     std::signal(SIGINT, previousHandler);
-    if (live == LiveStatus::Failed) {
+    // A reading that ended without being stored failed (its message was shown).
+    if (!session.stored()) {
         return session.LoggerFailed();
     }
     return SaveAcquisition(doc, parsed.positional[0], parsed);
@@ -114,13 +112,20 @@ int RunLive(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND("live",
-                   "OUT.Quiver --points P [--rate-index 0..5] " QUIVER_DOCUMENT_OPTIONS_USAGE
-                   " " QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Reads P live samples (1 to 100000) at the run dialog's rate (0 500ms, 1 1s, "
-                   "2 2s, 3 5s, 4 10s, 5 60s; default the remembered one) and saves them as a "
-                   "document; Ctrl+C stops and saves the samples so far. --classic leaves out the "
-                   "full-resolution readings.",
-                   &RunLive);
+QUIVER_CLI_DEFINE({
+    .name = "live",
+    .help = "Reads P live samples at the run dialog's rate and saves them as a document. Ctrl+C "
+            "stops and saves the samples so far.",
+    .options =
+        std::vector<CliOption>{
+            CliPositional("OUT.Quiver", "The document to write."),
+            CliRequiredValue("--points", "P", "The number of samples, 1 to 100000."),
+            CliValue(
+                "--rate-index", "0..5",
+                "The rate: 0 500ms, 1 1s, 2 2s, 3 5s, 4 10s, 5 60s (default the remembered one)."),
+            ClassicCliOption()} +
+        LoggerCliOptions(),
+    .run = &RunLive,
+});
 
 } // namespace quiver

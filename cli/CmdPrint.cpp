@@ -34,16 +34,11 @@ std::optional<std::int64_t> ParsePage(const QString& text) {
     return value;
 }
 
-int RunPrintCommand(const QStringList& args) {
-    CliArgs a;
+int RunPrintCommand(const CliArgs& a) {
     QString error;
     const QString kind = QStringLiteral("--kind");
     const QString fromOption = QStringLiteral("--from");
     const QString toOption = QStringLiteral("--to");
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency")},
-                      {kind, fromOption, toOption, QStringLiteral("--size")}, a, error)) {
-        return UsageError(kName, error);
-    }
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT.pdf"));
     }
@@ -85,13 +80,13 @@ int RunPrintCommand(const QStringList& args) {
     }
     CliView cliView(doc, size);
     CQMView& view = cliView.view();
-    DisplayState& state = doc.display();
+    const DisplayState& state = doc.display();
     if (a.Has(QStringLiteral("--frequency")) && !cliView.ShowFrequencyDomain(input, error)) {
         PrintError(error);
         return kExitInput;
     }
     cliView.RunDeferredZoomResets();
-    state.displayMode = static_cast<DisplayMode>(printKind);
+    doc.SetDisplayMode(static_cast<DisplayMode>(printKind));
 
     // Printed as after opening the list window of the kind.
     const MeasurementRecord& record = doc.record();
@@ -105,6 +100,7 @@ int RunPrintCommand(const QStringList& args) {
     const ReportSource source{
         .kind = printKind,
         .state = &state,
+        .summaryHeight = view.summaryHeight(),
         .list = list ? &*list : nullptr,
         .freeFallCount = static_cast<std::int64_t>(record.freeFallEvents.size()),
         .dateText = FormatLocalTime(clock.Now(), "%d/%m/%y"),
@@ -127,6 +123,14 @@ int RunPrintCommand(const QStringList& args) {
     }
 
     GraphPageFunction graph([&view] { return view.RenderImage(view.size(), true); });
+    if (a.positional[1] == QLatin1String("-")) {
+        // A PDF is written as it is made; a failed write is told by its reason.
+        const bool printed = WriteCliOutput(a.positional[1], [&](QIODevice& out) {
+            return WriteReportPdfTo(out, source, &graph, static_cast<int>(first),
+                                    static_cast<int>(last), &error);
+        });
+        return printed ? kExitOk : kExitInput;
+    }
     if (!WriteReportPdf(a.positional[1], source, &graph, static_cast<int>(first),
                         static_cast<int>(last), &error)) {
         PrintError(error);
@@ -137,11 +141,23 @@ int RunPrintCommand(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    kName, "FILE OUT.pdf --kind graph|list|events [--frequency] [--from N] [--to M] [--size WxH]",
-    "Writes the printed Test Report as a PDF (A4 portrait, 1200 dpi, no margins), as printed "
-    "after opening the list or free-fall window; --from and --to pick pages as the footers "
-    "number them; the graph is drawn at a view of WxH (1280x800) and stretched to the page.",
-    &RunPrintCommand);
+QUIVER_CLI_DEFINE({
+    .name = kName,
+    .help = "Writes the printed Test Report as a PDF (A4 portrait, 1200 dpi, no margins), as "
+            "printed after opening the list or free-fall window.",
+    .options =
+        {CliPositional("FILE", "The document."),
+         CliPositional("OUT.pdf", "The PDF to write; - writes it to standard output."),
+         CliRequiredValue("--kind", "graph|list|events",
+                          "What is printed: the graph, the data list or the free-fall events."),
+         CliFlag(
+             "--frequency",
+             "Prints the frequency-domain graph or list of a record of 256 samples per second."),
+         CliValue("--from", "N", "The first page, as the footers number them."),
+         CliValue("--to", "M", "The last page, as the footers number them."),
+         CliValue("--size", "WxH",
+                  "The view the graph is drawn at (default 1280x800), stretched to the page.")},
+    .run = &RunPrintCommand,
+});
 
 } // namespace quiver

@@ -45,15 +45,8 @@ void SendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons button
     QCoreApplication::sendEvent(&w, &event);
 }
 
-int RunRenderCommand(const QStringList& args) {
-    CliArgs a;
+int RunRenderCommand(const CliArgs& a) {
     QString error;
-    if (!ParseCliArgs(
-            args, {QStringLiteral("--frequency"), QStringLiteral("--no-summary")},
-            {QStringLiteral("--size"), QStringLiteral("--zoom"), QStringLiteral("--paints")}, a,
-            error)) {
-        return UsageError(kName, error);
-    }
     if (a.positional.size() != 2) {
         return UsageError(kName, QStringLiteral("needs FILE and OUT.png"));
     }
@@ -109,7 +102,7 @@ int RunRenderCommand(const QStringList& args) {
         return kExitInput;
     }
     cliView.RunDeferredZoomResets();
-    (void)view.grab();
+    cliView.PaintView();
     if (zoom) {
         SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
         SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
@@ -129,8 +122,7 @@ int RunRenderCommand(const QStringList& args) {
         png.setQuality(kPngQuality);
         return png.write(image);
     };
-    if (!WriteFileAtomically(a.positional[1], writer, &error)) {
-        PrintError(error);
+    if (!WriteCliOutput(a.positional[1], writer)) {
         return kExitInput;
     }
     if (paints > 0) {
@@ -153,11 +145,20 @@ int RunRenderCommand(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    kName,
-    "FILE OUT.png [--size WxH] [--frequency] [--no-summary] [--zoom X1,Y1,X2,Y2] [--paints N]",
-    "Draws the document as the graph view shows it (800x600 unless --size) and writes a PNG; "
-    "--zoom drags a zoom rectangle in client pixels, --paints N times N more paints.",
-    &RunRenderCommand);
+QUIVER_CLI_DEFINE({
+    .name = kName,
+    .help = "Draws the document as the graph view shows it and writes a PNG.",
+    .options =
+        {CliPositional("FILE", "The document."),
+         CliPositional("OUT.png", "The picture to write; - writes it to standard output."),
+         CliValue("--size", "WxH", "The size of the view in pixels (default 800x600)."),
+         CliFlag("--frequency",
+                 "Draws the frequency-domain graph of a record of 256 samples per second."),
+         CliFlag("--no-summary", "Leaves out the summary bar."),
+         CliValue("--zoom", "X1,Y1,X2,Y2", "Drags a zoom rectangle first, in client pixels."),
+         CliValue("--paints", "N",
+                  "Paints N more times and prints the median paint time on standard error.")},
+    .run = &RunRenderCommand,
+});
 
 } // namespace quiver

@@ -11,12 +11,8 @@ namespace quiver {
 
 namespace {
 
-int RunReport(const QStringList& args) {
-    CliArgs parsed;
+int RunReport(const CliArgs& parsed) {
     QString error;
-    if (!ParseCliArgs(args, {}, {}, parsed, error)) {
-        return UsageError("report", error);
-    }
     if (parsed.positional.size() != 2) {
         return UsageError("report", QStringLiteral("expected a document FILE and an OUT file"));
     }
@@ -44,10 +40,13 @@ int RunReport(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "report", "FILE OUT",
-    "Writes the tab-separated text report (.xls) of a document to OUT, exactly as Save "
-    "writes it beside the document; OUT - writes it to standard output.",
-    &RunReport);
+QUIVER_CLI_DEFINE({
+    .name = "report",
+    .help = "Writes the tab-separated text report (.xls) of a document to OUT, exactly as Save "
+            "writes it beside the document.",
+    .options = {CliPositional("FILE", "The document."),
+                CliPositional("OUT", "The report to write; - writes it to standard output.")},
+    .run = &RunReport,
+});
 
 } // namespace quiver

@@ -25,11 +25,9 @@ bool ParseWhole(const QString& text, int low, int high, int& out) {
     return true;
 }
 
-int RunSetup(const QStringList& args) {
-    CliArgs parsed;
+int RunSetup(const CliArgs& parsed) {
     int status = kExitOk;
-    const QStringList options = {"--unit", "--mode", "--rate", "--thresholds", "--led", "--start"};
-    if (!ParseLoggerArgs(kName, args, options, 0, "setup takes options only", parsed, status)) {
+    if (!CheckLoggerPositionals(kName, parsed, 0, "setup takes options only", status)) {
         return status;
     }
 
@@ -125,8 +123,7 @@ int RunSetup(const QStringList& args) {
     if (!saved) {
         PrintError(error);
     }
-    session.link().record() = *record;
-    if (!session.link().WriteSetup()) {
+    if (!session.acquisition().WriteSetup(*record)) {
         return session.LoggerFailed();
     }
     std::printf("%s\n", SetupDoneText(*record));
@@ -136,12 +133,20 @@ int RunSetup(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "setup",
-    "[--unit ms|s|min|h] [--rate N] [--led 10|20|30|0] [--mode normal|motion] "
-    "[--thresholds X,Y,Z] [--start manual|auto] " QUIVER_LOGGER_OPTIONS_USAGE,
-    "Writes a setup to the logger; options left out keep the stored setup of the settings file, "
-    "which then holds the new one.",
-    &RunSetup);
+QUIVER_CLI_DEFINE({
+    .name = "setup",
+    .help = "Writes a setup to the logger. Options left out keep the stored setup of the settings "
+            "file, which then holds the new one.",
+    .options =
+        std::vector<CliOption>{
+            CliValue("--unit", "ms|s|min|h", "The unit of the sampling interval."),
+            CliValue("--rate", "N", "The sampling interval in that unit."),
+            CliValue("--led", "10|20|30|0", "The LED blink cycle in seconds (0 off)."),
+            CliValue("--mode", "normal|motion", "Normal recording or Motion Detection."),
+            CliValue("--thresholds", "X,Y,Z", "The Motion Detection thresholds per axis."),
+            CliValue("--start", "manual|auto", "How the recording starts.")} +
+        LoggerCliOptions(),
+    .run = &RunSetup,
+});
 
 } // namespace quiver

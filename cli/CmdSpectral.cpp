@@ -1,15 +1,15 @@
 // quiverscope-cli spectral OUT.Quiver [--bursts K] [--classic]: K captures of 256
 // samples at 256 Hz, two seconds apart as the window's repeated reading takes
-// them, saved as one document of K x 256 samples with the start time of the
-// first.
+// them, saved as one document of K x 256 samples with each capture's start.
 #include "base/NumberFormat.h"
 #include "cli/LoggerCli.h"
-#include "document/QMDoc.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
+
+#include <unistd.h>
 
 namespace quiver {
 
@@ -38,12 +38,9 @@ void WaitCycle() {
     }
 }
 
-int RunSpectral(const QStringList& args) {
-    CliArgs parsed;
+int RunSpectral(const CliArgs& parsed) {
     int status = kExitOk;
-    if (!ParseLoggerArgs(kName, args, {QStringLiteral("--bursts")}, 1,
-                         "expected one OUT.Quiver file", parsed, status,
-                         {QString::fromLatin1(kClassicFlag)})) {
+    if (!CheckLoggerPositionals(kName, parsed, 1, "expected one OUT.Quiver file", status)) {
         return status;
     }
     std::int64_t bursts = 1;
@@ -56,38 +53,54 @@ int RunSpectral(const QStringList& args) {
     if (!session.Start(kName, parsed, status)) {
         return status;
     }
-    CQMDoc doc;
-    CLoggerLink& link = session.link();
-    if (!link.BeginSpectralReading()) {
+    CQMDoc& doc = session.doc();
+    CAcquisitionSession& acquisition = session.acquisition();
+    acquisition.StartSpectral();
+    acquisition.Settle();
+    if (acquisition.state() != SessionState::SpectralFirst) {
         return session.LoggerFailed();
     }
     g_spectralStop = 0;
     auto* previousHandler = std::signal(SIGINT, OnSpectralInterrupt);
-    // The captures one after another; the document's header is the first's.
-    MeasurementRecord all;
+    // With --bursts on a terminal, the captures done of K.
+    const bool bar =
+        parsed.values.count(QStringLiteral("--bursts")) != 0 && isatty(fileno(stderr)) == 1;
+    const int total = static_cast<int>(bursts);
+    if (bar) {
+        DrawProgressBar("Capturing", 0, total);
+    }
+    // The captures one after another go to the document's capture history.
     std::int64_t taken = 0;
     bool failed = false;
     while (taken < bursts) {
-        // The instant simulated logger has its capture ready at once.
+        // The instant simulated logger has its capture ready at once; its
+        // clock still moves on by the cycle.
         if (!session.instant()) {
             WaitCycle();
+        } else {
+            session.AdvanceTime(kCycle.count());
         }
         if (g_spectralStop != 0) {
             break;
         }
-        if (!link.ContinueSpectral(doc)) {
+        acquisition.OnSpectralTimer();
+        acquisition.Settle();
+        if (acquisition.state() != SessionState::SpectralRepeating) {
             failed = true;
             break;
         }
-        const MeasurementRecord& capture = doc.record();
-        if (taken == 0) {
-            all.header = capture.header;
-        }
-        all.samples.insert(all.samples.end(), capture.samples.begin(), capture.samples.end());
-        all.readings.insert(all.readings.end(), capture.readings.begin(), capture.readings.end());
         ++taken;
+        if (bar) {
+            DrawProgressBar("Capturing", static_cast<int>(taken), total);
+        }
     }
-    link.CloseLink();
+    if (bar) {
+        std::fputs("\n", stderr);
+        std::fflush(stderr);
+    }
+    // The last capture was stored as it came; the end stores nothing more.
+    session.SetStoring(false);
+    acquisition.Close();
     std::signal(SIGINT, previousHandler);
     if (failed) {
         return session.LoggerFailed();
@@ -99,21 +112,26 @@ int RunSpectral(const QStringList& args) {
         return kExitInterrupted;
     }
     if (taken > 1) {
-        all.header.sampleCount = static_cast<std::uint32_t>(all.samples.size());
-        doc.ReplaceRecord(std::move(all));
+        // K x 256 samples with each capture's start.
+        doc.ReplaceRecord(doc.captureHistory().AsRecord());
     }
     return SaveAcquisition(doc, parsed.positional[0], parsed);
 }
 
 } // namespace
 
-QUIVER_CLI_COMMAND("spectral",
-                   "OUT.Quiver [--bursts K] " QUIVER_DOCUMENT_OPTIONS_USAGE
-                   " " QUIVER_LOGGER_OPTIONS_USAGE,
-                   "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document; "
-                   "with --bursts K (1 to 1000), K captures 2 s apart in one document of K x 256 "
-                   "samples; --classic leaves out the full-resolution readings. Ctrl+C stops and "
-                   "saves the captures so far.",
-                   &RunSpectral);
+QUIVER_CLI_DEFINE({
+    .name = "spectral",
+    .help = "Captures 256 samples at 256 Hz for FFT analysis and saves them as a document. Ctrl+C "
+            "stops and saves the captures so far.",
+    .options =
+        std::vector<CliOption>{
+            CliPositional("OUT.Quiver", "The document to write."),
+            CliValue("--bursts", "K",
+                     "K captures (1 to 1000) 2 s apart in one document of K x 256 samples."),
+            ClassicCliOption()} +
+        LoggerCliOptions(),
+    .run = &RunSpectral,
+});
 
 } // namespace quiver

@@ -8,12 +8,8 @@ namespace quiver {
 
 namespace {
 
-int RunSpectrum(const QStringList& args) {
-    CliArgs parsed;
+int RunSpectrum(const CliArgs& parsed) {
     QString error;
-    if (!ParseCliArgs(args, {}, {}, parsed, error)) {
-        return UsageError("spectrum", error);
-    }
     if (parsed.positional.size() != 1) {
         return UsageError("spectrum", QStringLiteral("expected one document FILE"));
     }
@@ -43,10 +39,12 @@ int RunSpectrum(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "spectrum", "FILE",
-    "Prints the 256 spectrum rows of a 256-per-second record as k<TAB>X<TAB>Y<TAB>Z with the "
-    "magnitudes in %.17g.",
-    &RunSpectrum);
+QUIVER_CLI_DEFINE({
+    .name = "spectrum",
+    .help = "Prints the 256 spectrum rows of a record of 256 samples per second as "
+            "k<TAB>X<TAB>Y<TAB>Z, the magnitudes with 17 significant digits.",
+    .options = {CliPositional("FILE", "The document.")},
+    .run = &RunSpectrum,
+});
 
 } // namespace quiver

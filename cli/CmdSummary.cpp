@@ -1,7 +1,9 @@
 // quiverscope-cli summary FILE... [--format text|json|csv] [--frequency]
 // The twenty summary fields after loading, one "NAME<TAB>TEXT" line each; or,
 // for scripts, the same summary of each file as numbers in JSON or CSV.
+#include "base/JsonWriter.h"
 #include "base/MachineText.h"
+#include "base/NativePath.h"
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
 #include "cli/CliCommon.h"
@@ -99,8 +101,8 @@ std::string SampleIso(const MeasurementRecord& record, const DisplayState& state
 
 std::vector<Value> ErrorRow(const QString& file, const QString& error) {
     std::vector<Value> row(ColumnNames().size());
-    row[0] = Value::Text(file.toStdString());
-    row[1] = Value::Text(error.toStdString());
+    row[0] = Value::Text(PrintableUtf8(file));
+    row[1] = Value::Text(PrintableUtf8(error));
     return row;
 }
 
@@ -110,7 +112,7 @@ std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
     const MeasurementHeader& h = state.header;
     std::vector<Value> row;
     row.reserve(ColumnNames().size());
-    row.push_back(Value::Text(file.toStdString()));
+    row.push_back(Value::Text(PrintableUtf8(file)));
     row.emplace_back(); // error
     const auto start = MakeLocalTime(h.startYear, h.startMonth, h.startDay, h.startHour,
                                      h.startMinute, h.startSecond);
@@ -124,7 +126,11 @@ std::vector<Value> SummaryRow(const QString& file, const CQMDoc& doc) {
     const bool motion = state.summary.mode == "Motion Detection";
     row.push_back(Value::Text(motion ? "motion_detection" : "normal"));
 
-    const auto stats = ScanChannelExtremes(record.samples.data(), n);
+    // The load's refresh scanned the same points: its statistics are taken as
+    // they are, and the samples are scanned again only when it did not.
+    const auto stats = state.timeExtremesCount == n && !state.frequencyView
+                           ? state.timeExtremes
+                           : ScanChannelExtremes(record.samples.data(), n);
     for (const ChannelExtremes& c : stats) {
         const auto time = [&](std::int64_t i) {
             return start ? Value::Time(SampleIso(record, state, *start, i)) : Value{};
@@ -162,37 +168,34 @@ void AppendCsvRow(std::string& out, const std::vector<Value>& row) {
     out += '\n';
 }
 
-void AppendJsonObject(std::string& out, const std::vector<std::string>& names,
-                      const std::vector<Value>& row) {
-    out += '{';
+void WriteJsonObject(JsonWriter& json, const std::vector<std::string>& names,
+                     const std::vector<Value>& row) {
+    json.BeginObject();
     for (std::size_t i = 0; i < row.size(); ++i) {
-        if (i > 0) {
-            out += ',';
-        }
-        AppendJsonString(out, names[i]);
-        out += ':';
+        json.Key(names[i]);
         switch (row[i].kind) {
         case Value::Kind::Null:
-            out += "null";
+            json.Null();
             break;
         case Value::Kind::Text:
-            AppendJsonString(out, row[i].text);
+            json.String(row[i].text);
             break;
         case Value::Kind::Number:
-            out += row[i].text;
+            json.RawNumber(row[i].text);
             break;
         }
     }
-    out += '}';
+    json.EndObject();
 }
 
 // One row per file, printed as each is read; a file that cannot be read
 // gives a row with its error, and exit status 2 once all are printed.
 int RunMachineSummary(const QStringList& files, bool json) {
     const std::vector<std::string> names = ColumnNames();
+    JsonWriter writer(CliStdoutSink());
     std::string out;
     if (json) {
-        out += "[\n";
+        writer.BeginArray();
     } else {
         std::vector<Value> header;
         for (const std::string& name : names) {
@@ -201,43 +204,40 @@ int RunMachineSummary(const QStringList& files, bool json) {
         AppendCsvRow(out, header);
     }
     bool failed = false;
-    for (qsizetype k = 0; k < files.size(); ++k) {
+    for (const QString& file : files) {
         CQMDoc doc;
         QString error;
         std::vector<Value> row;
-        if (LoadForCli(files[k], doc, error)) {
-            row = SummaryRow(files[k], doc);
+        if (LoadForCli(file, doc, error)) {
+            row = SummaryRow(file, doc);
         } else {
-            row = ErrorRow(files[k], error);
+            row = ErrorRow(file, error);
             failed = true;
         }
         if (json) {
-            AppendJsonObject(out, names, row);
-            out += k + 1 < files.size() ? ",\n" : "\n";
+            WriteJsonObject(writer.Break(), names, row);
+            if (!writer.Flush()) {
+                return kExitInput;
+            }
         } else {
             AppendCsvRow(out, row);
+            if (!WriteStdout(out)) {
+                return kExitInput;
+            }
+            out.clear();
         }
-        if (!WriteStdout(out)) {
-            return kExitInput;
-        }
-        out.clear();
     }
     if (json) {
-        out += "]\n";
-    }
-    if (!WriteStdout(out)) {
-        return kExitInput;
+        writer.Break().EndArray();
+        if (!writer.EndDocument()) {
+            return kExitInput;
+        }
     }
     return failed ? kExitInput : kExitOk;
 }
 
-int RunSummary(const QStringList& args) {
-    CliArgs parsed;
+int RunSummary(const CliArgs& parsed) {
     QString error;
-    if (!ParseCliArgs(args, {QStringLiteral("--frequency")}, {QStringLiteral("--format")}, parsed,
-                      error)) {
-        return UsageError("summary", error);
-    }
     const QString format = parsed.Value(QStringLiteral("--format"), QStringLiteral("text"));
     if (format != QLatin1String("text") && format != QLatin1String("json") &&
         format != QLatin1String("csv")) {
@@ -279,16 +279,23 @@ int RunSummary(const QStringList& args) {
 
 } // namespace
 
-QUIVER_CLI_COMMAND(
-    "summary", "FILE... [--format text|json|csv] [--frequency]",
-    "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines. --frequency "
-    "switches a 256-per-second record to its frequency-domain graph first. With --format json "
-    "(an array of objects) or csv (a header line, then a row per file) it takes several files "
-    "and prints their summaries as numbers: file, error, start (ISO 8601), interval_s, samples, "
-    "unit (g), mode (normal or motion_detection), per channel x, y, z, vector_sum the _max, "
-    "_max_index, _max_time, _min, _min_index, _min_time and _avg, then threshold_x, threshold_y, "
-    "threshold_z (empty when none). A file that cannot be read gives a row with its error, and "
-    "the exit status 2.",
-    &RunSummary);
+QUIVER_CLI_DEFINE({
+    .name = "summary",
+    .help = "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines, as the summary "
+            "bar shows them.",
+    .options =
+        {CliPositional("FILE...", "The document; several with --format json or csv."),
+         CliValue(
+             "--format", "text|json|csv",
+             "text (the default) as above. json (an array of objects) or csv (a header line, then "
+             "a row per file) print the summaries as numbers: file, error, start (ISO 8601), "
+             "interval_s, samples, unit (g), mode (normal or motion_detection), per channel x, y, "
+             "z, vector_sum the _max, _max_index, _max_time, _min, _min_index, _min_time and _avg, "
+             "then threshold_x, threshold_y, threshold_z (empty when none). A file that cannot be "
+             "read gives a row with its error, and the exit status 2."),
+         CliFlag("--frequency", "Switches a record of 256 samples per second to its "
+                                "frequency-domain graph first (text only).")},
+    .run = &RunSummary,
+});
 
 } // namespace quiver

@@ -1,35 +1,33 @@
 // quiverscope-cli: the measurement tools of the recorder for scripts and batch
 // conversion. Each command is in its own cli/Cmd<Name>.cpp (see CliCommon.h).
+#include "base/NativePath.h"
 #include "base/Temporaries.h"
 #include "base/Version.h"
 #include "cli/CliCommon.h"
 
+#include <CLI/CLI.hpp>
+
 #include <QApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <malloc.h>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
 void PrintHelp(std::FILE* to) {
     std::string text = "Usage: quiverscope-cli COMMAND [ARGUMENTS]\n"
-                       "       quiverscope-cli --help | --version | COMMAND --help\n\n"
+                       "       quiverscope-cli -h | --help | -v | --version | COMMAND --help\n\n"
                        "Works on the measurement documents (.Quiver) of Quiverscope Recorder.\n"
                        "Exit status: 0 success, 1 usage error, 2 input that cannot be used;\n"
                        "the logger commands also 3 no logger found, 4 the logger failed.\n"
                        "Times are local times (TZ is honoured).\n\n"
                        "Commands:\n";
-    for (const quiver::CliCommand& c : quiver::CliCommands()) {
-        text += "  ";
-        text += c.name;
-        text += ' ';
-        text += c.usage;
-        text += "\n      ";
-        text += c.help;
-        text += "\n";
-    }
+    text += quiver::CliCommandList();
+    text += "\nRun 'quiverscope-cli COMMAND --help' for the arguments and options of one.\n";
     std::fputs(text.c_str(), to);
 }
 
@@ -47,9 +45,57 @@ void DropRuntimeDirWarning(QtMsgType type, const QMessageLogContext& context,
     previousMessageHandler(type, context, message);
 }
 
-bool IsHelp(const QString& arg) {
-    return arg == QLatin1String("--help") || arg == QLatin1String("-h") ||
-           arg == QLatin1String("help");
+// Runs what the arguments ask for; its exit status.
+int Dispatch(const std::vector<std::string>& arguments) {
+    // The tool's own options, then the command and its arguments.
+    CLI::App top("quiverscope-cli");
+    top.set_help_flag();
+    bool help = false;
+    bool version = false;
+    top.add_flag("-h,--help", help);
+    top.add_flag("-v,--version", version);
+    top.prefix_command();
+    std::vector<const char*> raw;
+    for (const std::string& arg : arguments) {
+        raw.push_back(arg.c_str());
+    }
+    try {
+        top.parse(static_cast<int>(raw.size()), raw.data());
+    } catch (const CLI::ParseError& e) {
+        quiver::PrintError(QStringLiteral("%1. Run 'quiverscope-cli --help' for the usage.")
+                               .arg(QString::fromLocal8Bit(e.what())));
+        return quiver::kExitUsage;
+    }
+    std::vector<std::string> rest = top.remaining();
+    if (help || (!rest.empty() && rest.front() == "help")) {
+        PrintHelp(stdout);
+        return quiver::kExitOk;
+    }
+    if (version) {
+        std::printf("quiverscope-cli %s\n", quiver::kVersion);
+        return quiver::kExitOk;
+    }
+    if (rest.empty()) {
+        PrintHelp(stderr);
+        return quiver::kExitUsage;
+    }
+    const quiver::CliCommand* command = quiver::FindCliCommand(rest.front());
+    if (command == nullptr) {
+        quiver::PrintError(QStringLiteral("unknown command '%1'. Run 'quiverscope-cli --help' "
+                                          "for the list of commands.")
+                               .arg(quiver::PathFromNative(rest.front())));
+        return quiver::kExitUsage;
+    }
+    rest.erase(rest.begin());
+    try {
+        return quiver::RunCliCommand(*command, rest);
+    } catch (const std::bad_alloc&) {
+        // Every file is written aside and renamed only when complete, so
+        // running out of memory on the way leaves none half-written.
+        quiver::PrintError(QStringLiteral("%1: there is not enough memory.")
+                               .arg(QString::fromLatin1(command->name)));
+        return quiver::kExitInput;
+    }
 }
 
 } // namespace
@@ -72,48 +118,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         previousMessageHandler = qInstallMessageHandler(DropRuntimeDirWarning);
     }
+    // The arguments as the shell gave them (bytes: a file name need not be
+    // valid in any encoding), kept before Qt takes out the options it knows.
+    const std::vector<std::string> arguments(argv, argv + argc);
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
 
-    if (args.isEmpty()) {
-        PrintHelp(stderr);
-        return quiver::kExitUsage;
-    }
-    if (IsHelp(args.front())) {
-        PrintHelp(stdout);
-        return quiver::kExitOk;
-    }
-    if (args.front() == QLatin1String("--version")) {
-        std::printf("quiverscope-cli %s\n", quiver::kVersion);
-        return quiver::kExitOk;
-    }
-    const QByteArray name = args.front().toLocal8Bit();
-    const quiver::CliCommand* command = quiver::FindCliCommand(name.toStdString());
-    if (command == nullptr) {
-        quiver::PrintError(QStringLiteral("unknown command '%1'. Run 'quiverscope-cli --help' "
-                                          "for the list of commands.")
-                               .arg(args.front()));
-        return quiver::kExitUsage;
-    }
-    const QStringList rest = args.mid(1);
-    if (rest.size() == 1 && (rest.front() == QLatin1String("--help"))) {
-        std::printf("Usage: quiverscope-cli %s %s\n  %s\n", command->name, command->usage,
-                    command->help);
-        return quiver::kExitOk;
-    }
-    int status = quiver::kExitInput;
-    try {
-        status = command->run(rest);
-    } catch (const std::bad_alloc&) {
-        // Every file is written aside and renamed only when complete, so
-        // running out of memory on the way leaves none half-written.
-        quiver::PrintError(QStringLiteral("%1: there is not enough memory.")
-                               .arg(QString::fromLatin1(command->name)));
-        return quiver::kExitInput;
-    }
+    int status = Dispatch(arguments);
     if (std::fflush(stdout) != 0 && status == quiver::kExitOk) {
-        quiver::PrintError(QStringLiteral("cannot write to standard output"));
-        return quiver::kExitInput;
+        status = quiver::StdoutFailure(errno);
     }
     return status;
 }

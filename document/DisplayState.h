@@ -2,7 +2,8 @@
 // What the views derive from the record: the header copy, the times, the number
 // of points shown, the spectrum, the vertical range, the spectral peak and the
 // twenty summary texts. RefreshSummary computes it; the graph, the summary bar,
-// the lists, the reports and the command-line tool read it. Nobody keeps a copy.
+// the lists, the reports and the command-line tool read it. Nobody keeps a copy,
+// and only the document writes it (CQMDoc's named operations).
 #include "document/MeasurementHeader.h"
 
 #include <array>
@@ -34,10 +35,23 @@ struct SummaryFields {
     friend bool operator==(const SummaryFields&, const SummaryFields&) = default;
 };
 
+// The statistics of one channel over the first `n` samples, with the summary
+// bar's rules: the running extremes start at -20000 and +20000 and a value equal
+// to the extreme replaces it, so the last of equal points wins.
+struct ChannelExtremes {
+    double max = -20000.0;
+    double min = 20000.0;
+    double sum = 0.0;
+    // Index of the last point that replaced the extreme; -1 while none did.
+    std::int64_t maxIndex = -1;
+    std::int64_t minIndex = -1;
+};
+
 using SpectrumRow = std::array<double, 4>; // X, Y, Z magnitudes; column 3 unused
 
 // Height in pixels of the summary strip above a time-domain graph (the
-// frequency-domain graph has none).
+// frequency-domain graph has none). The strip is the view's state
+// (graph/SummaryStrip.h).
 inline constexpr int kSummaryHeight = 155;
 
 struct DisplayState {
@@ -61,10 +75,6 @@ struct DisplayState {
     double yLow = 0.0;
     double yHigh = 0.0;
 
-    int summaryHeight = kSummaryHeight;
-    int summaryHeightDefault = kSummaryHeight;
-    bool summaryVisible = true; // the main frame's "summary shown" flag
-
     // Spectral peak.
     std::int32_t peakIndex = 0;
     int peakChannel = 0;
@@ -74,14 +84,11 @@ struct DisplayState {
 
     SummaryFields summary;
 
-    // Back to the time domain's summary strip: its height by default, and in use
-    // while the strip is shown.
-    void RestoreSummaryHeight() {
-        summaryHeightDefault = kSummaryHeight;
-        if (summaryVisible) {
-            summaryHeight = kSummaryHeight;
-        }
-    }
+    // The time domain's statistics of X, Y, Z and the vector sum that the last
+    // refresh found over its first timeExtremesCount samples; -1 when it showed
+    // the spectrum, or a live reading has run since.
+    std::array<ChannelExtremes, 4> timeExtremes{};
+    std::int64_t timeExtremesCount = -1;
 };
 
 } // namespace quiver

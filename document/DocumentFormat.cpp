@@ -3,13 +3,16 @@
 #include "base/AtomicFile.h"
 #include "base/ByteIO.h"
 #include "base/Crc32.h"
+#include "base/NativePath.h"
 #include "base/Prompts.h"
 #include "base/RegularFile.h"
 #include "document/CaptureTimes.h"
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 
+#include "base/NativePath.h"
 #include <QFile>
+
 #include <QFileInfo>
 
 #if defined(__linux__)
@@ -18,7 +21,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -263,13 +268,66 @@ void DecodeSamples(const std::uint8_t* p, std::size_t count, bool positions, Sam
     }
 }
 
-// Reserves room for `count` samples and asks the system to back it with large
-// pages: a full logger's samples then cost some forty page faults instead of
-// twenty thousand, which is most of what loading it costs.
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+// Nanoseconds to write the first byte of every small page of `bytes` fresh
+// anonymous memory, asking for large pages or not.
+std::int64_t FirstTouchNs(std::size_t bytes, bool large) {
+    const std::size_t mapped = bytes + kLargePage;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        return -1;
+    }
+    const auto begin = (reinterpret_cast<std::uintptr_t>(map) + kLargePage - 1) & ~(kLargePage - 1);
+    auto* p = reinterpret_cast<volatile unsigned char*>(begin);
+    if (large) {
+        (void)madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < bytes; i += 4096) {
+        p[i] = 1;
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    munmap(map, mapped);
+    return ns;
+}
+
+// Whether large pages make the first touch of a big buffer cheaper here. They
+// save the faults of the small pages, but a kernel zeroes each large page at
+// once on its first touch, which on some virtual machines costs more than
+// the faults it saves. Measured once per process on 2 MiB of each kind (about
+// a millisecond), only when a large record asks.
+// QUIVER_LARGE_PAGES=0 or 1 in the environment decides instead, for the
+// benchmarks that compare both.
+bool LargePagesPayOff() {
+    static const bool payOff = [] {
+        if (const char* forced = std::getenv("QUIVER_LARGE_PAGES");
+            forced != nullptr && (forced[0] == '0' || forced[0] == '1') && forced[1] == '\0') {
+            return forced[0] == '1';
+        }
+        constexpr std::size_t kProbe = kLargePage;
+        const std::int64_t small = FirstTouchNs(kProbe, false);
+        const std::int64_t large = FirstTouchNs(kProbe, true);
+        return small > 0 && large > 0 && large < small;
+    }();
+    return payOff;
+}
+#endif
+
+// Reserves room for `count` samples and, where large pages pay off on this
+// machine (LargePagesPayOff), asks the system to back it with them: a full
+// logger's samples then cost some forty page faults instead of twenty
+// thousand, which is most of what loading it costs there.
 void ReserveInLargePages(std::vector<Sample>& samples, std::size_t count) {
     samples.reserve(count);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    // Below a few large pages the probe would cost more than they save.
+    if (count * sizeof(Sample) < 8 * kLargePage || !LargePagesPayOff()) {
+        return;
+    }
     const auto begin = reinterpret_cast<std::uintptr_t>(samples.data());
     const std::uintptr_t end = begin + count * sizeof(Sample);
     const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
@@ -547,8 +605,9 @@ void AppendCaptureTimes(ByteWriter& w, const std::vector<std::int64_t>& starts) 
     w.U32(Crc32(w.Data().data() + start, w.Data().size() - start));
 }
 
+// The absolute path for a message: undecodable bytes of the name as \xNN.
 QString NativePath(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
+    return PrintableText(AbsoluteNativePath(path));
 }
 
 } // namespace

@@ -56,16 +56,40 @@ void CQMDoc::Refresh() {
 
 void CQMDoc::SetFrequencyView(bool frequency) {
     display_.frequencyView = frequency;
-    RefreshSummary(record_, display_);
-    // The refresh turns the frequency view off again for a record without a
-    // spectrum.
-    if (display_.frequencyView) {
-        display_.summaryHeightDefault = 0;
-        display_.summaryHeight = 0;
-    } else {
-        display_.RestoreSummaryHeight();
+    Refresh();
+}
+
+bool CQMDoc::UseAutomaticRange() {
+    DisplayState& d = display_;
+    if (d.autoRange && d.yHigh == d.autoHigh && d.yLow == d.autoLow) {
+        return false;
     }
-    emit displayChanged();
+    d.autoRange = true;
+    d.yHigh = d.autoHigh;
+    d.yLow = d.autoLow;
+    return true;
+}
+
+bool CQMDoc::UseConfiguredRange(double low, double high) {
+    DisplayState& d = display_;
+    if (!d.autoRange) {
+        return false;
+    }
+    d.autoRange = false;
+    d.yHigh = high;
+    d.yLow = low;
+    return true;
+}
+
+void CQMDoc::SetAxisRanges(double low, double high, std::int32_t first, std::int32_t last) {
+    display_.yLow = low;
+    display_.yHigh = high;
+    display_.firstIndex = first;
+    display_.lastIndex = last;
+}
+
+void CQMDoc::SetDisplayMode(DisplayMode mode) {
+    display_.displayMode = mode;
 }
 
 void CQMDoc::BeginLiveReading(const MeasurementHeader& header, std::time_t start,
@@ -89,7 +113,7 @@ void CQMDoc::BeginLiveReading(const MeasurementHeader& header, std::time_t start
     d.sampleInterval = header.rateCode / 1000.0;
     d.spectrum.clear();
     d.frequencyView = false;
-    d.RestoreSummaryHeight();
+    d.timeExtremesCount = -1;
     d.firstIndex = 1;
     d.lastIndex = 1;
     live_.emplace();

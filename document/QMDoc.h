@@ -26,8 +26,11 @@ public:
     // signals they need themselves.
     MeasurementRecord& mutableRecord() { return record_; }
 
-    DisplayState& display() { return display_; }
+    // The display state, written only through the operations below.
     const DisplayState& display() const { return display_; }
+    // For tests, benchmarks and the fuzzer that set a display state up in place;
+    // they emit the signals they need themselves.
+    DisplayState& mutableDisplay() { return display_; }
 
     // Installs a complete record: copies its header into the display state,
     // computes the spectrum when rateCode is 0, shows the graph (leaves the start
@@ -40,9 +43,24 @@ public:
     // Runs RefreshSummary on the current record and emits displayChanged().
     void Refresh();
     // Switches between the time-domain and the frequency-domain graph (only a
-    // record with rateCode 0 has the latter) and runs RefreshSummary; the summary
-    // strip has no height over the spectrum. Emits displayChanged().
+    // record with rateCode 0 has the latter: the refresh turns the frequency
+    // view off again for any other) and runs RefreshSummary. Emits
+    // displayChanged(); the view follows with its summary strip and zoom.
     void SetFrequencyView(bool frequency);
+
+    // The vertical range commands; true when the range in use changed. No
+    // signal: only the graph shows the range, and the caller redraws it.
+    // The data range found by the last refresh.
+    bool UseAutomaticRange();
+    // The configured range (the settings' axisLow and axisHigh).
+    bool UseConfiguredRange(double low, double high);
+    // The axis setup: the vertical range in use and the displayed point range
+    // (1-based, first inclusive), keeping the automatic-range flag. No signal:
+    // the caller resets the zoom and redraws the graph.
+    void SetAxisRanges(double low, double high, std::int32_t first, std::int32_t last);
+    // The kind a print shows and Ctrl+P prints again. No signal: the next paint
+    // and the command states read it.
+    void SetDisplayMode(DisplayMode mode);
 
     // The live reading. BeginLiveReading installs a real-time record: `header`
     // (rateCode the interval in ms, sampleCount 1) with the one sample `first`,

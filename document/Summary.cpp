@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace quiver {
@@ -35,80 +36,221 @@ bool OffsetTime(std::time_t start, double offset, std::time_t& out) {
     return true;
 }
 
-void SetInterval(const MeasurementRecord& record, DisplayState& state) {
-    const std::uint16_t rate = state.header.rateCode;
-    std::string& field = state.summary.samplingRate;
-    if (state.header.IsSpectralCapture()) {
-        state.sampleInterval = kSpectralInterval;
-        field = "1/" + FormatInt(kFftPoints) + " ";
-        return;
-    }
-    if (record.isRealTime) {
-        state.sampleInterval = rate / 1000.0;
-        field = FormatFixed(state.sampleInterval, 2);
-        return;
-    }
-    const unsigned count = static_cast<unsigned>(rate) >> 2;
-    switch (rate & 0x03) {
-    case 0:
-        state.sampleInterval = count / 1000.0;
-        field = FormatFixed(state.sampleInterval, 3);
-        break;
-    case 1:
-        state.sampleInterval = count;
-        field = FormatInt(static_cast<std::int64_t>(state.sampleInterval));
-        break;
-    case 2:
-        state.sampleInterval = count * 60.0;
-        field = FormatInt(static_cast<std::int64_t>(state.sampleInterval));
-        break;
-    default:
-        state.sampleInterval = count * 3600.0;
-        field = FormatInt(static_cast<std::int64_t>(state.sampleInterval));
-        break;
-    }
-}
-
 std::string ThresholdText(std::uint8_t value) {
     return value >= 1 && value <= 18 ? FormatInt(value) : std::string("NONE");
 }
 
-void SetModeAndThresholds(const MeasurementRecord& record, DisplayState& state) {
-    const MeasurementHeader& h = state.header;
-    SummaryFields& f = state.summary;
-    if (!record.isRealTime && !h.IsSpectralCapture() && h.IsMotionDetection()) {
-        f.mode = "Motion Detection";
-        f.threshold = {ThresholdText(h.thresholdX), ThresholdText(h.thresholdY),
-                       ThresholdText(h.thresholdZ)};
-    } else {
-        f.mode = "Normal";
-        f.threshold = {"NONE", "NONE", "NONE"};
-    }
-}
-
-struct ChannelStats : ChannelExtremes {
-    std::int32_t peakIndex = 0;
-};
-
 } // namespace
 
-std::array<ChannelExtremes, 4> ScanChannelExtremes(const Sample* samples, std::int64_t n) {
-    std::array<ChannelExtremes, 4> stats{};
+namespace summary_steps {
+
+std::optional<std::time_t> StartTimeOf(const MeasurementHeader& h) {
+    return MakeLocalTime(h.startYear, h.startMonth, h.startDay, h.startHour, h.startMinute,
+                         h.startSecond);
+}
+
+Interval IntervalOf(const MeasurementHeader& h, bool realTime) {
+    const std::uint16_t rate = h.rateCode;
+    if (h.IsSpectralCapture()) {
+        return {kSpectralInterval, "1/" + FormatInt(kFftPoints) + " "};
+    }
+    if (realTime) {
+        const double seconds = rate / 1000.0;
+        return {seconds, FormatFixed(seconds, 2)};
+    }
+    const unsigned count = static_cast<unsigned>(rate) >> 2;
+    double seconds = 0.0;
+    switch (rate & 0x03) {
+    case 0:
+        seconds = count / 1000.0;
+        return {seconds, FormatFixed(seconds, 3)};
+    case 1:
+        seconds = count;
+        break;
+    case 2:
+        seconds = count * 60.0;
+        break;
+    default:
+        seconds = count * 3600.0;
+        break;
+    }
+    return {seconds, FormatInt(static_cast<std::int64_t>(seconds))};
+}
+
+std::int32_t ShownCountOf(const MeasurementRecord& record, const DisplayState& state,
+                          bool frequency) {
+    const MeasurementHeader& h = state.header;
+    std::int64_t n = h.sampleCount;
+    if (h.IsSpectralCapture() && !frequency) {
+        n = h.sampleCount / 2;
+    }
+    const std::size_t available = frequency ? state.spectrum.size() : record.samples.size();
+    n = std::min<std::int64_t>(n, static_cast<std::int64_t>(available));
+    return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX));
+}
+
+ModeFields ModeOf(const MeasurementHeader& h, bool realTime) {
+    if (!realTime && !h.IsSpectralCapture() && h.IsMotionDetection()) {
+        return {"Motion Detection",
+                {ThresholdText(h.thresholdX), ThresholdText(h.thresholdY),
+                 ThresholdText(h.thresholdZ)}};
+    }
+    return {"Normal", {"NONE", "NONE", "NONE"}};
+}
+
+std::array<ChannelStats, 4> SpectrumStatistics(const std::vector<SpectrumRow>& spectrum,
+                                               std::int64_t n) {
+    std::array<ChannelStats, 4> stats{};
+    const std::int64_t half = n / 2;
     for (std::int64_t i = 0; i < n; ++i) {
-        const Sample& sample = samples[i];
-        const double values[4] = {sample.x, sample.y, sample.z, sample.vectorSum};
-        for (int ch = 0; ch < 4; ++ch) {
-            ChannelExtremes& s = stats[ch];
-            const double v = values[ch];
+        const SpectrumRow& row = spectrum[static_cast<std::size_t>(i)];
+        for (int ch = 0; ch < 3; ++ch) {
+            ChannelStats& s = stats[ch];
+            const double v = row[ch];
             if (v >= s.max) {
                 s.max = v;
                 s.maxIndex = i;
+                if (i <= half) {
+                    s.peakIndex = static_cast<std::int32_t>(i);
+                }
             }
             if (v <= s.min) {
                 s.min = v;
                 s.minIndex = i;
             }
             s.sum += v;
+        }
+    }
+    return stats;
+}
+
+Overall OverallOf(const std::array<ChannelStats, 4>& stats, int channels, std::int64_t n) {
+    Overall o;
+    o.max = -kExtremeStart;
+    o.min = kExtremeStart;
+    for (int ch = 0; ch < channels; ++ch) {
+        if (stats[ch].max >= o.max) {
+            o.max = stats[ch].max;
+            o.maxChannel = ch;
+        }
+        if (stats[ch].min <= o.min) {
+            o.min = stats[ch].min;
+        }
+    }
+    // Without points the extremes never moved from their start values; the
+    // range is then centred on zero instead of inverted.
+    if (n == 0) {
+        o.max = 0.0;
+        o.min = 0.0;
+    }
+    return o;
+}
+
+Peak PeakOf(const std::array<ChannelStats, 4>& stats, bool frequency, int maxChannel) {
+    Peak peak;
+    if (frequency) {
+        peak.channel = maxChannel;
+        peak.index = stats[maxChannel].peakIndex;
+    }
+    if (peak.index != 0) {
+        return peak;
+    }
+    // The strongest of the axes that had a peak of their own.
+    int best = -1;
+    for (int ch = 0; ch < 3; ++ch) {
+        if (stats[ch].peakIndex != 0 && (best < 0 || stats[ch].max >= stats[best].max)) {
+            best = ch;
+        }
+    }
+    if (best >= 0) {
+        peak.channel = best;
+        peak.index = stats[best].peakIndex;
+    }
+    return peak;
+}
+
+std::array<std::string, 4> AverageTexts(const std::array<ChannelStats, 4>& stats, std::int64_t n) {
+    std::array<std::string, 4> texts;
+    if (n > 0) {
+        for (int ch = 0; ch < 4; ++ch) {
+            texts[ch] = FormatFixed2(stats[ch].sum / static_cast<double>(n));
+        }
+    }
+    return texts;
+}
+
+} // namespace summary_steps
+
+// The running-extreme rule (a value equal to the extreme replaces it) ends
+// with the overall extreme M at the last point whose value equals M (-0.0
+// equals 0.0; NaN never replaces), carrying that point's own value. So the pass
+// keeps plain per-block extremes and sums, which need no branch, notes the last
+// block whose extreme reaches the running one, and looks for the point only in
+// that block at the end. The sums run in point order, as the rule's own pass
+// adds them, so they are the same to the last bit.
+std::array<ChannelExtremes, 4> ScanChannelExtremes(const Sample* samples, std::int64_t n) {
+    constexpr std::int64_t kBlock = 64;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double runMax[4] = {-kNone, -kNone, -kNone, -kNone};
+    double runMin[4] = {kNone, kNone, kNone, kNone};
+    std::int64_t maxBlock[4] = {-1, -1, -1, -1};
+    std::int64_t minBlock[4] = {-1, -1, -1, -1};
+    // Named accumulators, so that they stay in registers through the block.
+    double sx = 0.0, sy = 0.0, sz = 0.0, sv = 0.0;
+    for (std::int64_t start = 0; start < n; start += kBlock) {
+        const std::int64_t end = std::min(n, start + kBlock);
+        double ax = -kNone, ay = -kNone, az = -kNone, av = -kNone;
+        double bx = kNone, by = kNone, bz = kNone, bv = kNone;
+        for (std::int64_t i = start; i < end; ++i) {
+            const Sample& p = samples[i];
+            sx += p.x;
+            sy += p.y;
+            sz += p.z;
+            sv += p.vectorSum;
+            ax = p.x > ax ? p.x : ax;
+            ay = p.y > ay ? p.y : ay;
+            az = p.z > az ? p.z : az;
+            av = p.vectorSum > av ? p.vectorSum : av;
+            bx = p.x < bx ? p.x : bx;
+            by = p.y < by ? p.y : by;
+            bz = p.z < bz ? p.z : bz;
+            bv = p.vectorSum < bv ? p.vectorSum : bv;
+        }
+        const double blockMax[4] = {ax, ay, az, av};
+        const double blockMin[4] = {bx, by, bz, bv};
+        for (int c = 0; c < 4; ++c) {
+            if (blockMax[c] >= runMax[c] && blockMax[c] != -kNone) {
+                runMax[c] = blockMax[c];
+                maxBlock[c] = start;
+            }
+            if (blockMin[c] <= runMin[c] && blockMin[c] != kNone) {
+                runMin[c] = blockMin[c];
+                minBlock[c] = start;
+            }
+        }
+    }
+    const double sum[4] = {sx, sy, sz, sv};
+    std::array<ChannelExtremes, 4> stats{};
+    // The last point of `block` whose value equals `extreme`.
+    const auto lastEqual = [&](std::int64_t block, int c, double extreme) {
+        for (std::int64_t i = std::min(n, block + kBlock) - 1; i >= block; --i) {
+            if (samples[i].Channel(c) == extreme) {
+                return i;
+            }
+        }
+        return std::int64_t{-1};
+    };
+    for (int c = 0; c < 4; ++c) {
+        ChannelExtremes& s = stats[c];
+        s.sum = sum[c];
+        // A value beyond the start values never replaces them.
+        if (maxBlock[c] >= 0 && runMax[c] >= s.max) {
+            s.maxIndex = lastEqual(maxBlock[c], c, runMax[c]);
+            s.max = samples[s.maxIndex].Channel(c);
+        }
+        if (minBlock[c] >= 0 && runMin[c] <= s.min) {
+            s.minIndex = lastEqual(minBlock[c], c, runMin[c]);
+            s.min = samples[s.minIndex].Channel(c);
         }
     }
     return stats;
@@ -334,75 +476,54 @@ void SampleTimeLabeler::Append(std::string& out, std::int64_t i) {
 }
 
 void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
+    using namespace summary_steps;
     const MeasurementHeader& h = state.header;
     SummaryFields& f = state.summary;
 
     // 1. Start time; a header the calendar cannot represent leaves the field empty.
-    const auto start = MakeLocalTime(h.startYear, h.startMonth, h.startDay, h.startHour,
-                                     h.startMinute, h.startSecond);
+    const auto start = StartTimeOf(h);
     state.startTime = start.value_or(0);
 
     // 2. Interval and its field.
-    SetInterval(record, state);
+    Interval interval = IntervalOf(h, record.isRealTime != 0);
+    state.sampleInterval = interval.seconds;
+    f.samplingRate = std::move(interval.text);
 
     // 3. Only a 256-per-second record has a frequency-domain graph.
-    if (!h.IsSpectralCapture() && state.frequencyView) {
+    if (!h.IsSpectralCapture()) {
         state.frequencyView = false;
-        state.RestoreSummaryHeight();
     }
     const bool frequency = state.frequencyView;
 
     // 4. Points shown, never more than the data holds: the samples in the time
     // domain, the spectrum rows in the frequency domain.
-    std::int64_t n = h.sampleCount;
-    if (h.IsSpectralCapture() && !frequency) {
-        n = h.sampleCount / 2;
-    }
-    const std::size_t available = frequency ? state.spectrum.size() : record.samples.size();
-    n = std::min<std::int64_t>(n, static_cast<std::int64_t>(available));
-    n = std::min<std::int64_t>(n, INT32_MAX);
-    state.shownCount = static_cast<std::int32_t>(n);
-    state.lastIndex = state.shownCount;
+    const std::int32_t n = ShownCountOf(record, state, frequency);
+    state.shownCount = n;
+    state.lastIndex = n;
     state.firstIndex = 1;
 
     // 5. to 8. The top row.
     f.startTime = start ? TimeText(*start, "%d/%m/%y %H:%M:%S") : std::string();
     f.unit = "g";
     f.samples = FormatInt(n);
-    SetModeAndThresholds(record, state);
+    ModeFields mode = ModeOf(h, record.isRealTime != 0);
+    f.mode = std::move(mode.mode);
+    f.threshold = std::move(mode.threshold);
 
     // 9. Statistics in one pass. The extremes' texts are built once at the end,
     // from the index of the last point that replaced them: on ties the last
     // point wins, and a flat signal would otherwise build a label per point.
-    const int channels = frequency ? 3 : 4;
+    // The time domain's pass is kept for those who read the same statistics
+    // (the command-line summary).
     std::array<ChannelStats, 4> stats{};
     if (frequency) {
-        const std::int64_t half = n / 2;
-        for (std::int64_t i = 0; i < n; ++i) {
-            const SpectrumRow& row = state.spectrum[static_cast<std::size_t>(i)];
-            for (int ch = 0; ch < 3; ++ch) {
-                ChannelStats& s = stats[ch];
-                const double v = row[ch];
-                if (v >= s.max) {
-                    s.max = v;
-                    s.maxIndex = i;
-                    if (i <= half) {
-                        s.peakIndex = static_cast<std::int32_t>(i);
-                    }
-                }
-                if (v <= s.min) {
-                    s.min = v;
-                    s.minIndex = i;
-                }
-                s.sum += v;
-            }
-        }
+        stats = SpectrumStatistics(state.spectrum, n);
+        state.timeExtremesCount = -1;
     } else {
-        const auto extremes = ScanChannelExtremes(record.samples.data(), n);
+        state.timeExtremes = ScanChannelExtremes(record.samples.data(), n);
+        state.timeExtremesCount = n;
         for (int ch = 0; ch < 4; ++ch) {
-            static_cast<ChannelExtremes&>(stats[ch]) = extremes[ch];
-        }
-        for (int ch = 0; ch < 4; ++ch) {
+            static_cast<ChannelExtremes&>(stats[ch]) = state.timeExtremes[ch];
             const ChannelStats& s = stats[ch];
             if (s.maxIndex >= 0) {
                 f.max[ch] = FormatFixed2(s.max) + " @" + SampleTimeLabel(record, state, s.maxIndex);
@@ -414,66 +535,33 @@ void RefreshSummary(const MeasurementRecord& record, DisplayState& state) {
     }
 
     // 10. Overall extremes over the channels taken; a later channel wins a tie.
-    double overallMax = -kExtremeStart;
-    double overallMin = kExtremeStart;
-    int maxChannel = 0;
-    for (int ch = 0; ch < channels; ++ch) {
-        if (stats[ch].max >= overallMax) {
-            overallMax = stats[ch].max;
-            maxChannel = ch;
-        }
-        if (stats[ch].min <= overallMin) {
-            overallMin = stats[ch].min;
-        }
-    }
-    std::int32_t p = 0;
-    if (frequency) {
-        state.peakChannel = maxChannel;
-        p = stats[maxChannel].peakIndex;
-    }
+    const Overall overall = OverallOf(stats, frequency ? 3 : 4, n);
 
-    // 11. Vertical range. Without points the extremes never moved from their
-    // start values; the range is then centred on zero instead of inverted.
-    if (n == 0) {
-        overallMax = 0.0;
-        overallMin = 0.0;
-    }
-    state.autoLow = overallMin - 1.0;
-    state.autoHigh = overallMax + 1.0;
+    // 11. Vertical range.
+    state.autoLow = overall.min - 1.0;
+    state.autoHigh = overall.max + 1.0;
     state.autoRange = true;
     state.yLow = state.autoLow;
     state.yHigh = state.autoHigh;
 
-    // 12. Peak fallback: the strongest of the axes that had a peak of their own.
-    if (p == 0) {
-        int best = -1;
-        for (int ch = 0; ch < 3; ++ch) {
-            if (stats[ch].peakIndex != 0 && (best < 0 || stats[ch].max >= stats[best].max)) {
-                best = ch;
-            }
-        }
-        if (best >= 0) {
-            state.peakChannel = best;
-            p = stats[best].peakIndex;
-        }
+    // 12. The spectral peak, with its fallback.
+    const Peak peak = PeakOf(stats, frequency, overall.maxChannel);
+    if (peak.channel) {
+        state.peakChannel = *peak.channel;
     }
 
     // 13. Peak.
     if (h.IsSpectralCapture()) {
-        state.peakIndex = p;
-        state.peakFrequency = p * 256.0 / 256.0;
+        state.peakIndex = peak.index;
+        state.peakFrequency = peak.index * 256.0 / 256.0;
     }
 
     // 14. Averages; without points the statistics fields stay empty.
-    for (int ch = 0; ch < 4; ++ch) {
-        if (n == 0) {
-            f.avg[ch].clear();
-            if (!frequency) {
-                f.max[ch].clear();
-                f.min[ch].clear();
-            }
-        } else {
-            f.avg[ch] = FormatFixed2(stats[ch].sum / static_cast<double>(n));
+    f.avg = AverageTexts(stats, n);
+    if (n == 0 && !frequency) {
+        for (int ch = 0; ch < 4; ++ch) {
+            f.max[ch].clear();
+            f.min[ch].clear();
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,23 +19,71 @@ namespace quiver {
 std::vector<SpectrumRow> ComputeSpectrum(const std::vector<Sample>& samples);
 
 // Recomputes `state` from `record` (reads state.header, state.frequencyView,
-// state.summaryVisible, state.spectrum).
+// state.spectrum; ends the frequency view of a record without a spectrum).
 void RefreshSummary(const MeasurementRecord& record, DisplayState& state);
-
-// The statistics of one channel over the first `n` samples, with the summary
-// bar's rules: the running extremes start at -20000 and +20000 and a value equal
-// to the extreme replaces it, so the last of equal points wins.
-struct ChannelExtremes {
-    double max = -20000.0;
-    double min = 20000.0;
-    double sum = 0.0;
-    // Index of the last point that replaced the extreme; -1 while none did.
-    std::int64_t maxIndex = -1;
-    std::int64_t minIndex = -1;
-};
 
 // X, Y, Z and the vector sum of samples[0, n), in one pass.
 std::array<ChannelExtremes, 4> ScanChannelExtremes(const Sample* samples, std::int64_t n);
+
+// The steps of RefreshSummary, each from what the record and the state hold to
+// the values it fills in.
+namespace summary_steps {
+
+// 1. The header's start as a local calendar time; nothing when the calendar
+// cannot represent it.
+std::optional<std::time_t> StartTimeOf(const MeasurementHeader& h);
+
+// 2. The sampling interval in seconds and the summary field showing it.
+struct Interval {
+    double seconds = 0.0;
+    std::string text;
+};
+Interval IntervalOf(const MeasurementHeader& h, bool realTime);
+
+// 4. Points shown, never more than the data holds: the samples in the time
+// domain (half of a spectral capture's), the spectrum rows in the frequency
+// domain. Reads state.header and state.spectrum.
+std::int32_t ShownCountOf(const MeasurementRecord& record, const DisplayState& state,
+                          bool frequency);
+
+// 7. and 8. The mode field and the three threshold fields ("NONE" for none).
+struct ModeFields {
+    std::string mode;
+    std::array<std::string, 3> threshold;
+};
+ModeFields ModeOf(const MeasurementHeader& h, bool realTime);
+
+// 9. The statistics of the first n spectrum rows, X, Y and Z, with the
+// extremes' rules; peakIndex is the last row of the first half that replaced
+// the maximum (0: none did).
+struct ChannelStats : ChannelExtremes {
+    std::int32_t peakIndex = 0;
+};
+std::array<ChannelStats, 4> SpectrumStatistics(const std::vector<SpectrumRow>& spectrum,
+                                               std::int64_t n);
+
+// 10. The extremes over the first `channels` channels; a later channel wins a
+// tie. Both 0 without points.
+struct Overall {
+    double max = 0.0;
+    double min = 0.0;
+    int maxChannel = 0;
+};
+Overall OverallOf(const std::array<ChannelStats, 4>& stats, int channels, std::int64_t n);
+
+// 12. The spectral peak: in the frequency domain that of the channel with the
+// overall maximum; where it is 0, the strongest of the axes that had a peak of
+// their own. No channel: the state keeps the one it has.
+struct Peak {
+    std::int32_t index = 0;
+    std::optional<int> channel;
+};
+Peak PeakOf(const std::array<ChannelStats, 4>& stats, bool frequency, int maxChannel);
+
+// 14. The four average fields; empty without points.
+std::array<std::string, 4> AverageTexts(const std::array<ChannelStats, 4>& stats, std::int64_t n);
+
+} // namespace summary_steps
 
 // Time text of sample i (0-based), always starting with a blank; empty when the
 // calendar cannot represent the time.

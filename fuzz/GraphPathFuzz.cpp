@@ -67,11 +67,11 @@ void ListRows(const ListModel& list) {
     (void)list.FreeFallCountText();
 }
 
-void LayOutPages(CQMDoc& doc) {
-    DisplayState& state = doc.display();
+void LayOutPages(CQMDoc& doc, const CQMView& view) {
+    const DisplayState& state = doc.display();
     const DisplayMode shown = state.displayMode;
     for (const PrintKind kind : {PrintKind::Graph, PrintKind::List, PrintKind::FreeFall}) {
-        state.displayMode = static_cast<DisplayMode>(kind);
+        doc.SetDisplayMode(static_cast<DisplayMode>(kind));
         std::optional<ListModel> list;
         if (kind == PrintKind::List) {
             list.emplace(ListModel::Kind::Data, doc.record(), state);
@@ -81,6 +81,7 @@ void LayOutPages(CQMDoc& doc) {
         const ReportSource source{
             .kind = kind,
             .state = &state,
+            .summaryHeight = view.summaryHeight(),
             .list = list ? &*list : nullptr,
             .freeFallCount = static_cast<std::int64_t>(doc.record().freeFallEvents.size()),
             .dateText = "01/02/24",
@@ -92,7 +93,7 @@ void LayOutPages(CQMDoc& doc) {
             }
         }
     }
-    state.displayMode = shown;
+    doc.SetDisplayMode(shown);
 }
 
 // One document, settings and view for the whole run, as in the program, where each
@@ -141,6 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (doc->display().shownCount <= 2000) {
         (void)TextReportBytes(doc->record(), doc->display());
     }
-    LayOutPages(*doc);
+    LayOutPages(*doc, *view);
     return 0;
 }

@@ -161,7 +161,7 @@ ReadoutBand CGraphModel::Readout() const {
 
 void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
     GraphFrame& f = frame_;
-    st_.layout = ComputeGraphLayout(0, 0, size.width(), size.height(), display_.summaryHeight);
+    st_.layout = ComputeGraphLayout(0, 0, size.width(), size.height(), strip_.height);
     if (attachedFrequency_ != display_.frequencyView) {
         OnNewRecord();
     }

@@ -30,6 +30,22 @@ GraphLayout ComputeGraphLayout(int l, int t, int r, int b, int summaryHeight) {
     g.readout = QRect(F, K + 75, H - F, 23);
     g.caption = QPoint(l + 40, J + ((K - J) / 10) * 4);
     g.hScrollVisible = H - F >= 1;
+
+    const int fl = g.frameLeft;
+    const int fr = g.frameRight;
+    const int frameWidth = fr - fl;
+    g.marginBelowPlot = QRect(fl, K + 1, frameWidth, 54);
+    g.marginAbovePlot = QRect(fl, J - 10, frameWidth, 10);
+    g.marginLeftOfPlot = QRect(fl + 20, J - 10, F - fl - 25, K - J + 19);
+    g.marginRightOfPlot = QRect(H + 5, J - 10, fr - H - 5, K - J + 19);
+    g.bandAboveFrame = QRect(fl, J - 20, frameWidth, 15);
+    g.aboveFrame = QRect(l, t, r - l, J - 8 - t);
+    g.belowFrame = QRect(QPoint(l, K + 55), QPoint(r - 1, b - 1));
+    g.leftOfFrame = QRect(QPoint(l, t + S), QPoint(fl - 1, b - 1));
+    g.rightOfFrame = QRect(QPoint(fr, t + S), QPoint(r - 1, b - 1));
+    g.printerBlank = QRect(l, t, r - l, J - 20 - t);
+    g.border = QRect(QPoint(l + 10, t + S + 10), QPoint(r - 10, b - 10));
+    g.yLabelEnd = fl + 90;
     return g;
 }
 

@@ -34,6 +34,33 @@ struct GraphLayout {
     QRect readout;              // (F, K + 75, H - F, 23)
     QPoint caption;             // top-left of the vertical caption
     bool hScrollVisible = true; // hidden while H - F < 1
+
+    // What the paint fills after the data, so that nothing drawn past the plot
+    // shows: the frame colour around the plot inside the frame, black outside
+    // the frame, white above it on a printed picture.
+    QRect marginBelowPlot;   // (frame left, K + 1, frame width, 54), when J < K
+    QRect marginAbovePlot;   // (frame left, J - 10, frame width, 10), when J < K
+    QRect marginLeftOfPlot;  // from the vertical bar's right to F - 5, J - 10 to K + 9
+    QRect marginRightOfPlot; // from H + 5 to the frame's right, J - 10 to K + 9
+    QRect bandAboveFrame;    // (frame left, J - 20, frame width, 15): the toolbar's foot
+    QRect aboveFrame;        // black from the top to J - 8
+    QRect belowFrame;        // black from K + 55 to the bottom
+    QRect leftOfFrame;       // black left of the frame, below the summary strip
+    QRect rightOfFrame;      // black right of the frame, below the summary strip
+    QRect printerBlank;      // white on a printed picture: the top to J - 20
+    // The white border 10 pixels inside the graph area (its four lines join
+    // the corners of this rectangle).
+    QRect border;
+
+    // The vertical labels end at yLabelEnd, at 5 pixels a character: right
+    // aligned in the space between the frame's left and the ticks.
+    int yLabelEnd = 0; // frame left + 90
+    static constexpr int kLabelCharWidth = 5;
+    int YLabelX(int characters) const { return yLabelEnd - kLabelCharWidth * characters; }
+    // Top of label i (0 at the bottom K, 10 at the top J), 8 pixels above its line.
+    int YLabelTop(int i) const { return plot.bottom - ((plot.bottom - plot.top) * i) / 10 - 8; }
+    // Line i of the ten horizontal divisions (0 at the top J, 10 at the bottom K).
+    double GridY(int i) const { return (plot.bottom - plot.top) / 10.0 * i + plot.top; }
 };
 
 GraphLayout ComputeGraphLayout(int l, int t, int r, int b, int summaryHeight);

@@ -11,16 +11,17 @@
 
 namespace quiver {
 
-CGraphModel::CGraphModel(const MeasurementRecord& record, DisplayState& display, Settings& settings)
+CGraphModel::CGraphModel(const MeasurementRecord& record, const DisplayState& display,
+                         Settings& settings)
     : record_(record), display_(display), tables_(std::make_unique<CChainPixelTables>()),
       settings_(settings), colors_(settings.colors), options_(settings.view) {
     OnNewRecord();
 }
 
-CGraphModel::CGraphModel(const MeasurementRecord& record, DisplayState& display)
+CGraphModel::CGraphModel(const MeasurementRecord& record, const DisplayState& display)
     : CGraphModel(record, display, std::make_unique<Settings>()) {}
 
-CGraphModel::CGraphModel(const MeasurementRecord& record, DisplayState& display,
+CGraphModel::CGraphModel(const MeasurementRecord& record, const DisplayState& display,
                          std::unique_ptr<Settings> own)
     : CGraphModel(record, display, *own) {
     ownSettings_ = std::move(own);
@@ -326,31 +327,10 @@ void CGraphModel::VScroll(ScrollAction action, int thumbPos) {
     InvalidateGraph();
 }
 
-bool CGraphModel::UseAutomaticRange() {
-    if (display_.autoRange && display_.yHigh == display_.autoHigh &&
-        display_.yLow == display_.autoLow) {
-        return false;
-    }
-    display_.autoRange = true;
-    display_.yHigh = display_.autoHigh;
-    display_.yLow = display_.autoLow;
+void CGraphModel::RangeChanged() {
     if (host_ != nullptr) {
         host_->Invalidate(QRect(0, 0, buffer_.width(), buffer_.height()), true);
     }
-    return true;
-}
-
-bool CGraphModel::UseConfiguredRange() {
-    if (!display_.autoRange) {
-        return false;
-    }
-    display_.autoRange = false;
-    display_.yHigh = settings_.axisHigh;
-    display_.yLow = settings_.axisLow;
-    if (host_ != nullptr) {
-        host_->Invalidate(QRect(0, 0, buffer_.width(), buffer_.height()), true);
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------- live
@@ -362,8 +342,7 @@ void CGraphModel::AppendLivePoint() {
         InvalidateGraph();
         return;
     }
-    st_.layout =
-        ComputeGraphLayout(0, 0, buffer_.width(), buffer_.height(), display_.summaryHeight);
+    st_.layout = ComputeGraphLayout(0, 0, buffer_.width(), buffer_.height(), strip_.height);
     LayoutPoints();
     if (st_.drag.moved) {
         return;

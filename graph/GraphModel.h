@@ -15,6 +15,7 @@
 #include "graph/GraphState.h"
 #include "graph/PixelTables.h"
 #include "graph/ScrollSteps.h"
+#include "graph/SummaryStrip.h"
 
 #include <QImage>
 #include <QRect>
@@ -74,9 +75,9 @@ public:
     // Reads and writes the colours, view options and configured vertical range
     // of `settings` (the paint turns "Mark Points" on there); `settings` must
     // outlive the model.
-    CGraphModel(const MeasurementRecord& record, DisplayState& display, Settings& settings);
+    CGraphModel(const MeasurementRecord& record, const DisplayState& display, Settings& settings);
     // With default settings of the model's own.
-    CGraphModel(const MeasurementRecord& record, DisplayState& display);
+    CGraphModel(const MeasurementRecord& record, const DisplayState& display);
 
     // Replaces the pixel tables (the tests install a full-table reference).
     void SetTables(std::unique_ptr<IPixelTables> tables);
@@ -136,9 +137,17 @@ public:
         return static_cast<int>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX));
     }
 
-    // Toolbar range commands; true when something changed.
-    bool UseAutomaticRange();
-    bool UseConfiguredRange();
+    // The vertical range in use changed (the document's range commands): the
+    // whole client area is painted again.
+    void RangeChanged();
+    // The configured vertical range of the settings.
+    double configuredLow() const { return settings_.axisLow; }
+    double configuredHigh() const { return settings_.axisHigh; }
+
+    // The summary strip above the graph; the view changes it, the layout reads
+    // its height.
+    SummaryStrip& strip() { return strip_; }
+    const SummaryStrip& strip() const { return strip_; }
 
     // Readout point under client x (0-based).
     int ReadoutPoint(int x) const;
@@ -162,7 +171,7 @@ public:
     int PointX(int i, bool bucket) const { return Mapping().PointX(i, bucket); }
 
 private:
-    CGraphModel(const MeasurementRecord& record, DisplayState& display,
+    CGraphModel(const MeasurementRecord& record, const DisplayState& display,
                 std::unique_ptr<Settings> own);
 
     int Slot() const { return st_.zoom.zoomed ? 1 : 0; }
@@ -189,7 +198,8 @@ private:
     void InvalidateFrame();
 
     const MeasurementRecord& record_;
-    DisplayState& display_;
+    const DisplayState& display_;
+    SummaryStrip strip_;
     std::unique_ptr<IPixelTables> tables_;
     IGraphHost* host_ = nullptr;
     GraphState st_;

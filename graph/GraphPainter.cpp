@@ -614,8 +614,6 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     target_ = img;
     PaintResult result;
     result.markPointsOn = true;
-    const int w = frame_.size.width();
-    const int h = frame_.size.height();
     if (frame_.kind == FrameKind::StartScreen) {
         DrawStartScreen(p);
         result.marks = marks_;
@@ -641,7 +639,7 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     dots_ = picture && img == nullptr ? &dots : nullptr;
     if (options_.horizontalAxis == 1) {
         for (int i = 0; i <= 10; ++i) {
-            const int y = Pix((K - J) / 10.0 * i + J);
+            const int y = Pix(g.GridY(i));
             DottedLine(Sink(p), F - 5, y, H + 5, y, gridColor);
         }
     }
@@ -652,21 +650,20 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     FlushDots(p, gridColor);
     DrawData(p);
     // Margins: over-paint whatever was drawn past the plot.
-    const int fl = g.frameLeft, fr = g.frameRight, fwid = g.frameRight - g.frameLeft;
     if (J < K) {
-        fill(QRect(fl, K + 1, fwid, K + 55 - K - 1), buttonFace);
-        fill(QRect(fl, J - 10, fwid, 10), buttonFace);
+        fill(g.marginBelowPlot, buttonFace);
+        fill(g.marginAbovePlot, buttonFace);
     }
-    fill(QRect(fl + 20, J - 10, F - fl - 25, K - J + 19), buttonFace);
-    fill(QRect(H + 5, J - 10, fr - H - 5, K - J + 19), buttonFace);
+    fill(g.marginLeftOfPlot, buttonFace);
+    fill(g.marginRightOfPlot, buttonFace);
     // Labels and ticks.
     const QFontMetrics fm(p.font());
     p.setPen(Qt::black);
     for (int i = 0; i <= 10; ++i) {
         const std::string& s = frame_.yLabels[static_cast<std::size_t>(i)];
         const QString q = Latin1(s);
-        const int x = 20 + 90 - 5 * static_cast<int>(s.size());
-        const int y = K - ((K - J) * i) / 10 - 8;
+        const int x = g.YLabelX(static_cast<int>(s.size()));
+        const int y = g.YLabelTop(i);
         p.fillRect(QRect(x, y, fm.horizontalAdvance(q), fm.height()), QColor(lastFill_));
         p.setPen(Qt::black);
         p.drawText(x, y + fm.ascent(), q);
@@ -680,18 +677,18 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     if (F < H) {
         p.setPen(QPen(QColor(gridColor), 1));
         for (int i = 0; i <= 10; ++i) {
-            const int y = Pix((K - J) / 10.0 * i + J);
+            const int y = Pix(g.GridY(i));
             p.drawLine(F - 10, y, F, y);
         }
     }
-    fill(QRect(fl, J - 20, fwid, 15), buttonFace);
-    fill(QRect(0, 0, w, J - 8), qRgb(0, 0, 0));
-    fill(QRect(0, 0, w, g.summaryHeight), buttonFace);
-    fill(QRect(QPoint(0, K + 55), QPoint(w - 1, h - 1)), qRgb(0, 0, 0));
-    fill(QRect(QPoint(0, g.summaryHeight), QPoint(fl - 1, h - 1)), qRgb(0, 0, 0));
-    fill(QRect(QPoint(fr, g.summaryHeight), QPoint(w - 1, h - 1)), qRgb(0, 0, 0));
+    fill(g.bandAboveFrame, buttonFace);
+    fill(g.aboveFrame, qRgb(0, 0, 0));
+    fill(g.summary, buttonFace);
+    fill(g.belowFrame, qRgb(0, 0, 0));
+    fill(g.leftOfFrame, qRgb(0, 0, 0));
+    fill(g.rightOfFrame, qRgb(0, 0, 0));
     if (frame_.forPrinter && (!picture || frame_.picture.whiteBand)) {
-        fill(QRect(0, 0, w, J - 20), qRgb(255, 255, 255));
+        fill(g.printerBlank, qRgb(255, 255, 255));
     }
     if (picture) {
         DrawLegend(p, frame_.picture.whiteBand);
@@ -704,11 +701,11 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     }
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(Qt::NoBrush);
-    const int S = g.summaryHeight;
-    p.drawLine(10, S + 10, w - 10, S + 10);
-    p.drawLine(w - 10, S + 10, w - 10, h - 10);
-    p.drawLine(w - 10, h - 10, 10, h - 10);
-    p.drawLine(10, h - 10, 10, S + 10);
+    const QRect& border = g.border;
+    p.drawLine(border.topLeft(), border.topRight());
+    p.drawLine(border.topRight(), border.bottomRight());
+    p.drawLine(border.bottomRight(), border.bottomLeft());
+    p.drawLine(border.bottomLeft(), border.topLeft());
     if (picture) {
         DrawCaptionText(p);
     } else {

@@ -55,6 +55,25 @@ bool ParseSimOptions(const BackendOptions& options, SimOptions& sim, QString& er
         }
         parsed.seed = static_cast<std::uint32_t>(seed);
     }
+    auto count = [&error](const QString& text, int most, const char* option, int& value) {
+        if (text.isEmpty()) {
+            return true;
+        }
+        bool ok = false;
+        const qlonglong n = text.toLongLong(&ok);
+        if (!ok || n < 0 || n > most) {
+            error = QStringLiteral("%1 takes a whole number from 0 to %2")
+                        .arg(QString::fromLatin1(option))
+                        .arg(most);
+            return false;
+        }
+        value = static_cast<int>(n);
+        return true;
+    };
+    if (!count(options.simMemory, kMaxSimMemorySamples, "--sim-memory", parsed.memorySamples) ||
+        !count(options.simEvents, kMaxSimEvents, "--sim-events", parsed.events)) {
+        return false;
+    }
     sim = parsed;
     return true;
 }
@@ -78,10 +97,17 @@ std::unique_ptr<IUsbBackend> MakeUsbBackend(const BackendOptions& options, QStri
         logger->faults() = faults;
         logger->SetRealLatency(sim.realLatency);
         logger->SetSeed(sim.seed);
+        if (sim.memorySamples >= 0) {
+            logger->samplesPerRecording = sim.memorySamples;
+        }
+        if (sim.events >= 0) {
+            logger->eventsPerRecording = sim.events;
+        }
         return logger;
     }
     if (!options.simFaults.isEmpty() || !options.simStateFile.isEmpty() ||
-        !options.simLatency.isEmpty() || !options.simSeed.isEmpty()) {
+        !options.simLatency.isEmpty() || !options.simSeed.isEmpty() ||
+        !options.simMemory.isEmpty() || !options.simEvents.isEmpty()) {
         setError(QStringLiteral("the --sim options apply only to the simulated logger"));
         return nullptr;
     }

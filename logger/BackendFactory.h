@@ -18,14 +18,22 @@ struct BackendOptions {
     QString simLatency;    // "real": transfers take a full-speed bus's time; empty or
                            // "instant": the simulated logger answers at once
     QString simSeed;       // the seed of its noise and captures, a whole number; empty: 1
+    QString simMemory;     // the samples its recording holds; empty: 600
+    QString simEvents;     // the free-fall events its recording holds; empty: 3
 };
 
-// The latency and the seed of the simulated logger, from their texts in
-// BackendOptions; false with `error` set when one cannot be used.
+// The latency, the seed and the recording's size of the simulated logger, from
+// their texts in BackendOptions; false with `error` set when one cannot be used.
 struct SimOptions {
     bool realLatency = false;
     std::uint32_t seed = 1;
+    int memorySamples = -1; // -1: the simulated logger's default
+    int events = -1;
 };
+// The most samples a logger's memory holds: 65,535 blocks of 252 bytes of
+// 6-byte records (Motion Detection's 9-byte records hold 1,834,980).
+inline constexpr int kMaxSimMemorySamples = 2752470;
+inline constexpr int kMaxSimEvents = 65535;
 bool ParseSimOptions(const BackendOptions& options, SimOptions& sim, QString& error);
 
 // Nothing, with `error` set, when the fault list cannot be parsed or libusb

@@ -35,6 +35,14 @@ void CLinkThread::Wait() {
 void CLinkThread::Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        // The next job of a quick exchange often follows within microseconds
+        // (the instant simulated logger's live ticks): look again a few times
+        // before sleeping on the condition.
+        for (int spin = 0; spin < 64 && !stopping_ && jobs_.empty(); ++spin) {
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+        }
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_) {
             break;

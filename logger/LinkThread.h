@@ -1,10 +1,10 @@
 #pragma once
-// CLinkThread: the one thread on which the window's logger transfers run, so
-// that a download's thousands of exchanges (and their timeouts) never hold up
-// the user-interface thread. It only runs the jobs it is given, one at a time,
-// in order; a job moves bytes through a link and hands its result back to the
-// user-interface thread itself (a queued call), where the decoding, the
-// document and every message stay.
+// CLinkThread: the one thread on which the logger transfers run (the
+// acquisition session owns it), so that a download's thousands of exchanges
+// (and their timeouts) never hold up the user-interface thread. It only runs
+// the jobs it is given, one at a time, in order; a job moves bytes through the
+// link and hands its result back to the session, which takes it in on the
+// caller's thread, where the decoding, the document and every report stay.
 #include <condition_variable>
 #include <deque>
 #include <functional>

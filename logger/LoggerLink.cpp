@@ -1,8 +1,5 @@
 #include "logger/LoggerLink.h"
 
-#include "document/PreviousMeasurement.h"
-#include "document/QMDoc.h"
-#include "logger/DialogRules.h"
 #include "logger/Protocol.h"
 #include "logger/UsbBackend.h"
 
@@ -33,9 +30,7 @@ bool IsLogger(const std::optional<std::string>& text) {
 
 } // namespace
 
-CLoggerLink::CLoggerLink(IUsbBackend& usb, IPrompts& prompts, IClock& clock)
-    : storePrevious([this](const CQMDoc& doc) { StorePreviousMeasurementOrWarn(doc, prompts_); }),
-      usb_(usb), prompts_(prompts), clock_(clock), channel_(usb) {}
+CLoggerLink::CLoggerLink(IUsbBackend& usb) : usb_(usb), channel_(usb) {}
 
 CLoggerLink::~CLoggerLink() {
     CloseLink();
@@ -64,24 +59,27 @@ int CLoggerLink::FindLogger() {
     return -1;
 }
 
-bool CLoggerLink::FindAndOpen() {
+Transfer CLoggerLink::FindAndOpen() {
     CloseLink();
     const int index = FindLogger();
     if (index < 0) {
-        return false;
+        return Transfer::NotConnected;
     }
     const int status = channel_.Open(static_cast<std::uint32_t>(index));
     if (status == kUsbErrorAccess) {
         usb_.accessNotice().Report(true);
-    } else if (status == 0) {
-        usb_.accessNotice().Report(false);
+        return Transfer::Denied;
     }
-    return status == 0;
+    if (status != 0) {
+        return Transfer::Refused;
+    }
+    usb_.accessNotice().Report(false);
+    return Transfer::Done;
 }
 
 bool CLoggerLink::ProbeLogger() {
     channel_.ClearError();
-    const bool opened = FindAndOpen();
+    const bool opened = FindAndOpen() == Transfer::Done;
     CloseLink();
     return opened;
 }
@@ -100,26 +98,14 @@ Transfer CLoggerLink::FailTransfer() {
     return Transfer::Failed;
 }
 
-void CLoggerLink::FailReading() {
-    CloseLink();
-    prompts_.ShowMessage(QString::fromLatin1(kFailedReadingText));
-}
-
-void CLoggerLink::Store(const CQMDoc& doc) {
-    if (storePrevious) {
-        storePrevious(doc);
-    }
-}
-
 bool CLoggerLink::WriteSetup() {
     auto fail = [this] {
         CloseLink();
-        prompts_.ShowMessage(QString::fromLatin1(kFailedWritingText));
         return false;
     };
     BufferRelease release(buffer_);
     channel_.ClearError();
-    if (!FindAndOpen()) {
+    if (FindAndOpen() != Transfer::Done) {
         return fail();
     }
     // Only this command's written count is compared: it must be all 3 bytes.
@@ -138,9 +124,9 @@ bool CLoggerLink::WriteSetup() {
 
 Transfer CLoggerLink::TransferMemory(MemoryImage& image, const DownloadProgress& progress) {
     channel_.ClearError();
-    if (!FindAndOpen()) {
+    if (const Transfer opened = FindAndOpen(); opened != Transfer::Done) {
         CloseLink();
-        return Transfer::NotConnected;
+        return opened;
     }
     record_ = MeasurementHeader{};
     std::array<std::uint8_t, MeasurementHeader::kSize> headerBytes{};
@@ -214,65 +200,11 @@ Transfer CLoggerLink::TransferMemory(MemoryImage& image, const DownloadProgress&
     return Transfer::Done;
 }
 
-bool CLoggerLink::DownloadMemory(CQMDoc& doc, const DownloadProgress& progress) {
-    bool barShown = false;
-    DownloadProgress tracked = progress;
-    tracked.show = [&](int maximum) {
-        barShown = true;
-        if (progress.show) {
-            progress.show(maximum);
-        }
-    };
-    MemoryImage image;
-    const Transfer result = TransferMemory(image, tracked);
-    return FinishDownload(doc, result, image, [&] {
-        if (barShown && progress.close) {
-            progress.close();
-        }
-    });
-}
-
-bool CLoggerLink::FinishDownload(CQMDoc& doc, Transfer result, const MemoryImage& image,
-                                 const std::function<void()>& closeBar) {
-    auto close = [&] {
-        if (closeBar) {
-            closeBar();
-        }
-    };
-    switch (result) {
-    case Transfer::NotConnected:
-        return false;
-    case Transfer::Empty:
-        prompts_.ShowMessage(QString::fromLatin1(kMemoryEmptyText), PromptIcon::Information);
-        return false;
-    case Transfer::Failed:
-        FailReading();
-        close();
-        return false;
-    case Transfer::Cancelled:
-        close();
-        return false;
-    case Transfer::Done:
-        break;
-    }
-    close();
-
-    MeasurementRecord record = DecodeMemoryImage(image);
-    const bool hasSamples = !record.samples.empty();
-    // A download of events only does not switch the graph on, and the refreshed
-    // display state (shownCount 0) shows nothing; it is not stored either.
-    doc.ReplaceWithDownload(std::move(record));
-    if (hasSamples) {
-        Store(doc);
-    }
-    return true;
-}
-
 Transfer CLoggerLink::TransferLiveStart(std::uint16_t intervalMs, LiveReply& reply) {
     channel_.ClearError();
-    if (!FindAndOpen()) {
+    if (const Transfer opened = FindAndOpen(); opened != Transfer::Done) {
         CloseLink();
-        return Transfer::NotConnected;
+        return opened;
     }
     if (!SendCommand(StartLiveCommand(intervalMs), kLiveWriteTimeoutMs) ||
         !channel_.Read(reply.data(), kLiveRecordSize, kLiveStartReadTimeoutMs, false)) {
@@ -293,94 +225,9 @@ Transfer CLoggerLink::TransferLiveTick(LiveReply& reply) {
     return Transfer::Done;
 }
 
-LiveStatus CLoggerLink::StartLiveReading(CQMDoc& doc, std::int32_t points) {
-    LiveReply reply{};
-    const Transfer result = TransferLiveStart(record_.rateCode, reply);
-    return FinishLiveStart(doc, result, reply, points);
-}
-
-LiveStatus CLoggerLink::FinishLiveStart(CQMDoc& doc, Transfer result, const LiveReply& reply,
-                                        std::int32_t points) {
-    switch (result) {
-    case Transfer::Done:
-        break;
-    case Transfer::Failed:
-        FailReading();
-        return LiveStatus::Failed;
-    case Transfer::NotConnected:
-    case Transfer::Empty:
-    case Transfer::Cancelled:
-        return LiveStatus::Failed;
-    }
-    livePoints_ = points;
-
-    // The record is replaced only now that the first reply arrived.
-    const std::time_t now = clock_.Now();
-    SetHeaderStartTime(record_, now);
-    record_.sampleCount = 1;
-    record_.recordFlags = 0;
-    record_.freeFallCount = 0;
-    record_.lastByte = 0;
-    const ReadingMg first = DecodeLiveRecord(reply.data());
-    doc.BeginLiveReading(record_, now, ToSample(first),
-                         static_cast<std::size_t>(std::clamp(points, kMinPoints, kMaxPoints)),
-                         ToReading(first));
-
-    if (doc.display().shownCount < points) {
-        return LiveStatus::Running;
-    }
-    // One point was all that was asked for: the reading is complete.
-    doc.EndLiveReading();
-    Store(doc);
-    CloseLink();
-    return LiveStatus::Finished;
-}
-
-LiveStatus CLoggerLink::LiveTick(CQMDoc& doc, bool readingActive) {
-    LiveReply reply{};
-    const Transfer result = TransferLiveTick(reply);
-    return FinishLiveTick(doc, result, reply, readingActive);
-}
-
-LiveStatus CLoggerLink::FinishLiveTick(CQMDoc& doc, Transfer result, const LiveReply& reply,
-                                       bool readingActive) {
-    switch (result) {
-    case Transfer::Done:
-        break;
-    case Transfer::Failed:
-        // The samples received so far stay; nothing is stored.
-        doc.EndLiveReading();
-        FailReading();
-        return LiveStatus::Failed;
-    case Transfer::NotConnected:
-    case Transfer::Empty:
-    case Transfer::Cancelled:
-        return LiveStatus::Failed;
-    }
-    // A sample taken after the reading was stopped still counts, but the graph
-    // no longer draws it as a live point.
-    const ReadingMg mg = DecodeLiveRecord(reply.data());
-    doc.AppendLiveSample(ToSample(mg), readingActive, ToReading(mg));
-    record_.sampleCount = doc.record().header.sampleCount;
-
-    if (!readingActive || livePoints_ <= doc.display().shownCount) {
-        doc.EndLiveReading();
-        Store(doc);
-        CloseLink();
-        return LiveStatus::Finished;
-    }
-    return LiveStatus::Running;
-}
-
-void CLoggerLink::StopLiveReading(CQMDoc& doc) {
-    doc.EndLiveReading();
-    Store(doc);
-    CloseLink();
-}
-
 bool CLoggerLink::StartSpectral() {
     channel_.ClearError();
-    if (!FindAndOpen()) {
+    if (FindAndOpen() != Transfer::Done) {
         return false;
     }
     if (!SendCommand(StartSpectralCommand(), kCommandWriteTimeoutMs)) {
@@ -388,10 +235,6 @@ bool CLoggerLink::StartSpectral() {
         return false;
     }
     return true;
-}
-
-bool CLoggerLink::BeginSpectralReading() {
-    return FinishSpectralStart(TransferSpectralStart());
 }
 
 Transfer CLoggerLink::TransferSpectralStart() {
@@ -405,57 +248,12 @@ Transfer CLoggerLink::TransferSpectralStart() {
     return Transfer::Done;
 }
 
-bool CLoggerLink::FinishSpectralStart(Transfer result) {
-    switch (result) {
-    case Transfer::Done:
-        spectralTime_ = clock_.Now();
-        return true;
-    case Transfer::NotConnected:
-        prompts_.ShowMessage(QString::fromLatin1(kConnectingFailedText));
-        return false;
-    case Transfer::Failed:
-    case Transfer::Empty:
-    case Transfer::Cancelled:
-        // The capture command could not be sent: the transfer closed the link
-        // and nothing is shown.
-        return false;
-    }
-    return false;
-}
-
-bool CLoggerLink::ContinueSpectral(CQMDoc& doc) {
-    std::vector<std::uint8_t> capture;
-    const Transfer result = TransferSpectralCycle(capture);
-    return FinishSpectralCycle(doc, result, capture);
-}
-
 Transfer CLoggerLink::TransferSpectralCycle(std::vector<std::uint8_t>& capture) {
     if (FindLogger() == -1 || !IsOpen()) {
         CloseLink();
         return Transfer::NotConnected;
     }
     return TransferSpectralCapture(capture);
-}
-
-bool CLoggerLink::FinishSpectralCycle(CQMDoc& doc, Transfer result,
-                                      const std::vector<std::uint8_t>& capture) {
-    bool ok = false;
-    record_ = MeasurementHeader{};
-    record_.sampleCount = kSpectralBytes;
-    if (result == Transfer::Done && capture.size() == kSpectralBytes) {
-        MeasurementRecord record = DecodeSpectralCapture(capture.data(), spectralTime_);
-        record_ = record.header;
-        doc.ReplaceRecord(std::move(record));
-        Store(doc);
-        ok = true;
-    } else if (result == Transfer::Failed) {
-        FailReading();
-    }
-    if (!ok) {
-        CloseLink();
-    }
-    spectralTime_ = clock_.Now();
-    return ok;
 }
 
 Transfer CLoggerLink::TransferSpectralCapture(std::vector<std::uint8_t>& capture) {
@@ -474,24 +272,6 @@ Transfer CLoggerLink::TransferSpectralCapture(std::vector<std::uint8_t>& capture
         }
     }
     return Transfer::Done;
-}
-
-bool CLoggerLink::ReadSpectralBlock(CQMDoc& doc) {
-    if (!IsOpen()) {
-        return false;
-    }
-    record_ = MeasurementHeader{};
-    record_.sampleCount = kSpectralBytes;
-    std::vector<std::uint8_t> capture;
-    if (TransferSpectralCapture(capture) != Transfer::Done) {
-        FailReading();
-        return false;
-    }
-    MeasurementRecord record = DecodeSpectralCapture(capture.data(), spectralTime_);
-    record_ = record.header;
-    doc.ReplaceRecord(std::move(record));
-    Store(doc);
-    return true;
 }
 
 } // namespace quiver

@@ -136,8 +136,11 @@ void CSimulatedLogger::RefreshMemory() {
     if (rawMemory_) {
         return;
     }
-    SimRecording recording =
-        MakeRecording(setup_, signal_, samplesPerRecording, eventsPerRecording, Now());
+    // A recording never holds more than the memory's 65,535 blocks.
+    const int recordSize = setup_.IsMotionDetection() ? 9 : 6;
+    const int most = static_cast<int>(kMaxBlockNumber * kBlockSize / recordSize);
+    SimRecording recording = MakeRecording(setup_, signal_, std::min(samplesPerRecording, most),
+                                           eventsPerRecording, Now());
     memoryHeader_ = recording.header;
     sampleBytes_ = std::move(recording.sampleBytes);
     eventBytes_ = std::move(recording.eventBytes);

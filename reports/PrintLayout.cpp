@@ -70,7 +70,7 @@ void LayoutGraphPage(const ReportSource& source, PageDescription& page) {
     const int H = page.metrics.height;
     page.graph = GraphPlacement::Stretched;
     const int titleX = W / 2 - (3 * W) / 35;
-    if (source.state->summaryHeight == 0) {
+    if (source.summaryHeight == 0) {
         // No summary strip above the plot: the title goes over the graph's frame
         // and the header block is left out. In black: the printer's picture of
         // the view is white there, so a white title would not be seen.

@@ -77,6 +77,8 @@ struct PageDescription {
 struct ReportSource {
     PrintKind kind = PrintKind::Graph;
     const DisplayState* state = nullptr;
+    // Of the view's summary strip; 0: the graph is shown without one.
+    int summaryHeight = kSummaryHeight;
     const ListModel* list = nullptr;
     // The list's item count as its window holds it; negative: the model's row count.
     std::int64_t itemCount = -1;

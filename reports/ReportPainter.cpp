@@ -160,16 +160,44 @@ bool ReportPainter::PrintPages(QPagedPaintDevice& device, const ReportSource& so
     return true;
 }
 
-bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
-                    int from, int to, QString* error) {
+namespace {
+
+std::vector<int> PageRange(int from, int to) {
     std::vector<int> pages;
     for (int page = from; page <= to; ++page) {
         pages.push_back(page);
     }
-    return WriteReportPdf(path, source, graph, pages,
-                          QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter),
+    return pages;
+}
+
+QPageLayout ReportPdfLayout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+bool PrintPdf(QIODevice& out, const ReportSource& source, IGraphPagePainter* graph,
+              const std::vector<int>& pages, const QPageLayout& layout, int resolution,
+              QString* printError) {
+    QPdfWriter writer(&out);
+    writer.setResolution(resolution);
+    writer.setPageLayout(layout);
+    writer.setTitle(QStringLiteral("Test Report"));
+    writer.setCreator(QStringLiteral("Quiverscope Recorder"));
+    return ReportPainter(graph).PrintPages(writer, source, pages, printError);
+}
+
+} // namespace
+
+bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
+                    int from, int to, QString* error) {
+    return WriteReportPdf(path, source, graph, PageRange(from, to), ReportPdfLayout(),
                           kReportPdfResolution, error);
+}
+
+bool WriteReportPdfTo(QIODevice& out, const ReportSource& source, IGraphPagePainter* graph,
+                      int from, int to, QString* error) {
+    return PrintPdf(out, source, graph, PageRange(from, to), ReportPdfLayout(),
+                    kReportPdfResolution, error);
 }
 
 bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
@@ -178,12 +206,7 @@ bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPageP
     CAtomicFile file(path);
     QString printError;
     const bool written = file.Write([&](QIODevice& out) {
-        QPdfWriter writer(&out);
-        writer.setResolution(resolution);
-        writer.setPageLayout(layout);
-        writer.setTitle(QStringLiteral("Test Report"));
-        writer.setCreator(QStringLiteral("Quiverscope Recorder"));
-        return ReportPainter(graph).PrintPages(writer, source, pages, &printError);
+        return PrintPdf(out, source, graph, pages, layout, resolution, &printError);
     });
     if (!written || !file.Commit()) {
         if (error != nullptr) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+class QIODevice;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -44,6 +45,10 @@ public:
     // message says which step failed; nothing counts as printed then.
     bool PrintPages(QPagedPaintDevice& device, const ReportSource& source, int from, int to,
                     QString* error = nullptr);
+    // The same PDF written into `out` as it is made (standard output); false with
+    // the printing step that failed in `error`.
+    bool WriteReportPdfTo(QIODevice& out, const ReportSource& source, IGraphPagePainter* graph,
+                          int from, int to, QString* error = nullptr);
     // The same for a sequence of page numbers, in the order given (copies repeat
     // pages).
     bool PrintPages(QPagedPaintDevice& device, const ReportSource& source,
@@ -66,6 +71,10 @@ private:
 inline constexpr int kReportPdfResolution = 1200;
 bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,
                     int from, int to, QString* error = nullptr);
+// The same PDF written into `out` as it is made (standard output); false with
+// the printing step that failed in `error`.
+bool WriteReportPdfTo(QIODevice& out, const ReportSource& source, IGraphPagePainter* graph,
+                      int from, int to, QString* error = nullptr);
 // The same for a sequence of page numbers (copies repeat pages) on the page
 // layout and at the resolution of a printer that prints to a PDF file.
 bool WriteReportPdf(const QString& path, const ReportSource& source, IGraphPagePainter* graph,

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-    libusb-1.0-0-dev libudev-dev
+    libusb-1.0-0-dev libudev-dev libcli11-dev zlib1g-dev
     fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     libkissfft-dev python3-scipy python3-numpy

@@ -17,6 +17,13 @@ cmake --build build/test -j "$jobs"
 echo "== tests"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --no-tests=error
 
+echo "== package (scripts/package.sh, as README says) and lintian down to info"
+QUIVER_SKIP_DEPS=1 bash scripts/package.sh build/package
+deb=$(ls build/package/*.deb)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/package/CMakeCache.txt)
+bash tests/packaging/check-package.sh contents "$(dirname "$deb")" "$version" yes
+bash tests/packaging/check-package.sh lintian-info "$deb"
+
 echo "== build with sanitizers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIVER_SANITIZE=ON \
     -DQUIVER_BUILD_BENCH=OFF -DQUIVER_WERROR=ON >/dev/null

@@ -19,15 +19,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 FULL_RECORD = "full-2750000.Quiver"
 
 
-def camel(name):
-    first, *rest = name.split("_")
-    return first + "".join(part.title() for part in rest)
-
-
 def as_plain(m):
     """The measurement in the shape of the CLI's JSON dump."""
-    fields = {camel(name): getattr(m, name) for name, _ in quiverfile.HEADER_FIELDS}
-    fields["isRealTime"] = m.is_real_time
+    fields = {name: getattr(m, name) for name, _ in quiverfile.HEADER_FIELDS}
+    fields["is_real_time"] = m.is_real_time
     fields["samples"] = [list(map(float, s)) for s in m.samples]
     fields["positions"] = [int(p) for p in m.positions]
     fields["events"] = list(m.events)

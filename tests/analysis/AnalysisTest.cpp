@@ -50,6 +50,7 @@ TEST(AxisStatistics, KnownSignals) {
         {std::vector<double>(3, 0.01), 0.01, 0.01, 0, 0.01, 0, std::nullopt},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         const AxisStatistics s = ComputeAxisStatistics(c.x.data(), c.x.size());
         EXPECT_NEAR(s.mean, c.mean, 1e-15);
         EXPECT_NEAR(s.rms, c.rms, 1e-15);
@@ -81,6 +82,7 @@ TEST(GapFreeRun, TheLongestRunOfPositionsSteppingByOne) {
         {{3, 2, 1}, 0, 0},                          // going back is a gap
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         const SampleRun run = LongestGapFreeRun(c.positions);
         EXPECT_EQ(run.first, c.first) << ::testing::PrintToString(c.positions);
         EXPECT_EQ(run.last, c.last) << ::testing::PrintToString(c.positions);
@@ -203,6 +205,7 @@ TEST(AnalyzeRecord, OptionsOutsideTheirLimitsAndUnusableRecords) {
         {"band reversed", Band(10.0, 5.0), AnalysisStatus::BadBand},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         AnalysisResult r;
         EXPECT_EQ(AnalyzeRecord(record, 0.01, c.options, r), c.status) << c.what;
     }

@@ -46,6 +46,7 @@ TEST(Windows, PeriodicWeightsMatchTheirDefinitions) {
         {WindowKind::FlatTop, flatTop},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         const std::vector<double> w = MakeWindow(c.kind, 8);
         ASSERT_EQ(w.size(), 8u);
         for (std::size_t i = 0; i < 8; ++i) {
@@ -221,6 +222,7 @@ TEST(Vibration, ABandWithoutBinsGivesNothing) {
         {{0.001, 1.0}, 1}, // DC never counts
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.band.lowHz << " to " << c.band.highHz);
         const BandIntegral b = IntegrateBand(psd, 256.0, 256, c.band);
         EXPECT_EQ(b.bins, c.bins) << c.band.lowHz << " to " << c.band.highHz;
         EXPECT_EQ(b.velocityRmsMmS.has_value(), c.bins > 0);

@@ -172,20 +172,20 @@ def compare(cli, path, label, fs, readings, samples, run=None, window="hann",
         used_overlap = overlap if overlap is not None else 0.5
         noverlap = int(math.floor(used_overlap * nperseg))
     check(got["samples"] == n, f"{what}: samples {got['samples']}, expected {n}")
-    check(got["fullResolution"] == full, f"{what}: fullResolution {got['fullResolution']}")
+    check(got["full_resolution"] == full, f"{what}: fullResolution {got['full_resolution']}")
     check(got["segment"] == nperseg, f"{what}: segment {got['segment']}, expected {nperseg}")
     check(got["overlap"] == used_overlap, f"{what}: overlap {got['overlap']}")
-    check(got["gapFreeRun"] == [first, last], f"{what}: gapFreeRun {got['gapFreeRun']}")
+    check(got["gap_free_run"] == [first, last], f"{what}: gapFreeRun {got['gap_free_run']}")
     check(got["units"] == unit and got["window"] == window, f"{what}: units or window")
     captures = n // 256 if spectral else 0
     check(got["captures"] == captures, f"{what}: captures {got['captures']}, expected {captures}")
-    check(abs(got["sampleRateHz"] - fs) <= 1e-12 * fs, f"{what}: rate {got['sampleRateHz']}")
+    check(abs(got["sample_rate_hz"] - fs) <= 1e-12 * fs, f"{what}: rate {got['sample_rate_hz']}")
 
     low, high = band if band is not None else (2.0, fs / 2)
     spectrum = got["spectrum"]
     freqs = np.fft.rfftfreq(nperseg, 1.0 / fs)
-    close(spectrum["frequencyHz"], freqs, fs, 1e-12, f"{what}: frequencies")
-    check(len(spectrum["frequencyHz"]) == nperseg // 2 + 1, f"{what}: bin count")
+    close(spectrum["frequency_hz"], freqs, fs, 1e-12, f"{what}: frequencies")
+    check(len(spectrum["frequency_hz"]) == nperseg // 2 + 1, f"{what}: bin count")
     for k, key in enumerate(["x", "y", "z"]):
         x = axes[k][first:last + 1]
         args = dict(fs=fs, window=SCIPY_WINDOW[window], nperseg=nperseg, noverlap=noverlap,
@@ -205,7 +205,7 @@ def compare(cli, path, label, fs, readings, samples, run=None, window="hann",
             caps = [signal.welch(x[c * 256:(c + 1) * 256], scaling="density", **args)[1]
                     for c in range(captures)]
             peak_psd = np.max(caps, axis=0)
-            hold = spectrum["peakHold"]
+            hold = spectrum["peak_hold"]
             close(hold["psd"][key], peak_psd, float(np.max(peak_psd)), PSD_TOLERANCE,
                   f"{what}: peak-hold PSD {key}")
             sums = [signal.welch(x[c * 256:(c + 1) * 256], scaling="spectrum", **args)[1]
@@ -218,19 +218,19 @@ def compare(cli, path, label, fs, readings, samples, run=None, window="hann",
             close(spectrum["psd"][key], np.mean(caps, axis=0), float(np.max(psd)),
                   PSD_TOLERANCE, f"{what}: average of the captures {key}")
         else:
-            check("peakHold" not in spectrum, f"{what}: a peak hold without captures")
+            check("peak_hold" not in spectrum, f"{what}: a peak hold without captures")
         _, hann = signal.welch(x, fs=fs, window="hann", nperseg=nperseg, noverlap=noverlap,
                                detrend="constant", scaling="density")
         v, d = expected_band(hann, freqs, fs, nperseg, low, high, unit)
         a = got["axes"][key]
-        for name, ref in (("velocityRmsMmS", v), ("displacementPeakUm", d)):
+        for name, ref in (("velocity_rms_mm_s", v), ("displacement_peak_um", d)):
             if ref is None:
                 check(a[name] is None, f"{what}: {name} {key} should be null")
             else:
                 check(a[name] is not None and abs(a[name] - ref) <= 1e-9 * ref,
                       f"{what}: {name} {key} {a[name]}, expected {ref}")
 
-    for k, key in enumerate(["x", "y", "z", "vectorSum"]):
+    for k, key in enumerate(["x", "y", "z", "vector_sum"]):
         v = axes[k]
         a = got["axes"][key]
         mean = float(np.mean(v))
@@ -239,9 +239,9 @@ def compare(cli, path, label, fs, readings, samples, run=None, window="hann",
         expected = {
             "mean": mean,
             "rms": float(np.sqrt(np.mean(v ** 2))),
-            "acRms": std,
+            "ac_rms": std,
             "peak": float(np.max(np.abs(v))),
-            "peakToPeak": float(np.max(v) - np.min(v)),
+            "peak_to_peak": float(np.max(v) - np.min(v)),
         }
         for name, ref in expected.items():
             check(abs(a[name] - ref) <= STAT_TOLERANCE * scale,
@@ -252,7 +252,7 @@ def compare(cli, path, label, fs, readings, samples, run=None, window="hann",
             crest = float(np.max(np.abs(v - mean))) / std
             check(a["crest"] is not None and abs(a["crest"] - crest) <= 1e-10 * crest,
                   f"{what}: crest {key} {a['crest']!r}, numpy {crest!r}")
-    check(got["axes"]["vectorSum"]["velocityRmsMmS"] is None, f"{what}: vector-sum velocity")
+    check(got["axes"]["vector_sum"]["velocity_rms_mm_s"] is None, f"{what}: vector-sum velocity")
 
 
 def main():

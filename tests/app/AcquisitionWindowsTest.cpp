@@ -135,10 +135,9 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     ScriptRun("5");
     Start(cmd::kRun);
 
-    CRunDlg& run = acq().runDialog();
     ASSERT_TRUE(frame.flags().readingActive);
-    EXPECT_TRUE(run.linkTimer().isActive());
-    EXPECT_EQ(run.linkTimer().interval(), 2000); // remembered "2s"
+    EXPECT_TRUE(acq().liveTimer().isActive());
+    EXPECT_EQ(acq().liveTimer().interval(), 2000); // remembered "2s"
     EXPECT_EQ(display().shownCount, 1);
     EXPECT_TRUE(frame.flags().openPromptArmed);
     EXPECT_TRUE(frame.flags().downloadPromptArmed);
@@ -155,7 +154,7 @@ TEST_F(AcquisitionTest, LiveReadingRunsToTheRequestedPointsAndStoresThem) {
     EXPECT_TRUE(SummaryShows("5"));
     EXPECT_EQ(display().summary.samples, "5");
     EXPECT_FALSE(frame.flags().readingActive);
-    EXPECT_FALSE(run.linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_TRUE(frame.flags().unsavedAcquisition);
     EXPECT_FALSE(sim.IsOpen());
 
@@ -176,7 +175,7 @@ TEST_F(AcquisitionTest, StopAfterFiveOfOneHundredStoresTheFiveSamples) {
 
     frame.RunCommand(cmd::kStopReading);
     EXPECT_FALSE(frame.flags().readingActive);
-    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_FALSE(sim.IsOpen());
 
     CQMDoc stored;
@@ -216,7 +215,7 @@ TEST_F(AcquisitionTest, OnePointReadingEndsAtStartWithoutATimer) {
     ScriptRun("1");
     Start(cmd::kRun);
     EXPECT_FALSE(frame.flags().readingActive);
-    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_EQ(display().shownCount, 1);
     EXPECT_FALSE(sim.IsOpen());
     CQMDoc stored;
@@ -230,7 +229,7 @@ TEST_F(AcquisitionTest, FailedTickShowsTheMessageAndKeepsTheSamples) {
     Tick();
     Tick();
     EXPECT_FALSE(frame.flags().readingActive);
-    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_EQ(display().shownCount, 2);
     EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
     EXPECT_FALSE(sim.IsOpen());
@@ -272,6 +271,33 @@ TEST_F(AcquisitionTest, SpectralReadingRepeatsEveryCycleUntilStopped) {
     CQMDoc stored;
     ASSERT_TRUE(LoadStored(stored));
     EXPECT_EQ(stored.record().samples.size(), 256u);
+}
+
+// Every capture of the repeated reading goes to the document's capture history
+// from the first one, with no Analysis window open, each with its start.
+TEST_F(AcquisitionTest, SpectralCapturesGoToTheDocumentsHistory) {
+    Start(cmd::kSpectralReading);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        clock.AdvanceMs(2000);
+        Cycle();
+    }
+    const CaptureHistory& history = frame.doc().captureHistory();
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history.at(1).startMs - history.at(0).startMs, 2000);
+    EXPECT_EQ(history.at(2).startMs - history.at(1).startMs, 2000);
+    EXPECT_EQ(history.at(2).samples, frame.doc().record().samples);
+    EXPECT_EQ(frame.doc().record().captureStartsMs,
+              (std::vector<std::int64_t>{history.at(2).startMs}));
+    frame.RunCommand(cmd::kStopReading);
+    Cycle();
+    EXPECT_EQ(frame.doc().captureHistory().size(), 3u) << "kept after the reading ended";
+
+    // The next reading starts a history of its own.
+    Start(cmd::kSpectralReading);
+    Cycle();
+    EXPECT_EQ(frame.doc().captureHistory().size(), 1u);
+    frame.RunCommand(cmd::kStopReading);
+    Cycle();
 }
 
 // The readout band under the plot describes the record shown. A new record
@@ -543,6 +569,29 @@ TEST_F(AcquisitionTest, SlowDownloadKeepsTheWindowResponsiveAndCancelLeavesEvery
     EXPECT_TRUE(frame.CommandEnabled(cmd::kOpen));
 }
 
+// A full memory (what --sim-memory 2752470 gives) at a real logger's pace: the
+// bar spans every block of it and Cancel ends the download early.
+TEST_F(AcquisitionTest, FullSimulatedMemoryShowsItsBlocksAndCancels) {
+    sim.samplesPerRecording = 2752470;
+    sim.eventsPerRecording = 3;
+    sim.SetSetup(sim.setup());
+    sim.SetRealLatency(true);
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CLoadingWindow* w = acq().loadingWindow();
+            return w != nullptr && w->Position() >= 3;
+        },
+        20000));
+    EXPECT_EQ(acq().loadingWindow()->Maximum(), 65535 + 1) << "every sample block and the events'";
+    QTest::mouseClick(acq().loadingWindow()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().IsDownloading(); }, 20000));
+    EXPECT_EQ(display().shownCount, 0);
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_FALSE(sim.IsOpen());
+}
+
 TEST_F(AcquisitionTest, ClosingDuringADownloadCancelsAndWaitsForIt) {
     sim.samplesPerRecording = 42 * 400;
     sim.SetSetup(sim.setup());
@@ -563,6 +612,101 @@ TEST_F(AcquisitionTest, ClosingDuringADownloadCancelsAndWaitsForIt) {
 MeasurementRecord ShownRecord() {
     std::vector<Sample> samples(50, Sample{0.5, 0.25, 1.0, 1.1});
     return test::MakeRecord((1 << 2) | 1, {2026, 3, 5, 10, 11, 10}, std::move(samples));
+}
+
+// A logger that is found but cannot be opened: a busy one says that connecting
+// failed, one the system denies shows the access notice with the udev rule;
+// Download and Run alike, and nothing else changes.
+TEST_F(AcquisitionTest, LoggerFoundButNotOpenedIsToldForDownloadAndRun) {
+    const QString connecting =
+        QStringLiteral("Connecting failed. Ensure logger inserted and try again.");
+    const QString denied =
+        QStringLiteral("Logger found, but access is denied: install the udev rule "
+                       "(see Help) or run from the desktop session\nThe udev rule: ");
+    struct Case {
+        const char* name;
+        bool busy;
+        int command;
+    } cases[] = {{"busy, Download", true, cmd::kDownload},
+                 {"busy, Run", true, cmd::kRun},
+                 {"denied, Download", false, cmd::kDownload},
+                 {"denied, Run", false, cmd::kRun}};
+    prompts.defaultYes = false; // no save before the reading
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.Clear();
+        sim.faults().busy = c.busy;
+        sim.faults().denied = !c.busy;
+        bool connected = false;
+        if (c.command == cmd::kDownload) {
+            script = [&] {
+                CDownloadDlg& dlg = acq().downloadDialog();
+                ASSERT_TRUE(PollAndWait(dlg));
+                connected = dlg.connected();
+                QTest::mouseClick(dlg.downloadButton(), Qt::LeftButton);
+            };
+        } else {
+            script = [&] {
+                CRunDlg& dlg = acq().runDialog();
+                ASSERT_TRUE(PollAndWait(dlg));
+                connected = dlg.connected();
+                dlg.pointsEdit()->setText(QStringLiteral("10"));
+                QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
+            };
+        }
+        Start(c.command);
+        EXPECT_TRUE(connected) << "the poll finds the logger";
+        ASSERT_EQ(prompts.Messages().size(), 1);
+        const QString message = prompts.Messages()[0];
+        if (c.busy) {
+            EXPECT_EQ(message, connecting);
+        } else {
+            EXPECT_TRUE(message.startsWith(denied)) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral("/70-quiverscope-logger.rules")))
+                << message.toStdString();
+        }
+        EXPECT_EQ(display().shownCount, 0);
+        EXPECT_FALSE(frame.flags().readingActive);
+        EXPECT_FALSE(frame.flags().unsavedAcquisition);
+        EXPECT_FALSE(acq().IsLoading());
+        EXPECT_FALSE(sim.IsOpen());
+    }
+}
+
+// Cancel while a block's read has stalled (its reply comes after the read gave
+// up): the loading window goes at once, no failure is told afterwards, and the
+// exchange in hand is dropped when it returns.
+TEST_F(AcquisitionTest, CancelDuringAStalledReadIsAQuietCancel) {
+    frame.doc().ReplaceRecord(ShownRecord());
+    const MeasurementRecord before = frame.doc().record();
+    sim.samplesPerRecording = 42 * 20; // 20 blocks
+    sim.SetSetup(sim.setup());
+    sim.SetRealLatency(true);
+    sim.faults().late = 3; // block 2's reply
+    ScriptDownload();
+    frame.RunCommand(cmd::kDownload);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CLoadingWindow* w = acq().loadingWindow();
+            return w != nullptr && w->Position() >= 1;
+        },
+        20000));
+    QTest::qWait(100); // block 2's read waits for its reply
+    ASSERT_TRUE(acq().IsDownloading());
+    QTest::mouseClick(acq().loadingWindow()->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(acq().loadingWindow(), nullptr) << "the loading window closes at once";
+    EXPECT_TRUE(acq().IsDownloading()) << "the read in hand is still on its way";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !acq().IsDownloading(); }, 20000));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(prompts.log.empty()) << "no failure message after a cancel";
+    EXPECT_EQ(frame.doc().record().samples, before.samples);
+    EXPECT_EQ(frame.doc().record().header, before.header);
+    EXPECT_FALSE(QFile::exists(PreviousMeasurementPath())) << "nothing stored";
+    EXPECT_FALSE(frame.flags().unsavedAcquisition);
+    EXPECT_EQ(acq().loadingWindow(), nullptr);
+    EXPECT_FALSE(sim.IsOpen());
+    EXPECT_TRUE(frame.CommandEnabled(cmd::kDownload));
 }
 
 // A logger that does not answer the live start (its reply comes after the read
@@ -605,7 +749,7 @@ TEST_F(AcquisitionTest, SilentLoggerAtTheLiveStartKeepsTheWindowResponsive) {
     EXPECT_TRUE(prompts.log.empty()) << "a stopped start shows nothing";
     EXPECT_FALSE(frame.flags().readingActive);
     EXPECT_FALSE(frame.flags().openPromptArmed);
-    EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+    EXPECT_FALSE(acq().liveTimer().isActive());
     EXPECT_FALSE(sim.IsOpen());
     EXPECT_TRUE(frame.CommandEnabled(cmd::kRun));
 }
@@ -631,7 +775,7 @@ TEST_F(AcquisitionTest, StopReadingBeforeTheStartIsBackLeavesEverything) {
         EXPECT_FALSE(frame.flags().readingActive);
         EXPECT_FALSE(acq().IsLoading());
         EXPECT_FALSE(acq().spectralTimer().isActive());
-        EXPECT_FALSE(acq().runDialog().linkTimer().isActive());
+        EXPECT_FALSE(acq().liveTimer().isActive());
         EXPECT_FALSE(sim.IsOpen());
 
         Start(command);

@@ -124,6 +124,7 @@ TEST(CommandRulesTest, EnabledCommandsPerSituation) {
                 kPrintList, kPreviewFreeFall, kPrintFreeFall, kToggleSummary, kFreeFallEvents}})},
     };
     for (const RulesCase& c : cases) {
+        SCOPED_TRACE(c.name);
         for (int id : RuledCommandIds()) {
             const bool expected = std::find(c.expectedEnabled.begin(), c.expectedEnabled.end(),
                                             id) != c.expectedEnabled.end();

@@ -159,6 +159,7 @@ TEST(DocumentFilesTest, SaveNamesReplaceTheExtensionOfTheFileNameOnly) {
         {"run", "run.Quiver", "run.xls"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         EXPECT_EQ(DocumentPathFor(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.document));
         EXPECT_EQ(ReportPathFor(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.report));
     }
@@ -174,6 +175,7 @@ TEST_F(MainFrameTest, FailedSaveKeepsOldFilesAndFlagsAndNamesTheFile) {
         const char* existing;
     } cases[] = {{"run1.Quiver", "run1.xls"}, {"run1.xls", "run1.Quiver"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocked);
         QTemporaryDir folder;
         const QString blocked = folder.filePath(QString::fromUtf8(c.blocked));
         const QString existing = folder.filePath(QString::fromUtf8(c.existing));
@@ -310,6 +312,7 @@ TEST_F(MainFrameTest, UnreadableDocumentsLeaveTheStartScreenWithAMessage) {
         {"empty.Quiver", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         prompts.Clear();
         prompts.fileAnswers = {Path(QString::fromUtf8(c.name))};
         frame->RunCommand(cmd::kOpen);
@@ -484,15 +487,15 @@ TEST_F(MainFrameTest, ExportWritesTheVisibleRangeOrAllAndKeepsTheChoice) {
     EXPECT_EQ(listed, ids);
 
     ShowAcquisition(10);
-    frame->doc().display().displayMode = DisplayMode::Graph;
+    frame->doc().SetDisplayMode(DisplayMode::Graph);
     frame->RefreshCommandStates();
     EXPECT_TRUE(frame->action(cmd::kExportSamplesCsv)->isEnabled());
     EXPECT_TRUE(frame->action(cmd::kExportSpectrumCsv)->isEnabled())
         << "every record has an analysis spectrum";
 
     // The range the axis setup leaves on show: points 4 to 6 (1-based).
-    frame->doc().display().firstIndex = 4;
-    frame->doc().display().lastIndex = 6;
+    frame->doc().mutableDisplay().firstIndex = 4;
+    frame->doc().mutableDisplay().lastIndex = 6;
     prompts.fileAnswers = {Path("visible.csv"), Path("all.csv")};
     prompts.fieldAnswers = {{1, 0}, {0, 0}};
     frame->RunCommand(cmd::kExportSamplesCsv);

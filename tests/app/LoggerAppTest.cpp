@@ -1,4 +1,5 @@
 #include "app/LoggerApp.h"
+#include "base/NativePath.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -29,8 +30,16 @@ TEST(LoggerAppTest, CommandLineTakesSimulateAndOneDocument) {
         {{"quiverscope-recorder", "--simulate", "--sim-fault", "nonsense"}, false, "", true},
         {{"quiverscope-recorder", "--simulate", "--sim-latency", "slow"}, false, "", true},
         {{"quiverscope-recorder", "--simulate", "--sim-seed", "-3"}, false, "", true},
+        {{"quiverscope-recorder", "--simulate", "--sim-memory", "2752470", "--sim-events", "0"},
+         true,
+         "",
+         false},
+        {{"quiverscope-recorder", "--simulate", "--sim-memory", "2752471"}, false, "", true},
+        {{"quiverscope-recorder", "--simulate", "--sim-events", "65536"}, false, "", true},
+        {{"quiverscope-recorder", "--sim-memory", "10"}, false, "", true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         const AppOptions options = ParseAppArguments(c.arguments);
         const std::string shown = c.arguments.join(' ').toStdString();
         EXPECT_EQ(!options.error.isEmpty(), c.error) << shown;
@@ -39,6 +48,13 @@ TEST(LoggerAppTest, CommandLineTakesSimulateAndOneDocument) {
             EXPECT_EQ(options.document, QString::fromUtf8(c.document)) << shown;
         }
     }
+    // A name that is not UTF-8 comes through with its bytes (main decodes argv
+    // without loss), so the document opens under its own name.
+    const QString latin1 = PathFromNative(QByteArray("lat\xe9.Quiver"));
+    const AppOptions named = ParseAppArguments({"quiverscope-recorder", latin1});
+    EXPECT_TRUE(named.error.isEmpty());
+    EXPECT_EQ(NativeFromPath(named.document), QByteArray("lat\xe9.Quiver"));
+
     const AppOptions sim = ParseAppArguments(cases[5].arguments);
     EXPECT_EQ(sim.simFaults, "read-block:2");
     EXPECT_EQ(sim.simLatency, "real");

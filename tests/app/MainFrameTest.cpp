@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 #include "app/AcquisitionWindows.h"
 #include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/DocumentCommands.h"
 #include "app/DocumentFiles.h"
 #include "app/HelpCommands.h"
@@ -12,7 +13,6 @@
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 #include "logger/BackendFactory.h"
-#include "logger/LinkThread.h"
 #include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
 #include "support/MainFrameFixture.h"
@@ -53,6 +53,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <set>
 
 namespace quiver {
 namespace {
@@ -65,12 +67,146 @@ using test::kSaveQuestion;
 using test::LiveRecord;
 using test::MainFrameTest;
 
+// Every menu entry with its text, shortcut, tips and check box, the toolbar's
+// buttons and separators and the window's own accelerators, one line each.
+std::string DescribeCommands(CMainFrame& frame) {
+    std::string out;
+    auto line = [&out](int depth, QAction* a) {
+        out.append(static_cast<std::size_t>(depth) * 2, ' ');
+        if (a->isSeparator()) {
+            out += "---\n";
+            return;
+        }
+        out += a->text().toStdString();
+        if (a->menu() == nullptr) {
+            out += " #" + std::to_string(a->data().toInt());
+        }
+        if (!a->shortcut().isEmpty()) {
+            out += " [" + a->shortcut().toString(QKeySequence::PortableText).toStdString() + "]";
+        }
+        if (a->isCheckable()) {
+            out += " (checkable)";
+        }
+        out += " \"" + a->statusTip().toStdString() + "\" \"" + a->toolTip().toStdString() + "\"\n";
+    };
+    std::function<void(QMenu*, int)> menu = [&](QMenu* m, int depth) {
+        for (QAction* a : m->actions()) {
+            line(depth, a);
+            if (a->menu() != nullptr) {
+                menu(a->menu(), depth + 1);
+            }
+        }
+    };
+    for (QAction* top : frame.menuBar()->actions()) {
+        line(0, top);
+        menu(top->menu(), 1);
+    }
+    out += "toolbar:\n";
+    for (QAction* a : frame.mainToolBar().actions()) {
+        line(1, a);
+    }
+    out += "window:\n";
+    for (QAction* a : frame.actions()) {
+        line(1, a);
+    }
+    return out;
+}
+
+TEST_F(MainFrameTest, MenusToolbarAndAcceleratorsAreTheTablesInOrder) {
+    EXPECT_EQ(DescribeCommands(*frame), R"(&File "" "File"
+  &Save... #32814 "Save as  record file for  Datalogger software and  xls document for Windows Office Excel " "Save"
+  &Open... #32827 "Open an existing document" "Open"
+  ---
+  &Print Setup... #57606 "Change the printer and printing options" "Print Setup"
+  &Print Preview "" "Print Preview"
+    &Graph #32889 "" "Graph"
+    &List #32890 "" "List"
+    Free Fall Events #32904 "" "Free Fall Events"
+  &Print... "" "Print"
+    &Graph #32891 "Print Graph" "Print Graph"
+    &List #32892 "Print List" "Print List"
+    Free Fall Events #32905 "" "Free Fall Events"
+  &Export "" "Export"
+    Samples as &CSV... #33101 "Export the samples as a CSV table" "Samples as CSV"
+    &Spectrum as CSV... #33102 "Export the spectrum as a CSV table" "Spectrum as CSV"
+    Graph as S&VG... #33103 "Export the graph as an SVG drawing" "Graph as SVG"
+    Graph as &PNG... #33104 "Export the graph as a PNG picture" "Graph as PNG"
+  ---
+  &Keep Full-Resolution Readings in Documents #33002 (checkable) "Save the logger's readings in steps of 4 mg beside the samples." "Keep Full-Resolution Readings in Documents"
+  ---
+  &Exit #57665 "" "Exit"
+&Instrument "" "Instrument"
+  Datalogger Setup... #32869 "Datalogger Setup" "Datalogger Setup"
+  &Download Data... #32847 "Download data from your datalogger" "Data Download"
+  &Run... #32771 "Read real-time data at a specific sampling rate." "Read real-time data."
+  &Stop Reading... #32772 "Stop Reading." "Stop Reading."
+  Reading for FFT Analysis... #32909 "Read real-time spectral data for FFT analysis." "Read real-time spectral data for FFT analysis."
+  ---
+  Previous Measurement #32882 "Import the last measurement data." "Import the last measurement data."
+  ---
+  &Free Fall Events... #32903 "Free Fall Events." "Free Fall Events"
+&Window "" "Window"
+  &Instrument #32884 (checkable) "" "Instrument"
+  &Data Summary #32885 (checkable) "" "Data Summary"
+  ---
+  &Analysis... #33001 "Vibration analysis of the measurement shown." "Analysis"
+&Help "" "Help"
+  &Help topics... #32779 "Help" "Help"
+  ---
+  &About... #57664 "Display program information, version number and copyright" "About"
+toolbar:
+  &Save... #32814 "Save as  record file for  Datalogger software and  xls document for Windows Office Excel " "Save"
+  ---
+  &Open... #32827 "Open an existing document" "Open"
+  ---
+  Datalogger Setup... #32869 "Datalogger Setup" "Datalogger Setup"
+  ---
+  &Download Data... #32847 "Download data from your datalogger" "Data Download"
+  ---
+  &Run... #32771 "Read real-time data at a specific sampling rate." "Read real-time data."
+  ---
+  &Stop Reading... #32772 "Stop Reading." "Stop Reading."
+  ---
+  Reading for FFT Analysis... #32909 "Read real-time spectral data for FFT analysis." "Read real-time spectral data for FFT analysis."
+  Time-domain Graph #32907 "" "Time-domain Graph"
+  Frequency-domain Graph #32906 "" "Frequency-domain Graph"
+  ---
+  Import data to list #32836 "Import data to  list" "Import data to list"
+  ---
+  &Graph #32891 "Print Graph" "Print Graph"
+  ---
+  &List #32892 "Print List" "Print List"
+  ---
+  &Help topics... #32779 "Help" "Help"
+window:
+   #57600 [Ctrl+N] "" ""
+   #57601 [Ctrl+O] "" ""
+   #57603 [Ctrl+S] "" ""
+   #57607 [Ctrl+P] "" ""
+   #57680 [F6] "" ""
+   #57681 [Shift+F6] "" ""
+)");
+}
+
+TEST_F(MainFrameTest, EveryRowOfTheCommandTableIsOneActionThatRuns) {
+    std::set<int> ids;
+    for (const CommandRow& row : CMainFrame::Commands()) {
+        SCOPED_TRACE(row.id);
+        EXPECT_TRUE(ids.insert(row.id).second) << "one row per id";
+        EXPECT_NE(row.run, nullptr);
+        ASSERT_NE(frame->action(row.id), nullptr);
+        EXPECT_EQ(frame->action(row.id)->data().toInt(), row.id);
+        EXPECT_TRUE(row.menu != nullptr || row.toolbarSlot > 0 || *row.shortcut != '\0')
+            << "reachable from a menu, the toolbar or a key";
+    }
+}
+
 TEST_F(MainFrameTest, StatusBarSaysWhenTheLoggerMayNotBeOpened) {
     auto* label = frame->findChild<QLabel*>(QStringLiteral("accessDenied"));
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isHidden());
     auto& sim = static_cast<CSimulatedLogger&>(*usb);
-    CLoggerLink poll(*usb, prompts, clock);
+    CLoggerLink poll(*usb);
     sim.faults().denied = true;
     EXPECT_FALSE(poll.ProbeLogger());
     EXPECT_FALSE(label->isHidden());
@@ -129,8 +265,7 @@ TEST_F(MainFrameTest, StartsOnTheStartScreenWithItsTitleAndRules) {
 // handle to move it by; a disabled toolbar button is drawn greyed.
 TEST_F(MainFrameTest, DialogCaptionsGroupFontsAndToolbarLook) {
     frame->show();
-    CLinkThread linkThread;
-    CRunDlg run(*usb, prompts, clock, linkThread);
+    CRunDlg& run = frame->acquisition().runDialog();
     CColorSetupDlg color(frame->settings().colors);
     CAxisSetupDlg axis(frame->doc().display(), frame->settings(), false, prompts);
     struct ImageCase {
@@ -187,15 +322,15 @@ TEST_F(MainFrameTest, WindowTogglesHideAndRestoreTheirPanes) {
     EXPECT_TRUE(frame->action(cmd::kToggleTreePane)->isChecked());
 
     frame->RunCommand(cmd::kToggleSummary);
-    EXPECT_TRUE(frame->doc().display().summaryVisible) << "disabled on the start screen";
+    EXPECT_TRUE(frame->view().summaryVisible()) << "disabled on the start screen";
     ShowAcquisition(4);
     frame->RunCommand(cmd::kToggleSummary);
-    EXPECT_FALSE(frame->doc().display().summaryVisible);
-    EXPECT_EQ(frame->doc().display().summaryHeight, 0);
+    EXPECT_FALSE(frame->view().summaryVisible());
+    EXPECT_EQ(frame->view().summaryHeight(), 0);
     EXPECT_FALSE(frame->action(cmd::kToggleSummary)->isChecked());
     frame->RunCommand(cmd::kToggleSummary);
-    EXPECT_TRUE(frame->doc().display().summaryVisible);
-    EXPECT_EQ(frame->doc().display().summaryHeight, frame->doc().display().summaryHeightDefault);
+    EXPECT_TRUE(frame->view().summaryVisible());
+    EXPECT_EQ(frame->view().summaryHeight(), frame->view().model().strip().heightDefault);
 }
 
 TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocument) {
@@ -338,10 +473,10 @@ TEST_F(MainFrameTest, GraphTypeCommandsSwitchASpectralRecord) {
     ASSERT_TRUE(frame->action(cmd::kFrequencyDomain)->isEnabled());
     frame->RunCommand(cmd::kFrequencyDomain);
     EXPECT_TRUE(frame->doc().display().frequencyView);
-    EXPECT_EQ(frame->doc().display().summaryHeight, 0);
+    EXPECT_EQ(frame->view().summaryHeight(), 0);
     frame->RunCommand(cmd::kTimeDomain);
     EXPECT_FALSE(frame->doc().display().frequencyView);
-    EXPECT_EQ(frame->doc().display().summaryHeightDefault, 155);
+    EXPECT_EQ(frame->view().model().strip().heightDefault, 155);
 }
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_F(ReportPrinterTest, CtrlPPrintsTheCurrentKindUnderItsRule) {
 
     // The list and event kinds need their windows, which are not open.
     for (int kind : {2, 3}) {
-        frame.doc().display().displayMode = static_cast<DisplayMode>(kind);
+        frame.doc().SetDisplayMode(static_cast<DisplayMode>(kind));
         EXPECT_FALSE(ctrlPEnabled()) << "kind " << kind;
         frame.printer().PrintActiveView();
         EXPECT_EQ(dialogs, 1) << "kind " << kind;

@@ -37,6 +37,7 @@ TEST(SaveFilePair, FileThatHitsAFileSizeLimitFailsTheSaveAndKeepsBothOldFiles) {
         const char* failing;
     } cases[] = {{small, large, "run.xls"}, {large, small, "run.Quiver"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
         QTemporaryDir dir;
         const QString document = dir.filePath("run.Quiver");
         const QString report = dir.filePath("run.xls");
@@ -78,6 +79,7 @@ TEST(SaveFilePair, FailedReportRenameBringsTheOldDocumentBack) {
         {"both old files, success", true, true, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString document = dir.filePath("run.Quiver");
         const QString report = dir.filePath("run.xls");

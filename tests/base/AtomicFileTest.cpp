@@ -95,6 +95,7 @@ TEST_F(AtomicFileTest, FailuresNameTheFileAndTheReasonAndLeaveNothingBehind) {
          "No such file or directory"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         QString error;
         EXPECT_FALSE(WriteFileAtomically(c.path, c.writer, &error)) << c.what;
         EXPECT_EQ(error, QStringLiteral("Cannot write %1: %2.").arg(c.path, c.reason)) << c.what;

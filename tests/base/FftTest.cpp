@@ -92,6 +92,7 @@ TEST(Fft, PolarPhasesFollowTheQuotientRuleAndZeroOverZeroIsZero) {
         {-2.0, 0.0, 2.0, 0.0},                    //
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.re);
         // Input (a, b) with a = b = c/2 gives bin 0 = c and bin 1 = 0.
         double re[2] = {c.re / 2, c.re / 2};
         double im[2] = {c.im / 2, c.im / 2};

@@ -43,6 +43,7 @@ TEST(MachineText, ShortestRoundTripNumbersLaidOutAsJavaScriptPrintsThem) {
         {-std::numeric_limits<double>::infinity(), ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         const std::string text = FormatShortest(c.value);
         EXPECT_EQ(text, c.text) << c.text;
         if (!text.empty()) {
@@ -90,6 +91,7 @@ TEST(MachineText, IsoLocalTimesCarryTheOffsetOfTheirInstant) {
         {std::numeric_limits<double>::quiet_NaN(), ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.elapsed);
         EXPECT_EQ(FormatIsoLocalTime(start, c.elapsed), c.text) << c.elapsed;
     }
     const std::time_t lastSecond = *MakeLocalTime(9999, 12, 31, 23, 59, 59);

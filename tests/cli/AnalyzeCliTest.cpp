@@ -55,31 +55,31 @@ TEST_F(AnalyzeCli, JsonHoldsOneObjectWithTheKeysInTheirOrder) {
     EXPECT_EQ(run.out.count('\n'), 1) << "one line";
     EXPECT_TRUE(run.out.startsWith(
         QStringLiteral(
-            "{\"file\":\"%1\",\"sampleRateHz\":256,\"samples\":512,\"fullResolution\":true,"
+            "{\"file\":\"%1\",\"sample_rate_hz\":256,\"samples\":512,\"full_resolution\":true,"
             "\"units\":\"g\",\"window\":\"flattop\",\"segment\":256,\"overlap\":0,\"captures\":2,"
-            "\"capture_times\":\"assumed_2s\",\"gapFreeRun\":[0,511],\"axes\":{\"x\":{\"mean\":")
+            "\"capture_times\":\"assumed_2s\",\"gap_free_run\":[0,511],\"axes\":{\"x\":{\"mean\":")
             .arg(path)))
         << run.out.left(400).toStdString();
-    const QString axisKeys = "\"mean\":.*,\"rms\":.*,\"acRms\":.*,\"peak\":.*,\"peakToPeak\":.*,"
-                             "\"crest\":.*,\"velocityRmsMmS\":.*,\"displacementPeakUm\":";
+    const QString axisKeys = "\"mean\":.*,\"rms\":.*,\"ac_rms\":.*,\"peak\":.*,\"peak_to_peak\":.*,"
+                             "\"crest\":.*,\"velocity_rms_mm_s\":.*,\"displacement_peak_um\":";
     EXPECT_TRUE(run.out.contains(QRegularExpression("\"y\":\\{" + axisKeys)));
     EXPECT_TRUE(run.out.contains(QRegularExpression(
-        "\\},\"spectrum\":\\{\"frequencyHz\":\\[.*\\],\"psd\":\\{\"x\":\\[.*\\],\"y\":.*\"z\":.*"
-        "\\},\"amplitude\":\\{\"x\":.*\\},\"peakHold\":\\{\"psd\":\\{\"x\".*\\},\"amplitude\":"
+        "\\},\"spectrum\":\\{\"frequency_hz\":\\[.*\\],\"psd\":\\{\"x\":\\[.*\\],\"y\":.*\"z\":.*"
+        "\\},\"amplitude\":\\{\"x\":.*\\},\"peak_hold\":\\{\"psd\":\\{\"x\".*\\},\"amplitude\":"
         "\\{\"x\".*\\}\\}\\}\\}\n$")));
 
     const QJsonObject o = QJsonDocument::fromJson(run.stdoutBytes).object();
     const QJsonObject y = o["axes"].toObject()["y"].toObject();
     EXPECT_EQ(y["mean"].toDouble(), 0.5);
     EXPECT_TRUE(y["crest"].isNull()) << "a constant axis has no crest factor";
-    EXPECT_TRUE(o["axes"].toObject()["vectorSum"].toObject()["velocityRmsMmS"].isNull());
-    EXPECT_FALSE(o["axes"].toObject()["x"].toObject()["velocityRmsMmS"].isNull());
+    EXPECT_TRUE(o["axes"].toObject()["vector_sum"].toObject()["velocity_rms_mm_s"].isNull());
+    EXPECT_FALSE(o["axes"].toObject()["x"].toObject()["velocity_rms_mm_s"].isNull());
     const QJsonObject spectrum = o["spectrum"].toObject();
-    const QJsonArray freq = spectrum["frequencyHz"].toArray();
+    const QJsonArray freq = spectrum["frequency_hz"].toArray();
     ASSERT_EQ(freq.size(), 129);
     EXPECT_EQ(freq[32].toDouble(), 32.0);
     EXPECT_NEAR(spectrum["amplitude"].toObject()["x"].toArray()[32].toDouble(), 0.2, 0.2 * 0.01);
-    EXPECT_EQ(spectrum["peakHold"].toObject()["psd"].toObject()["z"].toArray().size(), 129);
+    EXPECT_EQ(spectrum["peak_hold"].toObject()["psd"].toObject()["z"].toArray().size(), 129);
     // Shortest round trip: 0.1 prints as 0.1, not 0.10000000000000001.
     EXPECT_FALSE(run.out.contains("00000000001"));
 
@@ -156,6 +156,7 @@ TEST_F(AnalyzeCli, BadOptionsExitOneAndUnusableDocumentsTwo) {
         {{dir.filePath("foreign.Quiver")}, 2},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun run = test::RunCli(QStringList{"analyze"} + c.args);
         EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
         if (c.status != 0) {
@@ -163,10 +164,10 @@ TEST_F(AnalyzeCli, BadOptionsExitOneAndUnusableDocumentsTwo) {
             EXPECT_TRUE(run.out.isEmpty()) << c.args.join(' ').toStdString();
         }
     }
-    const CliRun help = test::RunCli({"--help"});
-    EXPECT_TRUE(help.out.contains("  analyze FILE [--units g|m/s2] [--window rect|hann|flattop] "
-                                  "[--segment N] [--overlap F] [--band LO,HI] [--format "
-                                  "text|json]\n"));
+    const CliRun help = test::RunCli({"analyze", "--help"});
+    EXPECT_EQ(help.out.section("\n\n", 0, 0).simplified(),
+              "Usage: quiverscope-cli analyze FILE [--units g|m/s2] [--window rect|hann|flattop] "
+              "[--segment N] [--overlap F] [--band LO,HI] [--format text|json]");
 }
 
 } // namespace

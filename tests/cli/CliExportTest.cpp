@@ -106,6 +106,7 @@ TEST_F(Export, RangesOutsideTheSamplesAndMisplacedOptionsAreUsageErrors) {
         {"--format", "png", "--size", "6000x6000", "--scale", "2"},
     };
     for (const QStringList& extra : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&extra - std::data(cases)));
         const CliRun r = RunTool(QStringList{"export", doc, out} + extra);
         EXPECT_EQ(r.status, 1) << extra.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty()) << extra.join(' ').toStdString();
@@ -183,7 +184,7 @@ TEST_F(Export, TheSamplesTableHoldsEverySampleOfTheDumpWithItsTime) {
         const QJsonArray samples = o["samples"].toArray();
         const QJsonArray positions = o["positions"].toArray();
         const QJsonArray mg = o["readings"].toArray();
-        const bool captures = o["rateCode"].toInt() == 0;
+        const bool captures = o["rate_code"].toInt() == 0;
         const QJsonArray starts = o["capture_starts_ms"].toArray();
         EXPECT_EQ(starts.isEmpty(), !c.timesRecorded);
 

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,7 @@ TEST_F(SummaryFormats, UsageErrors) {
         {"dump", good, "--format", "csv"},
     };
     for (const QStringList& args : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&args - std::data(cases)));
         const CliRun r = RunTool(args);
         EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
@@ -262,13 +264,13 @@ TEST_F(SummaryFormats, DumpJsonHoldsEveryFieldSampleAndEvent) {
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(dump.stdoutBytes, &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    EXPECT_EQ(o["sampleCount"].toInt(), 40003);
-    EXPECT_EQ(o["rateCode"].toInt(), 9);
-    EXPECT_EQ(o["recordFlags"].toInt(), 1);
-    EXPECT_EQ(o["thresholdZ"].toInt(), 19);
-    EXPECT_EQ(o["startYear"].toInt(), 2026);
-    EXPECT_EQ(o["startSecond"].toInt(), 50);
-    EXPECT_EQ(o["isRealTime"].toInt(), 0);
+    EXPECT_EQ(o["sample_count"].toInt(), 40003);
+    EXPECT_EQ(o["rate_code"].toInt(), 9);
+    EXPECT_EQ(o["record_flags"].toInt(), 1);
+    EXPECT_EQ(o["threshold_z"].toInt(), 19);
+    EXPECT_EQ(o["start_year"].toInt(), 2026);
+    EXPECT_EQ(o["start_second"].toInt(), 50);
+    EXPECT_EQ(o["is_real_time"].toInt(), 0);
     EXPECT_EQ(o.size(), 21);
     EXPECT_TRUE(o["capture_starts_ms"].isNull()) << "a record of another rate has no captures";
     const QJsonArray samples = o["samples"].toArray();
@@ -294,6 +296,50 @@ TEST_F(SummaryFormats, DumpJsonHoldsEveryFieldSampleAndEvent) {
 
     const CliRun plain = RunTool({"dump", path});
     EXPECT_TRUE(plain.out.startsWith("sampleCount\t40003\n")) << "the plain dump is unchanged";
+}
+
+// Every key, at any depth, of a JSON value.
+void CollectKeys(const QJsonValue& v, QStringList& keys) {
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            keys << it.key();
+            CollectKeys(it.value(), keys);
+        }
+    } else if (v.isArray()) {
+        for (const QJsonValue& e : v.toArray()) {
+            CollectKeys(e, keys);
+        }
+    }
+}
+
+TEST_F(SummaryFormats, EveryJsonOutputHasSnakeCaseKeysAndShortestNumbers) {
+    MeasurementRecord spectral = SpectralCapture();
+    spectral.samples[3].x = 1e-7; // laid out "1e-7", never "1e-07"
+    const QString path = Document("spectral.Quiver", spectral);
+    const QList<QStringList> commands = {
+        {"summary", "--format", "json", path},
+        {"dump", path, "--format", "json"},
+        {"analyze", path, "--format", "json"},
+    };
+    const QRegularExpression snake("^[a-z][a-z0-9]*(_[a-z0-9]+)*$");
+    const QRegularExpression exponent("[0-9]e[-+]0[0-9]");
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliRun run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(run.stdoutBytes, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        QStringList keys;
+        CollectKeys(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), keys);
+        EXPECT_GT(keys.size(), 10);
+        for (const QString& key : keys) {
+            EXPECT_TRUE(snake.match(key).hasMatch()) << key.toStdString();
+        }
+        EXPECT_FALSE(exponent.match(run.out).hasMatch()) << "a padded exponent";
+    }
+    EXPECT_TRUE(RunTool({"dump", path, "--format", "json"}).out.contains("[1e-7,"));
 }
 
 TEST_F(SummaryFormats, ReportDashGoesToStandardOutput) {

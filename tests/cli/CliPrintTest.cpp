@@ -162,6 +162,7 @@ TEST_F(CliPrintTest, ErrorsExitWithoutWritingAFile) {
          2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         EXPECT_EQ(Run(c.args), c.exit) << c.what;
         EXPECT_FALSE(stderrText.isEmpty()) << c.what;
         EXPECT_FALSE(QFile::exists(out)) << c.what;

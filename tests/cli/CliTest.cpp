@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,43 @@ TEST(Cli, HelpListsEveryCommandAndUsageErrorsExitOne) {
     }
 }
 
+TEST(Cli, EveryCommandsHelpListsEachOptionOnItsOwnWrappedLine) {
+    const CliRun help = RunCli({"--help"});
+    ASSERT_EQ(help.status, 0);
+    QStringList commands;
+    const QStringList lines = help.out.section("Commands:\n", 1).split('\n');
+    for (const QString& line : lines) {
+        if (line.startsWith("  ") && line.size() > 2 && line[2].isLetter()) {
+            commands << line.mid(2).section(' ', 0, 0);
+        }
+    }
+    EXPECT_GE(commands.size(), 14);
+    const QRegularExpression option("\\[?(--[a-z-]+)");
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        for (const char* flag : {"--help", "-h"}) {
+            const CliRun r = RunCli({command, flag});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            const QStringList text = r.out.split('\n');
+            for (const QString& line : text) {
+                EXPECT_LE(line.size(), 79) << line.toStdString();
+            }
+            // Every option of the usage paragraph has an entry line of its own.
+            const QString usage = r.out.section("\n\n", 0, 0);
+            for (auto it = option.globalMatch(usage); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                EXPECT_TRUE(text.filter(QRegularExpression("^  " + name + "( |$)")).size() == 1)
+                    << name.toStdString();
+            }
+            EXPECT_TRUE(text.contains("  -h, --help            Prints this help."));
+        }
+    }
+    const CliRun version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith("quiverscope-cli "));
+    EXPECT_EQ(RunCli({"-v"}).out, version.out);
+}
+
 TEST(Cli, UnusableInputExitsTwoWithTheReasonOnStandardError) {
     QTemporaryDir dir;
     const QString foreign = dir.filePath("foreign.Quiver");
@@ -75,6 +113,7 @@ TEST(Cli, UnusableInputExitsTwoWithTheReasonOnStandardError) {
         {{"report", Example(), dir.filePath("no/folder/out.xls")}, dir.filePath("no/folder")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun r = RunCli(c.args);
         EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();

@@ -43,7 +43,9 @@ QByteArray SettingsWithUserLines() {
 
 struct OutputCase {
     const char* name;
-    // "OUT/" stands for the folder written to, "IN/" for the folder of inputs.
+    // An argument that starts with "<OUT>/" names a file in the folder written
+    // to, "<IN>/" one in the folder of inputs. Only that start is replaced, once,
+    // so that the temporary folders' random names never meet a placeholder.
     QStringList args;
     // The files there before the run (relative to OUT); the first is the one
     // the message names.
@@ -52,21 +54,21 @@ struct OutputCase {
 
 const OutputCase kCases[] = {
     {"LiveDocumentAndStore",
-     {"live", "OUT/run.Quiver", "--points", "40", "--rate-index", "0", "--simulate"},
+     {"live", "<OUT>/run.Quiver", "--points", "40", "--rate-index", "0", "--simulate"},
      {"run.Quiver", kStore}},
     {"SpectralDocumentAndStore",
-     {"spectral", "OUT/run.Quiver", "--simulate"},
+     {"spectral", "<OUT>/run.Quiver", "--simulate"},
      {"run.Quiver", kStore}},
     {"DownloadDocumentAndStore",
-     {"download", "OUT/run.Quiver", "--simulate"},
+     {"download", "<OUT>/run.Quiver", "--simulate"},
      {"run.Quiver", kStore}},
     {"SettingsWithUserLines",
      {"setup", "--unit", "s", "--rate", "2", "--mode", "motion", "--thresholds", "2,2,3",
       "--simulate"},
      {kSettings}},
-    {"Report", {"report", "IN/doc.Quiver", "OUT/report.xls"}, {"report.xls"}},
-    {"GraphPdf", {"print", "IN/doc.Quiver", "OUT/graph.pdf", "--kind", "graph"}, {"graph.pdf"}},
-    {"RenderPng", {"render", "IN/doc.Quiver", "OUT/graph.png"}, {"graph.png"}},
+    {"Report", {"report", "<IN>/doc.Quiver", "<OUT>/report.xls"}, {"report.xls"}},
+    {"GraphPdf", {"print", "<IN>/doc.Quiver", "<OUT>/graph.pdf", "--kind", "graph"}, {"graph.pdf"}},
+    {"RenderPng", {"render", "<IN>/doc.Quiver", "<OUT>/graph.png"}, {"graph.png"}},
 };
 
 // For the test names CTest shows.
@@ -156,7 +158,11 @@ TEST_P(FullDiskCliTest, FailedWriteExitsTwoWithTheReasonAndKeepsTheOldFile) {
 
     QStringList args;
     for (QString arg : c.args) {
-        arg.replace(QLatin1String("OUT/"), out + '/').replace(QLatin1String("IN/"), in + '/');
+        if (arg.startsWith(QLatin1String("<OUT>/"))) {
+            arg = out + arg.mid(5);
+        } else if (arg.startsWith(QLatin1String("<IN>/"))) {
+            arg = in + arg.mid(4);
+        }
         args << arg;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

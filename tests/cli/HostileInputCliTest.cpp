@@ -170,6 +170,7 @@ TEST_F(HostileInputCliTest, RunningOutOfMemoryExitsTwoInsteadOfAborting) {
         {{"report", half, out}, 0, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun r = Run(c.args, kAddressSpace);
         ASSERT_TRUE(r.finished) << c.args.join(' ').toStdString();
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << r.err.toStdString();

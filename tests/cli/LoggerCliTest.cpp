@@ -5,12 +5,20 @@
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace quiver::test {
 namespace {
@@ -42,12 +50,116 @@ protected:
 TEST_F(LoggerCliTest, FindPrintsTheIndexOrNotFound) {
     CliRun r = Cli(Sim({"find"}));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "0\n");
+    EXPECT_EQ(r.out, "0\n") << "the index alone on standard output";
+    EXPECT_EQ(r.err, "");
     r = Cli(Sim({"find"}, "unplugged"));
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, "not found\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "not found\n");
     r = Cli(Sim({"find"}, "read-block"));
     EXPECT_EQ(r.status, 1) << "a fault needing a number without one is a usage error";
+}
+
+// The simulated memory's size: any count up to a full logger's, its events, the
+// Motion Detection memory filled at its own limit, and counts it cannot take.
+TEST_F(LoggerCliTest, SimulatedMemoryHoldsTheSamplesAndEventsAsked) {
+    const QString out = dir.filePath("out.Quiver");
+    const struct {
+        QStringList options;
+        const char* line;
+        std::size_t samples;
+    } cases[] = {
+        {{"--sim-memory", "1000", "--sim-events", "0"}, "1000 samples, 0 free-fall events\n", 1000},
+        {{"--sim-memory", "2752470", "--sim-events", "9"},
+         "2752470 samples, 9 free-fall events\n",
+         2752470},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QStringList args = Sim({"download", out});
+        args << c.options;
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.line);
+        EXPECT_EQ(Load(out).samples.size(), c.samples);
+    }
+    // Motion Detection's 9-byte records fill the memory at 1,834,980.
+    ASSERT_EQ(Cli(Sim({"setup", "--mode", "motion", "--thresholds", "1,1,1"})).status, 0);
+    CliRun r = Cli(Sim({"download", out, "--sim-memory", "2752470", "--sim-events", "0"}));
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "1834980 samples, 0 free-fall events\n");
+    for (const QStringList& bad :
+         {QStringList{"--sim-memory", "2752471"}, QStringList{"--sim-memory", "-1"},
+          QStringList{"--sim-events", "65536"}}) {
+        SCOPED_TRACE(bad.join(' ').toStdString());
+        QStringList args = Sim({"download", out});
+        args << bad;
+        EXPECT_EQ(Cli(args).status, 1);
+    }
+    EXPECT_EQ(Cli({"download", out, "--sim-memory", "10"}).status, 1) << "needs --simulate";
+}
+
+// Runs the tool with its standard error on a terminal (a pseudo-terminal here);
+// what it wrote there, or nothing when it could not be run.
+QByteArray StandardErrorOnATerminal(const QStringList& args) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        return {};
+    }
+    const QByteArray slaveName = ptsname(master);
+    const QByteArray program = QFile::encodeName(CliPath());
+    std::vector<QByteArray> argBytes;
+    for (const QString& a : args) {
+        argBytes.push_back(a.toLocal8Bit());
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int slave = open(slaveName.constData(), O_RDWR | O_NOCTTY);
+        const int null = open("/dev/null", O_WRONLY);
+        if (slave < 0 || null < 0) {
+            _exit(127);
+        }
+        dup2(slave, STDERR_FILENO);
+        dup2(null, STDOUT_FILENO);
+        close(master);
+        std::vector<char*> argv{const_cast<char*>(program.constData())};
+        for (QByteArray& a : argBytes) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        execv(program.constData(), argv.data());
+        _exit(127);
+    }
+    QByteArray text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break; // EIO once the child closed its side
+        }
+        text.append(buffer, static_cast<int>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return text;
+}
+
+// On a terminal, download shows its blocks and spectral --bursts the captures
+// done of K, each as one line redrawn in place; without a terminal neither.
+TEST_F(LoggerCliTest, ProgressOnATerminal) {
+    const QString out = dir.filePath("out.Quiver");
+    const QByteArray download = StandardErrorOnATerminal(Sim({"download", out}));
+    EXPECT_TRUE(download.contains("\rDownloading [")) << download.toStdString();
+    EXPECT_TRUE(download.contains("] 16/16")) << download.toStdString();
+    const QByteArray bursts = StandardErrorOnATerminal(Sim({"spectral", out, "--bursts", "3"}));
+    for (const char* step : {"] 0/3", "] 1/3", "] 2/3", "] 3/3"}) {
+        EXPECT_TRUE(bursts.contains(QByteArray("\rCapturing [")) && bursts.contains(step))
+            << step << ": " << bursts.toStdString();
+    }
+    EXPECT_TRUE(bursts.endsWith("3/3\r\n") || bursts.endsWith("3/3\n")) << bursts.toStdString();
+    EXPECT_EQ(Load(out).samples.size(), 3u * 256u);
+    EXPECT_FALSE(Cli(Sim({"spectral", out, "--bursts", "3"})).err.contains("Capturing"));
 }
 
 TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
@@ -95,18 +207,31 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
         {{"live", out, "--points", "0"}, {}, 1, "--points"},
         {{"live", out, "--points", "100001"}, {}, 1, "--points"},
         {{"live", out, "--points", "5", "--rate-index", "6"}, {}, 1, "--rate-index"},
+        {{"download", "-"}, {}, 1, "cannot be - (standard output)"},
+        {{"spectral", "-"}, {}, 1, "cannot be - (standard output)"},
+        {{"live", "-", "--points", "5"}, {}, 1, "cannot be - (standard output)"},
         {{"setup", "--unit", "ms", "--rate", "10"},
          {},
          1,
          "The sampling rate must be larger than 50ms!"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         const CliRun r = Cli(Sim(c.args, c.faults));
         const std::string what = (c.args.join(' ') + " / " + c.faults).toStdString();
         EXPECT_EQ(r.status, c.status) << what << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << what << "\n" << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << what;
     }
+}
+
+TEST_F(LoggerCliTest, AccessDeniedNamesTheUdevRuleByItsAbsolutePath) {
+    const CliRun r = Cli(Sim({"download", dir.filePath("out.Quiver")}, "denied"));
+    EXPECT_EQ(r.status, 4);
+    const QString line = r.err.section("The udev rule: ", 1).section('\n', 0, 0);
+    EXPECT_TRUE(line.startsWith('/')) << r.err.toStdString();
+    EXPECT_TRUE(line.endsWith("/70-quiverscope-logger.rules")) << line.toStdString();
+    EXPECT_TRUE(QFile::exists(line)) << "run from the build tree: the source tree's rule";
 }
 
 TEST_F(LoggerCliTest, UsbDebugLogsEveryTransferToStandardError) {

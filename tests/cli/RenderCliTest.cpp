@@ -113,6 +113,7 @@ TEST(RenderCli, BadArgumentsAndUnusableInput) {
         {{"render", doc, out, "--frequency"}, 2}, // not a spectral capture
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliRun r = RunCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());

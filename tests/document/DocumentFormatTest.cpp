@@ -82,6 +82,7 @@ TEST(DocumentFormat, StringLengthsUseAllThreePrefixForms) {
         {65534, QByteArray("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7)},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
         MeasurementRecord r = ExampleRecord();
         r.header.freeFallCount = 1;
         r.freeFallEvents = {std::string(c.length, 'e')};
@@ -140,6 +141,7 @@ TEST(DocumentFormat, ForeignEmptyAndShortFilesLeaveTheRecordUntouched) {
     };
     const MeasurementRecord before = MotionRecord();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         MeasurementRecord r = before;
         EXPECT_EQ(ReadDocument(c.bytes, r), c.status) << c.what;
         EXPECT_EQ(r.samples, before.samples) << c.what;
@@ -217,6 +219,7 @@ TEST(DocumentFile, LoadReplacesTheRecordOrReportsWithoutTouchingIt) {
         {dir.filePath("missing.Quiver"), DocumentReadStatus::IoError, {}, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         prompts.Clear();
         error.clear();
         EXPECT_EQ(LoadDocumentFile(c.path, doc, prompts, &error), c.status) << c.path.toStdString();

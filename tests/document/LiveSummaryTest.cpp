@@ -81,15 +81,12 @@ TEST(LiveSummary, TiesAndMarginsFollowTheLiveRulesNotThoseOfTheRefresh) {
 
 TEST(LiveSummary, TheDocumentPublishesEveryStepOfALiveReading) {
     CQMDoc doc;
-    doc.display().frequencyView = true;
-    doc.display().summaryHeight = 0;
-    doc.display().summaryHeightDefault = 0;
+    doc.mutableDisplay().frequencyView = true;
     SignalLog log(doc);
     doc.BeginLiveReading(LiveHeader(1000), 1000, {0.0, 0.0, 1.0, 1.0}, 5);
     EXPECT_EQ(log.names, (std::vector<std::string>{"changed", "replaced", "sample 0"}));
     EXPECT_EQ(log.modeAtReplace, DisplayMode::Graph) << "the state is complete when it is told";
     EXPECT_FALSE(doc.display().frequencyView);
-    EXPECT_EQ(doc.display().summaryHeight, kSummaryHeight);
     EXPECT_EQ(doc.display().sampleInterval, 1.0);
     EXPECT_TRUE(doc.liveReadingOpen());
 
@@ -133,7 +130,7 @@ TEST(QMDoc, DownloadOfEventsOnlyKeepsTheStartScreenWhenItIsTold) {
     EXPECT_EQ(log.names, (std::vector<std::string>{"replaced", "replaced"}));
 }
 
-TEST(QMDoc, FrequencyViewTakesTheSummaryStripAwayAndBack) {
+TEST(QMDoc, FrequencyViewSwitchesTheShownPointsAndTellsTheViews) {
     CQMDoc doc;
     std::vector<Sample> tone(256);
     for (int i = 0; i < 256; ++i) {
@@ -144,21 +141,37 @@ TEST(QMDoc, FrequencyViewTakesTheSummaryStripAwayAndBack) {
     doc.SetFrequencyView(true);
     EXPECT_TRUE(doc.display().frequencyView);
     EXPECT_EQ(doc.display().shownCount, 256);
-    EXPECT_EQ(doc.display().summaryHeight, 0);
-    EXPECT_EQ(doc.display().summaryHeightDefault, 0);
-    doc.display().summaryVisible = false;
     doc.SetFrequencyView(false);
+    EXPECT_FALSE(doc.display().frequencyView);
     EXPECT_EQ(doc.display().shownCount, 128);
-    EXPECT_EQ(doc.display().summaryHeightDefault, kSummaryHeight);
-    EXPECT_EQ(doc.display().summaryHeight, 0) << "the strip stays hidden";
     EXPECT_EQ(log.names, (std::vector<std::string>{"changed", "changed"}));
 
     // A record without a spectrum stays in the time domain.
-    doc.display().summaryVisible = true;
     doc.ReplaceRecord(test::MakeRecord(5, {2026, 1, 1}, {{}, {}}));
     doc.SetFrequencyView(true);
     EXPECT_FALSE(doc.display().frequencyView);
-    EXPECT_EQ(doc.display().summaryHeight, kSummaryHeight);
+}
+
+TEST(QMDoc, RangeCommandsChangeTheRangeOnlyWhenItMoves) {
+    CQMDoc doc;
+    doc.ReplaceRecord(test::MakeRecord(5, {2026, 1, 1}, {{0, 0, 1, 1}, {0, 0, 2, 2}}));
+    const double autoLow = doc.display().yLow;
+    const double autoHigh = doc.display().yHigh;
+    SignalLog log(doc);
+    EXPECT_FALSE(doc.UseAutomaticRange()) << "already in use";
+    EXPECT_TRUE(doc.UseConfiguredRange(-4.0, 6.0));
+    EXPECT_FALSE(doc.UseConfiguredRange(-1.0, 1.0)) << "already in use";
+    EXPECT_EQ(doc.display().yLow, -4.0);
+    EXPECT_EQ(doc.display().yHigh, 6.0);
+    EXPECT_FALSE(doc.display().autoRange);
+    // The axis setup moves the range in use and keeps the flag.
+    doc.SetAxisRanges(-2.0, 3.0, 1, 2);
+    EXPECT_FALSE(doc.display().autoRange);
+    EXPECT_EQ(doc.display().yHigh, 3.0);
+    EXPECT_TRUE(doc.UseAutomaticRange());
+    EXPECT_EQ(doc.display().yLow, autoLow);
+    EXPECT_EQ(doc.display().yHigh, autoHigh);
+    EXPECT_TRUE(log.names.empty()) << "the caller redraws the graph";
 }
 
 } // namespace

@@ -12,19 +12,17 @@ namespace {
 
 class PreviousMeasurementTest : public LinkFixture {
 protected:
-    PreviousMeasurementTest() {
-        QFile::remove(PreviousMeasurementPath());
-        link.storePrevious = [](const CQMDoc& d) { StorePreviousMeasurement(d); };
-    }
+    PreviousMeasurementTest() { QFile::remove(PreviousMeasurementPath()); }
+    void StoreRequested(const CQMDoc& d) override { StorePreviousMeasurement(d); }
 };
 
 TEST_F(PreviousMeasurementTest, StoppedLiveReadingComesBackWithItsSamples) {
     link.record().rateCode = 1000;
-    ASSERT_EQ(link.StartLiveReading(doc, 100), LiveStatus::Running);
+    ASSERT_EQ(StartLive(100), LiveStatus::Running);
     for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+        ASSERT_EQ(Tick(), LiveStatus::Running);
     }
-    link.StopLiveReading(doc);
+    StopLive();
     ASSERT_TRUE(QFileInfo::exists(PreviousMeasurementPath()));
     EXPECT_TRUE(PreviousMeasurementPath().endsWith("/QuiverscopeRecorder/PreMeasure.Quiver"));
     const MeasurementRecord stored = doc.record();
@@ -65,15 +63,14 @@ TEST_F(PreviousMeasurementTest, LoadingWithoutAStoreOrFromAForeignFileKeepsTheRe
 }
 
 TEST_F(PreviousMeasurementTest, DownloadAndSpectralCaptureAreStored) {
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_TRUE(Download());
     CQMDoc loaded;
     ASSERT_TRUE(LoadPreviousMeasurement(loaded, prompts));
     EXPECT_EQ(loaded.record().samples, doc.record().samples);
     EXPECT_EQ(loaded.record().freeFallEvents, doc.record().freeFallEvents);
 
-    ASSERT_TRUE(link.BeginSpectralReading());
-    ASSERT_TRUE(link.ContinueSpectral(doc));
-    link.CloseLink();
+    ASSERT_TRUE(BeginSpectral());
+    ASSERT_TRUE(Cycle());
     ASSERT_TRUE(LoadPreviousMeasurement(loaded, prompts));
     EXPECT_EQ(loaded.record().header.rateCode, 0);
     EXPECT_EQ(loaded.record().samples, doc.record().samples);

@@ -137,6 +137,7 @@ TEST(ReadingsBlock, ADamagedOrDisagreeingBlockIsIgnoredSilently) {
          Resealed(changed(kFirstReadingAt + 8, QByteArray("\x00\x10", 2)))},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ASSERT_EQ(c.bytes.size(), good.size()) << c.what;
         MeasurementRecord r;
         ASSERT_EQ(ReadDocument(c.bytes, r), DocumentReadStatus::Ok) << c.what;

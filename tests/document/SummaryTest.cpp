@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <random>
 
 namespace quiver {
@@ -44,6 +45,7 @@ TEST(SampleTimeLabel, MillisecondsSecondsAnd256HzForms) {
         {Downloaded(16383, 3), 1, 2, ""}, // position far beyond the calendar
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.rateCode);
         MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(300));
         r.header.recordFlags = c.flags;
         r.samplePositions.assign(300, 0);
@@ -67,6 +69,7 @@ TEST(RefreshSummary, IntervalFieldsFollowTheRateCode) {
         {Downloaded(5, 1), 0, "5", 5},         {Downloaded(2, 3), 0, "7200", 7200},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.rateCode);
         MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(4));
         r.isRealTime = c.realTime;
         const DisplayState s = Refreshed(r);
@@ -124,6 +127,7 @@ TEST(RefreshSummary, ThresholdsShowOnlyInMotionDetectionDownloads) {
         {1, 1, 4, 4, 4, "Normal", {"NONE", "NONE", "NONE"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         MeasurementRecord r = Record(Downloaded(1, 1), std::vector<Sample>(2));
         r.header.recordFlags = c.flags;
         r.samplePositions = {0, 1};
@@ -191,6 +195,113 @@ TEST(RefreshSummary, SpectralRecordInBothDomains) {
     EXPECT_EQ(freq.autoHigh, highest + 1.0);
 }
 
+// The running-extreme rule written out point by point, to check the block
+// scan against.
+std::array<ChannelExtremes, 4> RuleByPoint(const std::vector<Sample>& samples) {
+    std::array<ChannelExtremes, 4> stats{};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        for (int ch = 0; ch < 4; ++ch) {
+            ChannelExtremes& s = stats[ch];
+            const double v = samples[i].Channel(ch);
+            if (v >= s.max) {
+                s.max = v;
+                s.maxIndex = static_cast<std::int64_t>(i);
+            }
+            if (v <= s.min) {
+                s.min = v;
+                s.minIndex = static_cast<std::int64_t>(i);
+            }
+            s.sum += v;
+        }
+    }
+    return stats;
+}
+
+// The scan finds the extremes a block at a time; it must give what the rule
+// gives point by point: ties to the last point, -0.0 against 0.0 (the later
+// one's sign), NaN never taken, values past the start values of +-20000,
+// partial blocks, and sums to the last bit.
+TEST(ScanChannelExtremes, AgreesWithTheRulePointByPoint) {
+    std::mt19937 rng(7);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double pool[] = {0.0, -0.0, 1.5, -1.5, 1.5, 20000.0, -20000.0, 30000.0, -30000.0, nan};
+    for (const std::size_t n : {0, 1, 63, 64, 65, 200, 1000}) {
+        for (int variant = 0; variant < 6; ++variant) {
+            SCOPED_TRACE(testing::Message() << n << " points, variant " << variant);
+            std::vector<Sample> samples(n);
+            std::uniform_int_distribution<int> pick(0, 9);
+            std::uniform_real_distribution<double> real(-3.0, 3.0);
+            for (Sample& s : samples) {
+                double* v[4] = {&s.x, &s.y, &s.z, &s.vectorSum};
+                for (int ch = 0; ch < 4; ++ch) {
+                    switch (variant) {
+                    case 0:
+                        *v[ch] = real(rng);
+                        break; // distinct values
+                    case 1:
+                        *v[ch] = pool[pick(rng) % 5];
+                        break; // ties and signed zeros
+                    case 2:
+                        *v[ch] = pool[pick(rng)];
+                        break; // past the start values, NaN
+                    case 3:
+                        *v[ch] = ch == 0 ? nan : 30000.0;
+                        break; // none replaces / all past
+                    case 4:
+                        *v[ch] = ch == 1 ? inf : -inf;
+                        break;
+                    default:
+                        *v[ch] = std::round(real(rng) * 100) / 100;
+                        break; // hundredths
+                    }
+                }
+            }
+            const auto want = RuleByPoint(samples);
+            const auto got = ScanChannelExtremes(samples.data(), static_cast<std::int64_t>(n));
+            for (int ch = 0; ch < 4; ++ch) {
+                SCOPED_TRACE(ch);
+                EXPECT_EQ(got[ch].maxIndex, want[ch].maxIndex);
+                EXPECT_EQ(got[ch].minIndex, want[ch].minIndex);
+                EXPECT_EQ(std::signbit(got[ch].max), std::signbit(want[ch].max));
+                EXPECT_EQ(std::signbit(got[ch].min), std::signbit(want[ch].min));
+                EXPECT_TRUE(got[ch].max == want[ch].max ||
+                            (std::isnan(got[ch].max) && std::isnan(want[ch].max)));
+                EXPECT_TRUE(got[ch].min == want[ch].min ||
+                            (std::isnan(got[ch].min) && std::isnan(want[ch].min)));
+                EXPECT_TRUE(got[ch].sum == want[ch].sum ||
+                            (std::isnan(got[ch].sum) && std::isnan(want[ch].sum)));
+            }
+        }
+    }
+}
+
+// The refresh keeps its time-domain pass for the command-line summary; the
+// spectrum's refresh leaves none, and a time-domain refresh keeps the peak
+// channel the spectrum found (it has no peak of its own to set).
+TEST(RefreshSummary, KeepsItsTimeDomainPassAndThePeakChannel) {
+    const MeasurementRecord r = Record(0, Tone(256, 5));
+    DisplayState s = Refreshed(r);
+    ASSERT_EQ(s.timeExtremesCount, 128);
+    const auto again = ScanChannelExtremes(r.samples.data(), 128);
+    for (int ch = 0; ch < 4; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(s.timeExtremes[ch].max, again[ch].max);
+        EXPECT_EQ(s.timeExtremes[ch].minIndex, again[ch].minIndex);
+        EXPECT_EQ(s.timeExtremes[ch].sum, again[ch].sum);
+    }
+    s.frequencyView = true;
+    s.peakChannel = 2;
+    RefreshSummary(r, s);
+    EXPECT_EQ(s.timeExtremesCount, -1);
+    EXPECT_EQ(s.peakChannel, 0);
+    s.peakChannel = 2;
+    s.frequencyView = false;
+    RefreshSummary(r, s);
+    EXPECT_EQ(s.peakChannel, 2) << "the time domain sets no peak channel";
+    EXPECT_EQ(s.peakIndex, 0);
+}
+
 // The peak is the strongest axis's last maximum in the lower half; when that is
 // bin 0 the strongest axis with a peak of its own stands in.
 TEST(RefreshSummary, SpectralPeakTiesHalfBoundAndFallback) {
@@ -212,6 +323,7 @@ TEST(RefreshSummary, SpectralPeakTiesHalfBoundAndFallback) {
         {"DC then tone", 1, 0, 0, true, 1, 5},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<Sample> samples(256);
         for (int i = 0; i < 256; ++i) {
             samples[i] = {c.x, c.y, c.z, 0.0};
@@ -247,12 +359,8 @@ TEST(RefreshSummary, FrequencyViewIsClearedForOtherRates) {
     DisplayState s;
     s.header = r.header;
     s.frequencyView = true;
-    s.summaryHeight = 40;
-    s.summaryHeightDefault = 40;
     RefreshSummary(r, s);
     EXPECT_FALSE(s.frequencyView);
-    EXPECT_EQ(s.summaryHeight, 155);
-    EXPECT_EQ(s.summaryHeightDefault, 155);
     EXPECT_EQ(s.shownCount, 10);
 }
 
@@ -302,6 +410,7 @@ TEST(SampleTimeLabeler, StepsAcrossBothClockChangesAtEveryInterval) {
     };
     for (const std::time_t change : {test::kBerlinSpringForward2026, test::kBerlinFallBack2026}) {
         for (const Case& c : cases) {
+            SCOPED_TRACE(c.rateCode);
             const MeasurementRecord r = Record(c.rateCode, std::vector<Sample>(c.count));
             DisplayState s = Refreshed(r);
             s.startTime = change - c.lead;

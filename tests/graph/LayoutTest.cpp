@@ -26,6 +26,28 @@ TEST(Layout, EightHundredBySixHundredWithSummary) {
     EXPECT_FALSE(ComputeGraphLayout(0, 0, 210, 600, 155).hScrollVisible);
 }
 
+// What the paint fills over the data and where it writes the labels, against
+// the plot (130, 720, 225, 490) and the frame (20 to 780, 217 to 545).
+TEST(Layout, PaintRectanglesAroundThePlot) {
+    const GraphLayout g = ComputeGraphLayout(0, 0, 800, 600, 155);
+    EXPECT_EQ(g.marginBelowPlot, QRect(20, 491, 760, 54)) << "K + 1 to the frame's bottom";
+    EXPECT_EQ(g.marginAbovePlot, QRect(20, 215, 760, 10));
+    EXPECT_EQ(g.marginLeftOfPlot, QRect(40, 215, 85, 284)) << "the vertical bar's right to F - 5";
+    EXPECT_EQ(g.marginRightOfPlot, QRect(725, 215, 55, 284));
+    EXPECT_EQ(g.bandAboveFrame, QRect(20, 205, 760, 15));
+    EXPECT_EQ(g.aboveFrame, QRect(0, 0, 800, 217));
+    EXPECT_EQ(g.belowFrame, QRect(QPoint(0, 545), QPoint(799, 599)));
+    EXPECT_EQ(g.leftOfFrame, QRect(QPoint(0, 155), QPoint(19, 599)));
+    EXPECT_EQ(g.rightOfFrame, QRect(QPoint(780, 155), QPoint(799, 599)));
+    EXPECT_EQ(g.printerBlank, QRect(0, 0, 800, 205));
+    EXPECT_EQ(g.border.topLeft(), QPoint(10, 165));
+    EXPECT_EQ(g.border.bottomRight(), QPoint(790, 590));
+    EXPECT_EQ(g.YLabelX(6), 80) << "\"-4.000\" ends 110 pixels in";
+    EXPECT_EQ(g.YLabelTop(0), 482);
+    EXPECT_EQ(g.YLabelTop(10), 217);
+    EXPECT_DOUBLE_EQ(g.GridY(5), 357.5);
+}
+
 TEST(Layout, StartScreenPlacement) {
     struct Case {
         int w, h;
@@ -38,6 +60,7 @@ TEST(Layout, StartScreenPlacement) {
         {1200, 601, {400, 114}, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
         const StartScreenLayout s = ComputeStartScreen(0, 0, c.w, c.h);
         EXPECT_EQ(s.picture, c.picture) << c.w << "x" << c.h;
         EXPECT_EQ(s.emblem, QPoint(0, 10));
@@ -63,6 +86,7 @@ TEST(Pixel, TruncatesTowardZeroAndSaturates) {
         {2147483646.7, 2147483646},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
         EXPECT_EQ(Pix(c.v), c.want) << c.v;
     }
 }
@@ -81,6 +105,7 @@ TEST(Ticks, SpacingIsTheSmallestCountReachingAnEighth) {
         {std::nan(""), 590, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
         EXPECT_EQ(CGraphModel::TickSpacing(c.step, c.width), c.want) << c.step;
     }
 }

@@ -26,7 +26,7 @@ struct Fixture {
     explicit Fixture(MeasurementRecord r, bool frequency = false) {
         doc.ReplaceRecord(std::move(r));
         if (frequency) {
-            doc.display().frequencyView = true;
+            doc.mutableDisplay().frequencyView = true;
             doc.Refresh();
         }
         model = std::make_unique<CGraphModel>(doc.record(), doc.display(), settings);
@@ -38,21 +38,36 @@ struct Fixture {
         model->SetViewOptions(o);
     }
     QImage Paint() { return PaintModel(*model, kSize); }
+    // The toolbar's range buttons, as the view runs them.
+    bool UseConfiguredRange() {
+        const bool changed = doc.UseConfiguredRange(settings.axisLow, settings.axisHigh);
+        if (changed) {
+            model->RangeChanged();
+        }
+        return changed;
+    }
+    bool UseAutomaticRange() {
+        const bool changed = doc.UseAutomaticRange();
+        if (changed) {
+            model->RangeChanged();
+        }
+        return changed;
+    }
     PlotRect plot() const { return model->state().plot(); }
 };
 
 TEST(Plot, ConfiguredDefaultRangeLabelsFromBottomToTop) {
     Fixture f(MakeRecord(50, Smooth));
-    EXPECT_TRUE(f.model->UseConfiguredRange());
-    EXPECT_FALSE(f.model->UseConfiguredRange()); // already in use: nothing
+    EXPECT_TRUE(f.UseConfiguredRange());
+    EXPECT_FALSE(f.UseConfiguredRange()); // already in use: nothing
     f.Paint();
     const char* want[11] = {"-20.000", "-16.000", "-12.000", "-8.000", "-4.000", "0.000",
                             "4.000",   "8.000",   "12.000",  "16.000", "20.000"};
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(f.model->lastFrame().yLabels[static_cast<std::size_t>(i)], want[i]);
     }
-    EXPECT_TRUE(f.model->UseAutomaticRange());
-    EXPECT_FALSE(f.model->UseAutomaticRange()); // the second press does nothing
+    EXPECT_TRUE(f.UseAutomaticRange());
+    EXPECT_FALSE(f.UseAutomaticRange()); // the second press does nothing
 }
 
 TEST(Plot, ColourIndexFourteenDrawsBlack) {
@@ -92,6 +107,7 @@ TEST(Plot, MarksAreCirclesBelowFivePointsPerPixelAndSinglePixelsAbove) {
         bool circles;
     } cases[] = {{4 * 590 + 1, true}, {5 * 590 + 1, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
         Fixture f(MakeRecord(c.points, [](int) { return Sample{0.0, 0.0, 0.0, 0.0}; }));
         f.OnlyX();
         const QImage img = f.Paint();
@@ -145,7 +161,7 @@ TEST(Plot, PieceFromAboveToBelowThePlotIsDrawnAndCut) {
         return Sample{v[i], 0.0, 0.0, 0.0};
     }));
     f.OnlyX();
-    f.model->UseConfiguredRange();
+    f.UseConfiguredRange();
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
     // The piece from point 0 to 1 spans the first half of the plot.
@@ -215,6 +231,7 @@ TEST(Plot, TickLabelEveryIsTheSmallestCountThatLeavesSixPixels) {
         {10.0, 84, 9},  {0.0, 84, 1},  {-5.0, 84, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacing);
         EXPECT_EQ(TickLabelEvery(c.spacing, c.widest), c.want) << c.spacing << " " << c.widest;
     }
 }
@@ -334,6 +351,7 @@ TEST(Plot, GridOptionValuesOtherThanOne) {
         bool rows, ticks;
     } cases[] = {{1, 1, true, true}, {2, 1, false, true}, {0, 2, false, true}, {1, 0, true, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         Fixture f(MakeRecord(200, Smooth));
         ViewOptions o;
         o.showX = o.showY = o.showZ = o.showVectorSum = 0;
@@ -364,7 +382,7 @@ TEST(Plot, PeakLabelIsLiftedToTwentyAboveTheBottom) {
     const double peak = f.doc.display().spectrum[10][1];
     f.settings.axisLow = peak - 1.0;
     f.settings.axisHigh = peak + 99.0;
-    f.model->UseConfiguredRange();
+    f.UseConfiguredRange();
     const QImage img = f.Paint();
     const PlotRect p = f.plot();
     const QRgb grey = ColorOf(f.model->colors().index[kColorY]);
@@ -413,7 +431,7 @@ TEST(Plot, LiveWindowGrowsAtPointHundredAndOneAndRepaints) {
     f.Paint();
     for (int i = 1; i <= 100; ++i) {
         f.doc.mutableRecord().samples.push_back(Smooth(i));
-        f.doc.display().shownCount = f.doc.display().lastIndex = i + 1;
+        f.doc.mutableDisplay().shownCount = f.doc.mutableDisplay().lastIndex = i + 1;
         f.host.invalidations.clear();
         f.model->OnRecordGrew();
         f.model->AppendLivePoint();
@@ -441,7 +459,7 @@ TEST(Plot, ZoomedLiveReadingScrollsOnePointPerSampleUnlessTheVerticalBarMoved) {
     auto append = [&] {
         const int n = f.doc.display().shownCount;
         f.doc.mutableRecord().samples.push_back(Smooth(n));
-        f.doc.display().shownCount = f.doc.display().lastIndex = n + 1;
+        f.doc.mutableDisplay().shownCount = f.doc.mutableDisplay().lastIndex = n + 1;
         f.host.invalidations.clear();
         f.model->OnRecordGrew();
         f.model->AppendLivePoint();

@@ -33,8 +33,8 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 }
 
 void SubRange(CQMDoc& doc) {
-    doc.display().firstIndex = 120;
-    doc.display().lastIndex = 2900;
+    doc.mutableDisplay().firstIndex = 120;
+    doc.mutableDisplay().lastIndex = 2900;
 }
 
 const QSize kSize(800, 600);
@@ -121,7 +121,7 @@ TEST_P(ReferenceCompare, FastImageEqualsPerPointImage) {
     CQMDoc doc;
     doc.ReplaceRecord(s.make());
     if (s.frequency) {
-        doc.display().frequencyView = true;
+        doc.mutableDisplay().frequencyView = true;
         doc.Refresh();
     }
     if (s.prepare) {
@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"sub_range", Noisy50k, false, ZoomAndScroll(), SubRange},
                       Scenario{"motion_sub_range", Gaps, false, ZoomAndScroll(),
                                [](CQMDoc& d) {
-                                   d.display().firstIndex = 40;
-                                   d.display().lastIndex = 250;
+                                   d.mutableDisplay().firstIndex = 40;
+                                   d.mutableDisplay().lastIndex = 250;
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -199,8 +199,8 @@ TEST(ReferenceCompareLive, AppendsLeaveTheSameImage) {
     }
     for (int i = 1; i < 260; ++i) {
         doc.mutableRecord().samples.push_back(Noisy(i));
-        doc.display().shownCount = i + 1;
-        doc.display().lastIndex = i + 1;
+        doc.mutableDisplay().shownCount = i + 1;
+        doc.mutableDisplay().lastIndex = i + 1;
         for (CGraphModel* m : {&fast, &ref}) {
             RecordingHost& h = m == &fast ? h1 : h2;
             h.invalidations.clear();

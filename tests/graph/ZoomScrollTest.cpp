@@ -50,8 +50,8 @@ TEST(Zoom, ClicksAndNarrowOrFlatDragsChangeNothing) {
     f.Drag({300, 250}, {303, 400}); // 3 px wide
     EXPECT_FALSE(f.st().zoom.zoomed);
     // One pixel high: the tenth of it is below 0.001 g on a 40 g range.
-    f.doc.display().yLow = -20.0;
-    f.doc.display().yHigh = 20.0;
+    f.doc.mutableDisplay().yLow = -20.0;
+    f.doc.mutableDisplay().yHigh = 20.0;
     f.Paint();
     f.Drag({300, 300}, {500, 300});
     EXPECT_FALSE(f.st().zoom.zoomed);
@@ -60,8 +60,8 @@ TEST(Zoom, ClicksAndNarrowOrFlatDragsChangeNothing) {
 
 TEST(Zoom, TicksAreTruncatedToAThousandth) {
     Fixture f(MakeRecord(1000, Smooth));
-    f.doc.display().yLow = 1.0;
-    f.doc.display().yHigh = 3.5;
+    f.doc.mutableDisplay().yLow = 1.0;
+    f.doc.mutableDisplay().yHigh = 3.5;
     f.Paint();
     const PlotRect p = f.st().plot(); // 225..490
     // The lower edge at y = 393 gives 1 + 97 * 2.5 / 265 = 1.91509... g.
@@ -100,6 +100,7 @@ TEST(Readout, MidpointChoosesTheLeftPoint) {
         int point;
     } cases[] = {{F, 0}, {F + 58, 0}, {F + 59, 0}, {F + 60, 1}, {F + 118, 1}, {F + 590, 5}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
         EXPECT_EQ(f.model->ReadoutPoint(c.x), c.point) << "x " << c.x;
     }
 }
@@ -118,7 +119,7 @@ TEST(Readout, TextsOfTimeAndFrequencyGraphs) {
     MeasurementRecord r = MakeRecord(512, Smooth);
     r.header.rateCode = 0;
     Fixture s(std::move(r));
-    s.doc.display().frequencyView = true;
+    s.doc.mutableDisplay().frequencyView = true;
     s.doc.Refresh();
     s.model->OnNewRecord();
     ASSERT_TRUE(s.model->FormatReadout(10));
@@ -175,6 +176,7 @@ TEST(Scroll, ThumbFollowsThePointerBeyond32767Points) {
         {H - 30, 40000}, {H - 5, 40000},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
         f.model->HScroll(ScrollAction::Thumb, 123 /* ignored */, c.x);
         EXPECT_EQ(P(), c.want) << "pointer " << c.x;
     }

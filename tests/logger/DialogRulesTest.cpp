@@ -27,6 +27,7 @@ TEST(DialogRules, LeadingIntReadsLikeTheEditsDo) {
         {"-99999999999999", INT_MIN},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(LeadingInt(c.text), c.value) << '"' << c.text << '"';
     }
 }
@@ -43,6 +44,7 @@ TEST(DialogRules, RateValueLimitsPerUnit) {
         {kUnitHour, 13, 12},  {kUnitHour, 12, 12},   {kUnitHour, -4, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
         EXPECT_EQ(ClampRateValue(c.unit, c.typed), c.kept) << c.unit << " " << c.typed;
     }
 }
@@ -80,6 +82,7 @@ TEST(DialogRules, PointsTextKeptInRangeAndEmptyStaysEmpty) {
         {"99999999999999", "100000"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         EXPECT_EQ(NormalizePointsText(c.typed), c.shown) << '"' << c.typed << '"';
     }
 }

@@ -22,6 +22,7 @@
 #include "logger/Protocol.h"
 #include "logger/SimulatedLogger.h"
 #include "logger/UsbChannel.h"
+#include "support/LinkFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -351,7 +352,7 @@ protected:
 TEST_F(LibUsbUmockdevTest, FindsTheLoggerBySerialWithoutOpeningIt) {
     AddDevice(2, "some-other-device");
     FakeUsbDevice& logger = AddDevice(3, "40r-0042");
-    CLoggerLink link(Usb(), prompts, clock);
+    CLoggerLink link(Usb());
     std::uint32_t count = 0;
     ASSERT_EQ(Usb().DeviceCount(count), 0);
     ASSERT_EQ(count, 2u);
@@ -374,7 +375,7 @@ TEST_F(LibUsbUmockdevTest, FindsTheLoggerBySerialWithoutOpeningIt) {
 
 TEST_F(LibUsbUmockdevTest, FoundByProductStringWhenTheSerialIsUnreadable) {
     FakeUsbDevice& logger = AddDevice(2, "vxl_qm-540-r", "product");
-    CLoggerLink link(Usb(), prompts, clock);
+    CLoggerLink link(Usb());
     EXPECT_EQ(link.FindLogger(), 0);
     EXPECT_EQ(Usb().stringReads(), 0);
     EXPECT_EQ(logger.stringRequests, 0);
@@ -384,7 +385,7 @@ TEST_F(LibUsbUmockdevTest, FoundByProductStringWhenTheSerialIsUnreadable) {
 TEST_F(LibUsbUmockdevTest, DeviceThatCannotBeOpenedIsSkippedAndTriedAgainLater) {
     // The system knows neither string: they are read by opening the device.
     AddDevice(2, "vxl_qm-540-r", "");
-    CLoggerLink link(Usb(), prompts, clock);
+    CLoggerLink link(Usb());
     // A folder in place of its device node makes the open fail while the device
     // stays listed, as a node without access rights would.
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
@@ -407,51 +408,50 @@ TEST_F(LibUsbUmockdevTest, DeviceThatCannotBeOpenedIsSkippedAndTriedAgainLater) 
 
 TEST_F(LibUsbUmockdevTest, DownloadRunsThroughLibusb) {
     FakeUsbDevice& device = AddDevice(2, "vxl_qm-540-r");
-    CLoggerLink link(Usb(), prompts, clock);
-    CQMDoc doc;
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    test::SessionDriver run(Usb(), clock, prompts);
+    const CQMDoc& doc = run.doc;
+    ASSERT_TRUE(run.Download());
     EXPECT_TRUE(prompts.log.empty());
 
     // The same memory read straight from the simulated logger.
     CSimulatedLogger direct;
     direct.SetClock(&clock);
-    CLoggerLink directLink(direct, prompts, clock);
-    CQMDoc expected;
-    ASSERT_TRUE(directLink.DownloadMemory(expected));
+    test::SessionDriver directRun(direct, clock, prompts);
+    const CQMDoc& expected = directRun.doc;
+    ASSERT_TRUE(directRun.Download());
     EXPECT_EQ(doc.record().samples, expected.record().samples);
     EXPECT_EQ(doc.record().freeFallEvents, expected.record().freeFallEvents);
     EXPECT_EQ(doc.record().header, expected.record().header);
     EXPECT_EQ(device.claims, 1);
     EXPECT_EQ(device.releases, 1);
-    EXPECT_EQ(link.handle(), -1);
+    EXPECT_EQ(run.link.handle(), -1);
 }
 
 TEST_F(LibUsbUmockdevTest, SetupLiveAndSpectralCommandsRunThroughLibusb) {
     FakeUsbDevice& device = AddDevice(2, "vxl_qm-540-r");
-    CLoggerLink link(Usb(), prompts, clock);
-    link.storePrevious = {};
+    test::SessionDriver run(Usb(), clock, prompts);
+    const CQMDoc& doc = run.doc;
     MeasurementHeader setup;
     setup.rateCode = (10 << 2) | 1;
     setup.ledCycle = 20;
     setup.startYear = 2026;
-    link.record() = setup;
-    ASSERT_TRUE(link.WriteSetup());
+    run.link.record() = setup;
+    ASSERT_TRUE(run.WriteSetup());
     {
         std::lock_guard<std::mutex> lock(device.mutex);
         EXPECT_EQ(device.sim.setup(), setup);
     }
 
-    CQMDoc doc;
     device.sim.liveScript = {{100, 200, 300}, {-4, 8, 1000}};
-    link.record().rateCode = 500;
-    ASSERT_EQ(link.StartLiveReading(doc, 2), LiveStatus::Running);
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Finished);
+    run.link.record().rateCode = 500;
+    ASSERT_EQ(run.StartLive(2), test::LiveStatus::Running);
+    ASSERT_EQ(run.Tick(), test::LiveStatus::Finished);
     ASSERT_EQ(doc.record().samples.size(), 2u);
     EXPECT_EQ(doc.record().samples[1], ToSample({-4, 8, 1000}));
 
-    ASSERT_TRUE(link.BeginSpectralReading());
-    ASSERT_TRUE(link.ContinueSpectral(doc));
-    link.CloseLink();
+    ASSERT_TRUE(run.BeginSpectral());
+    ASSERT_TRUE(run.Cycle());
+    run.EndSpectral();
     EXPECT_EQ(doc.record().samples.size(), 256u);
     EXPECT_EQ(doc.display().spectrum.size(), 256u);
     EXPECT_TRUE(prompts.log.empty());
@@ -489,24 +489,22 @@ TEST_F(LibUsbUmockdevTest, TimeoutAndStallFailTheTransferAndTheLinkGoesOn) {
 
 TEST_F(LibUsbUmockdevTest, UnplugDuringADownloadFailsItCleanly) {
     FakeUsbDevice& device = AddDevice(2, "vxl_qm-540-r");
-    CLoggerLink link(Usb(), prompts, clock);
-    link.storePrevious = {};
-    CQMDoc doc;
-    ASSERT_EQ(link.FindLogger(), 0);
+    test::SessionDriver run(Usb(), clock, prompts);
+    ASSERT_EQ(run.link.FindLogger(), 0);
     {
         std::lock_guard<std::mutex> lock(device.mutex);
         device.unplugged = true;
     }
-    EXPECT_FALSE(link.DownloadMemory(doc));
+    EXPECT_FALSE(run.Download());
     EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
-    EXPECT_EQ(link.handle(), -1);
-    EXPECT_TRUE(doc.record().samples.empty());
+    EXPECT_EQ(run.link.handle(), -1);
+    EXPECT_TRUE(run.doc.record().samples.empty());
 }
 
 TEST_F(LibUsbUmockdevTest, BoundKernelDriverIsDetachedAndGivenBack) {
     FakeUsbDevice& device = AddDevice(2, "vxl_qm-540-r");
     device.kernelDriverBound = true;
-    CLoggerLink link(Usb(), prompts, clock);
+    CLoggerLink link(Usb());
     ASSERT_TRUE(link.ProbeLogger());
     EXPECT_EQ(device.disconnects, 1);
     EXPECT_EQ(device.claims, 1);
@@ -517,16 +515,14 @@ TEST_F(LibUsbUmockdevTest, BoundKernelDriverIsDetachedAndGivenBack) {
 TEST_F(LibUsbUmockdevTest, RepliesPaddedToWholePacketsAreCutToTheirCount) {
     FakeUsbDevice& device = AddDevice(2, "vxl_qm-540-r");
     device.sim.faults().overflowAll = true;
-    CLoggerLink link(Usb(), prompts, clock);
-    link.storePrevious = {};
-    CQMDoc doc;
-    ASSERT_TRUE(link.DownloadMemory(doc)) << link.lastError();
+    test::SessionDriver run(Usb(), clock, prompts);
+    const CQMDoc& doc = run.doc;
+    ASSERT_TRUE(run.Download()) << run.link.lastError();
     CSimulatedLogger direct;
     direct.SetClock(&clock);
-    CLoggerLink directLink(direct, prompts, clock);
-    directLink.storePrevious = {};
-    CQMDoc expected;
-    ASSERT_TRUE(directLink.DownloadMemory(expected));
+    test::SessionDriver directRun(direct, clock, prompts);
+    const CQMDoc& expected = directRun.doc;
+    ASSERT_TRUE(directRun.Download());
     EXPECT_EQ(doc.record().samples, expected.record().samples);
     EXPECT_EQ(doc.record().freeFallEvents, expected.record().freeFallEvents);
     EXPECT_TRUE(prompts.log.empty());
@@ -534,7 +530,7 @@ TEST_F(LibUsbUmockdevTest, RepliesPaddedToWholePacketsAreCutToTheirCount) {
 
 TEST_F(LibUsbUmockdevTest, LateReplyIsDrainedAndNotTakenForTheNextAnswer) {
     FakeUsbDevice& device = AddDevice(2, "vxl_qm-540-r");
-    ASSERT_EQ(CLoggerLink(Usb(), prompts, clock).FindLogger(), 0);
+    ASSERT_EQ(CLoggerLink(Usb()).FindLogger(), 0);
     CUsbChannel channel(Usb());
     std::vector<std::string> lines;
     channel.log = [&](const std::string& line) { lines.push_back(line); };
@@ -575,14 +571,15 @@ TEST_F(LibUsbUmockdevTest, AccessDeniedIsToldAndTheOpenFails) {
     const std::string node = std::string(root) + "/dev/bus/usb/001/002";
     g_free(root);
     ASSERT_EQ(chmod(node.c_str(), 0), 0);
-    CLoggerLink link(Usb(), prompts, clock);
+    test::SessionDriver run(Usb(), clock, prompts);
+    CLoggerLink& link = run.link;
     std::vector<bool> told;
     Usb().accessNotice().changed = [&](bool denied) { told.push_back(denied); };
     EXPECT_EQ(link.FindLogger(), 0) << "found without opening";
     EXPECT_TRUE(link.accessDenied());
-    CQMDoc doc;
-    EXPECT_FALSE(link.DownloadMemory(doc));
-    EXPECT_TRUE(prompts.log.empty()) << "an open refused shows no message of the link";
+    EXPECT_FALSE(run.Download());
+    EXPECT_EQ(prompts.Messages(), QStringList{kAccessDeniedText})
+        << "an open the system denies is told";
     EXPECT_TRUE(link.accessDenied());
     EXPECT_EQ(told, std::vector<bool>{true});
     ASSERT_EQ(chmod(node.c_str(), 0666), 0);

@@ -25,6 +25,8 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 const char* const kRead = "Failed reading data from the datalogger.";
 const char* const kWrite = "Failed writing data to the datalogger.";
 const char* const kConnect = "Connecting failed. Ensure logger inserted and try again.";
+const char* const kDenied = "Logger found, but access is denied: install the udev rule (see Help) "
+                            "or run from the desktop session";
 
 auto Unplugged = [](SimFaults& f) { f.unplugged = true; };
 auto Refused = [](SimFaults& f) { f.openRefused = true; };
@@ -42,36 +44,36 @@ TEST_P(LinkFaultsTest, FailureClosesTheLinkAndKeepsTheRecord) {
 
     // Bring the reading to the exchange under test.
     if (c.op == Op::LiveTick) {
-        ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
-        ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+        ASSERT_EQ(StartLive(10), LiveStatus::Running);
+        ASSERT_EQ(Tick(), LiveStatus::Running);
         previous = doc.record();
     } else if (c.op == Op::SpectralCycle) {
-        ASSERT_TRUE(link.BeginSpectralReading());
+        ASSERT_TRUE(BeginSpectral());
     }
     c.fault(sim.faults());
     bool barShown = false;
     bool barClosed = false;
-    DownloadProgress progress{[&](int) { barShown = true; }, {}, [&] { barClosed = true; }};
+    BarCallbacks progress{[&](int) { barShown = true; }, {}, [&] { barClosed = true; }};
 
     bool ok = true;
     switch (c.op) {
     case Op::Setup:
-        ok = link.WriteSetup();
+        ok = WriteSetup();
         break;
     case Op::Download:
-        ok = link.DownloadMemory(doc, progress);
+        ok = Download(progress);
         break;
     case Op::LiveStart:
-        ok = link.StartLiveReading(doc, 10) == LiveStatus::Running;
+        ok = StartLive(10) == LiveStatus::Running;
         break;
     case Op::LiveTick:
-        ok = link.LiveTick(doc) == LiveStatus::Running;
+        ok = Tick() == LiveStatus::Running;
         break;
     case Op::SpectralStart:
-        ok = link.BeginSpectralReading();
+        ok = BeginSpectral();
         break;
     case Op::SpectralCycle:
-        ok = link.ContinueSpectral(doc);
+        ok = Cycle();
         break;
     }
     EXPECT_FALSE(ok);
@@ -94,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SetupRecordWrite", Op::Setup, Transfer(2), kWrite},
         FaultCase{"SetupEveryWrite", Op::Setup, [](SimFaults& f) { f.write = true; }, kWrite},
         FaultCase{"DownloadNotFound", Op::Download, Unplugged, nullptr},
-        FaultCase{"DownloadOpenRefused", Op::Download, Refused, nullptr},
+        FaultCase{"DownloadOpenRefused", Op::Download, Refused, kConnect},
         FaultCase{"DownloadHeaderCommand", Op::Download, Transfer(1), kRead},
         FaultCase{"DownloadHeaderRead", Op::Download, [](SimFaults& f) { f.readHeader = true; },
                   kRead},
@@ -105,14 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DownloadEventBlockCommand", Op::Download, Transfer(7), kRead},
         FaultCase{"DownloadEventBlockRead", Op::Download, [](SimFaults& f) { f.readBlock = 3; },
                   kRead},
-        FaultCase{"DownloadBusy", Op::Download, [](SimFaults& f) { f.busy = true; }, nullptr},
-        FaultCase{"DownloadDenied", Op::Download, [](SimFaults& f) { f.denied = true; }, nullptr},
+        FaultCase{"DownloadBusy", Op::Download, [](SimFaults& f) { f.busy = true; }, kConnect},
+        FaultCase{"DownloadDenied", Op::Download, [](SimFaults& f) { f.denied = true; }, kDenied},
         FaultCase{"DownloadLateHeader", Op::Download, [](SimFaults& f) { f.late = 1; }, kRead},
         FaultCase{"DownloadShortEventBlock", Op::Download, [](SimFaults& f) { f.shortBlock = 3; },
                   kRead},
         FaultCase{"SetupBusy", Op::Setup, [](SimFaults& f) { f.busy = true; }, kWrite},
         FaultCase{"LiveStartNotFound", Op::LiveStart, Unplugged, nullptr},
-        FaultCase{"LiveStartOpenRefused", Op::LiveStart, Refused, nullptr},
+        FaultCase{"LiveStartOpenRefused", Op::LiveStart, Refused, kConnect},
+        FaultCase{"LiveStartBusy", Op::LiveStart, [](SimFaults& f) { f.busy = true; }, kConnect},
+        FaultCase{"LiveStartDenied", Op::LiveStart, [](SimFaults& f) { f.denied = true; }, kDenied},
         FaultCase{"LiveStartCommand", Op::LiveStart, Transfer(1), kRead},
         FaultCase{"LiveStartReply", Op::LiveStart, Transfer(2), kRead},
         FaultCase{"LiveTickCommand", Op::LiveTick, Transfer(5), kRead},
@@ -137,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
 // up is drained instead of being taken for the next answer.
 TEST_F(LinkFixture, PaddedRepliesAreCutAndLateRepliesDrained) {
     SetMemory(504, 2, false);
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_TRUE(Download());
     const MeasurementRecord clean = doc.record();
 
     sim.faults().overflowAll = true;
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_TRUE(Download());
     EXPECT_TRUE(SameRecord(doc.record(), clean)) << "padding never reaches the record";
     EXPECT_TRUE(prompts.log.empty());
     sim.faults().overflowAll = false;
@@ -149,11 +153,11 @@ TEST_F(LinkFixture, PaddedRepliesAreCutAndLateRepliesDrained) {
     // Block 1 (reply 2) misses its read: the download fails, the stale block is
     // drained, and the next download reads every block in its place.
     sim.faults().late = 2;
-    EXPECT_FALSE(link.DownloadMemory(doc));
+    EXPECT_FALSE(Download());
     EXPECT_EQ(link.lastError(), "LIBUSB_ERROR_TIMEOUT");
     EXPECT_EQ(sim.pendingBytes(), 0u);
     sim.faults().late = 0;
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_TRUE(Download());
     EXPECT_TRUE(SameRecord(doc.record(), clean));
     EXPECT_TRUE(link.lastError().empty());
 }

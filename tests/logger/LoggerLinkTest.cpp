@@ -21,6 +21,7 @@ TEST_F(LoggerLinkTest, FindLoggerMatchesTheExactStringOrThe40rPrefix) {
         int index;
     } cases[] = {{"vxl_qm-540-r", 0}, {"40r-anything", 0}, {"logger-40r", -1}, {"", -1}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
         sim.SetIdentification(c.id);
         EXPECT_EQ(link.FindLogger(), c.index) << c.id;
     }
@@ -78,10 +79,9 @@ TEST_F(LoggerLinkTest, DownloadShapes) {
         SetMemory(shape.bytes, shape.events, shape.motion);
         std::vector<int> progress;
         bool closed = false;
-        DownloadProgress callbacks{[&](int max) { progress.push_back(max); },
-                                   [&](int pos) { progress.push_back(pos); },
-                                   [&] { closed = true; }};
-        ASSERT_TRUE(link.DownloadMemory(doc, callbacks));
+        BarCallbacks callbacks{[&](int max) { progress.push_back(max); },
+                               [&](int pos) { progress.push_back(pos); }, [&] { closed = true; }};
+        ASSERT_TRUE(Download(callbacks));
         EXPECT_TRUE(prompts.Messages().isEmpty());
         EXPECT_TRUE(closed);
         EXPECT_EQ(progress, shape.progress);
@@ -113,7 +113,7 @@ TEST_F(LoggerLinkTest, DownloadShapes) {
 TEST_F(LoggerLinkTest, DownloadDecodesSamplesPositionsAndEventsFromTheirOffsets) {
     SetMemory(900, 2, true);
     const MeasurementHeader memory = sim.memoryHeader();
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_TRUE(Download());
     const MeasurementRecord& r = doc.record();
     ASSERT_EQ(r.samples.size(), 100u);
     // The fixture's byte i is i * 7 + 3: check a record in the last, short block.
@@ -139,11 +139,11 @@ TEST_F(LoggerLinkTest, CancelStopsAfterTheBlockInHandAndLeavesEverythingAsItWas)
         SetMemory(504, 2, false);
         sim.exchanges.clear();
         bool closed = false;
-        DownloadProgress progress{{}, {}, [&] { closed = true; }};
+        BarCallbacks progress{{}, {}, [&] { closed = true; }};
         // Cancel comes once `after` blocks were asked for (the header first).
-        link.cancelRequested = [&] { return Commands().size() >= 1u + after; };
-        EXPECT_FALSE(link.DownloadMemory(doc, progress));
-        link.cancelRequested = nullptr;
+        session.cancelRequested = [&] { return Commands().size() >= 1u + after; };
+        EXPECT_FALSE(Download(progress));
+        session.cancelRequested = nullptr;
         EXPECT_EQ(Commands().size(), 1u + after) << "the header, then the blocks before Cancel";
         EXPECT_TRUE(prompts.log.empty());
         EXPECT_TRUE(SameRecord(doc.record(), previous));
@@ -157,9 +157,9 @@ TEST_F(LoggerLinkTest, EventsOnlyDownloadLeavesAConsistentRecordAndTheGraphOff) 
     // Regression: a download with events but no samples left the old shown count
     // standing over the freed samples.
     ShowPreviousRecord();
-    doc.display().displayMode = DisplayMode::StartScreen;
+    doc.SetDisplayMode(DisplayMode::StartScreen);
     SetMemory(0, 3, false);
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_TRUE(Download());
     EXPECT_EQ(doc.display().shownCount, 0);
     EXPECT_TRUE(doc.record().samples.empty());
     EXPECT_EQ(doc.record().freeFallEvents.size(), 3u);
@@ -172,8 +172,8 @@ TEST_F(LoggerLinkTest, EmptyMemoryShowsOnlyItsMessage) {
     ShowPreviousRecord();
     sim.faults().empty = true;
     bool shown = false;
-    DownloadProgress callbacks{[&](int) { shown = true; }, {}, {}};
-    EXPECT_FALSE(link.DownloadMemory(doc, callbacks));
+    BarCallbacks callbacks{[&](int) { shown = true; }, {}, {}};
+    EXPECT_FALSE(Download(callbacks));
     EXPECT_FALSE(shown);
     ASSERT_EQ(prompts.log.size(), 1u);
     EXPECT_EQ(prompts.log[0].text, "Datalogger internal memory is currently empty.");
@@ -191,8 +191,8 @@ TEST_F(LoggerLinkTest, HeaderBeyondTheBlockNumbersFailsAsAFailedRead) {
     huge.freeFallCount = 2;
     sim.SetMemory(huge, {}, {});
     bool shown = false;
-    DownloadProgress callbacks{[&](int) { shown = true; }, {}, {}};
-    EXPECT_FALSE(link.DownloadMemory(doc, callbacks));
+    BarCallbacks callbacks{[&](int) { shown = true; }, {}, {}};
+    EXPECT_FALSE(Download(callbacks));
     EXPECT_FALSE(shown);
     EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
     EXPECT_EQ(Commands(), (std::vector<Bytes>{{0, 0, 0}})) << "no block is asked for";
@@ -210,7 +210,7 @@ TEST_F(LoggerLinkTest, ShortBlockIsAFailedReadNotZeroSamples) {
         stores = 0;
         SetMemory(504, 2, false);
         sim.faults().shortBlock = block;
-        EXPECT_FALSE(link.DownloadMemory(doc));
+        EXPECT_FALSE(Download());
         EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
         EXPECT_EQ(link.lastError(), "short read: 126 of 252 bytes");
         EXPECT_TRUE(SameRecord(doc.record(), previous));
@@ -221,7 +221,7 @@ TEST_F(LoggerLinkTest, ShortBlockIsAFailedReadNotZeroSamples) {
 
 TEST_F(LoggerLinkTest, TransfersUseTheirTimeouts) {
     SetMemory(6, 0, false);
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_TRUE(Download());
     ASSERT_FALSE(ProtocolExchanges().empty());
     for (const auto& e : ProtocolExchanges()) {
         EXPECT_EQ(e.timeoutMs, e.write ? 1000u : 3000u);
@@ -240,7 +240,7 @@ TEST_F(LoggerLinkTest, WriteSetupSendsTheCommandThenTheRecord) {
     setup.ledCycle = 20;
     setup.startMode = 1;
     link.record() = setup;
-    ASSERT_TRUE(link.WriteSetup());
+    ASSERT_TRUE(WriteSetup());
     const auto writes = sim.Writes();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0], (Bytes{0x01, 0x00, 0x16}));
@@ -262,8 +262,8 @@ TEST_F(LoggerLinkTest, SetupWrittenIsWhatTheNextDownloadHolds) {
     setup.startDay = 1;
     setup.ledCycle = 30;
     link.record() = setup;
-    ASSERT_TRUE(link.WriteSetup());
-    ASSERT_TRUE(link.DownloadMemory(doc));
+    ASSERT_TRUE(WriteSetup());
+    ASSERT_TRUE(Download());
     const MeasurementRecord& r = doc.record();
     EXPECT_EQ(r.header.rateCode, setup.rateCode);
     EXPECT_EQ(r.header.thresholdX, 3);
@@ -303,17 +303,17 @@ TEST_F(LoggerLinkTest, RecordsFromTheLoggerKeepTheirReadings) {
         setup.recordFlags = motion ? 1 : 0;
         setup.startYear = 2026;
         sim.SetSetup(setup);
-        ASSERT_TRUE(link.DownloadMemory(doc));
+        ASSERT_TRUE(Download());
         expectConverts(doc.record(), motion ? "Motion Detection download" : "download");
     }
-    ASSERT_TRUE(link.BeginSpectralReading());
-    ASSERT_TRUE(link.ContinueSpectral(doc));
-    link.CloseLink();
+    ASSERT_TRUE(BeginSpectral());
+    ASSERT_TRUE(Cycle());
     expectConverts(doc.record(), "spectral capture");
+    EndSpectral();
     link.record().rateCode = 1000;
-    ASSERT_EQ(link.StartLiveReading(doc, 3), LiveStatus::Running);
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Finished);
+    ASSERT_EQ(StartLive(3), LiveStatus::Running);
+    ASSERT_EQ(Tick(), LiveStatus::Running);
+    ASSERT_EQ(Tick(), LiveStatus::Finished);
     expectConverts(doc.record(), "live reading");
 
     // A record that did not come from the logger has none.
@@ -330,10 +330,10 @@ protected:
 
 TEST_F(LiveTest, StartSendsTheIntervalLowByteFirstAndSetsTheDisplayState) {
     ShowPreviousRecord();
-    doc.display().frequencyView = true;
+    doc.mutableDisplay().frequencyView = true;
     Script({{100, 200, 1000}});
     link.record().rateCode = 60000;
-    ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
+    ASSERT_EQ(StartLive(10), LiveStatus::Running);
     EXPECT_EQ(Commands(), (std::vector<Bytes>{{0xF1, 0x60, 0xEA}}));
     const auto exchanges = ProtocolExchanges();
     ASSERT_EQ(exchanges.size(), 2u);
@@ -378,12 +378,12 @@ TEST_F(LiveTest, StartSendsTheIntervalLowByteFirstAndSetsTheDisplayState) {
 TEST_F(LiveTest, TicksFollowStrictExtremesAndTheOneGMargin) {
     Script({{100, 200, 1000}, {100, 200, 1000}, {150, 200, 2200}, {-20, 200, 1000}});
     link.record().rateCode = 1000;
-    ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
+    ASSERT_EQ(StartLive(10), LiveStatus::Running);
     const double startHigh = doc.display().autoHigh;
 
     // A tie keeps the extreme naming the first sample; the range only widens by
     // the 1.0 g margin once a value leaves the current one.
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    ASSERT_EQ(Tick(), LiveStatus::Running);
     const DisplayState& d = doc.display();
     EXPECT_EQ(d.summary.max[0], "0.10 @24/12/26 10:20:30");
     EXPECT_EQ(d.summary.samples, "2");
@@ -394,14 +394,14 @@ TEST_F(LiveTest, TicksFollowStrictExtremesAndTheOneGMargin) {
     EXPECT_DOUBLE_EQ(d.autoHigh, 1.02 + 1.0) << "first tick: 1.0 g margin over the vector sum";
     EXPECT_NE(d.autoHigh, startHigh);
 
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    ASSERT_EQ(Tick(), LiveStatus::Running);
     EXPECT_DOUBLE_EQ(d.autoHigh, 2.21 + 1.0);
     EXPECT_EQ(d.yHigh, d.autoHigh);
     // Later extremes use the sample's time label, which starts with a blank.
     EXPECT_EQ(d.summary.max[2], "2.20 @" + SampleTimeLabel(doc.record(), d, 2));
     EXPECT_EQ(d.summary.max[2].substr(0, 7), "2.20 @ ");
 
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    ASSERT_EQ(Tick(), LiveStatus::Running);
     EXPECT_EQ(d.summary.min[0].substr(0, 8), "-0.02 @ ");
     EXPECT_DOUBLE_EQ(d.autoLow, -0.02 - 1.0);
     EXPECT_EQ(d.summary.avg[0], FormatFixed2((0.1 + 0.1 + 0.15 - 0.02) / 4));
@@ -415,16 +415,16 @@ TEST_F(LiveTest, TicksFollowStrictExtremesAndTheOneGMargin) {
 TEST_F(LiveTest, RangeKeepsItsPlaceWhileValuesStayInside) {
     Script({{0, 0, 1000}, {0, 0, 1500}, {0, 0, 1400}, {0, 0, 1900}});
     link.record().rateCode = 500;
-    ASSERT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Running);
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    ASSERT_EQ(StartLive(10), LiveStatus::Running);
+    ASSERT_EQ(Tick(), LiveStatus::Running);
     EXPECT_DOUBLE_EQ(doc.display().autoHigh, 2.5);
     EXPECT_DOUBLE_EQ(doc.display().autoLow, -1.0);
     int changes = 0;
     QObject::connect(&doc, &CQMDoc::displayChanged, [&] { ++changes; });
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    ASSERT_EQ(Tick(), LiveStatus::Running);
     EXPECT_DOUBLE_EQ(doc.display().autoHigh, 2.5);
     EXPECT_EQ(changes, 0) << "no full redraw while the values stay inside";
-    ASSERT_EQ(link.LiveTick(doc), LiveStatus::Running);
+    ASSERT_EQ(Tick(), LiveStatus::Running);
     EXPECT_DOUBLE_EQ(doc.display().autoHigh, 2.9);
     EXPECT_EQ(changes, 1);
 }
@@ -432,7 +432,7 @@ TEST_F(LiveTest, RangeKeepsItsPlaceWhileValuesStayInside) {
 TEST_F(LiveTest, OnePointEndsAtStartAndIsStored) {
     for (int points : {1, 0}) {
         stores = 0;
-        EXPECT_EQ(link.StartLiveReading(doc, points), LiveStatus::Finished) << points;
+        EXPECT_EQ(StartLive(points), LiveStatus::Finished) << points;
         EXPECT_EQ(doc.record().samples.size(), 1u);
         EXPECT_EQ(stores, 1);
         EXPECT_EQ(storedCount, 1);
@@ -445,27 +445,32 @@ TEST_F(LiveTest, ReadingEndsAtTheRequestedPointsOrWhenStopped) {
     link.record().rateCode = 500;
     int appended = 0;
     QObject::connect(&doc, &CQMDoc::liveSampleAppended, [&](int) { ++appended; });
-    ASSERT_EQ(link.StartLiveReading(doc, 3), LiveStatus::Running);
-    EXPECT_EQ(link.LiveTick(doc), LiveStatus::Running);
-    EXPECT_EQ(link.LiveTick(doc), LiveStatus::Finished);
+    ASSERT_EQ(StartLive(3), LiveStatus::Running);
+    EXPECT_EQ(Tick(), LiveStatus::Running);
+    EXPECT_EQ(Tick(), LiveStatus::Finished);
     EXPECT_EQ(appended, 3);
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(storedCount, 3);
     EXPECT_FALSE(sim.IsOpen());
 
-    // Stop after the tick that raced the cleared flag: sample kept, no new point.
+    // Stop Reading while a tick is on its way: the samples so far are kept and
+    // stored, the late one is dropped and the link let go when it is back.
     stores = 0;
-    ASSERT_EQ(link.StartLiveReading(doc, 100), LiveStatus::Running);
-    EXPECT_EQ(link.LiveTick(doc, false), LiveStatus::Finished);
-    EXPECT_EQ(doc.display().shownCount, 2);
+    ASSERT_EQ(StartLive(100), LiveStatus::Running);
+    session.OnLiveTimer();
+    session.Stop();
+    session.Settle();
+    EXPECT_EQ(doc.display().shownCount, 1);
     EXPECT_EQ(stores, 1);
+    EXPECT_EQ(storedCount, 1);
+    EXPECT_EQ(session.state(), SessionState::Idle);
     EXPECT_FALSE(sim.IsOpen());
 
     // Stop Reading.
     stores = 0;
-    ASSERT_EQ(link.StartLiveReading(doc, 100), LiveStatus::Running);
-    EXPECT_EQ(link.LiveTick(doc), LiveStatus::Running);
-    link.StopLiveReading(doc);
+    ASSERT_EQ(StartLive(100), LiveStatus::Running);
+    EXPECT_EQ(Tick(), LiveStatus::Running);
+    StopLive();
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(storedCount, 2);
     EXPECT_FALSE(sim.IsOpen());
@@ -475,12 +480,12 @@ TEST_F(LiveTest, ReadingEndsAtTheRequestedPointsOrWhenStopped) {
 
 TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
     clock.Set(*MakeLocalTime(2026, 12, 24, 8, 0, 0));
-    ASSERT_TRUE(link.BeginSpectralReading());
+    ASSERT_TRUE(BeginSpectral());
     EXPECT_TRUE(link.IsOpen());
     clock.Advance(2);
     sim.captureScript = {{1000, -2000, 500}};
     sim.exchanges.clear();
-    ASSERT_TRUE(link.ContinueSpectral(doc));
+    ASSERT_TRUE(Cycle());
     std::vector<Bytes> expected;
     for (std::uint8_t n = 1; n <= 7; ++n) {
         expected.push_back({0xF3, 0x00, n});
@@ -499,10 +504,11 @@ TEST_F(LinkFixture, SpectralCycleReadsSevenBlocksIntoA256SampleRecord) {
     EXPECT_EQ(r.header.startSecond, 0) << "the capture starts at the time taken before it";
     EXPECT_EQ(doc.display().sampleInterval, 1.0 / 256);
     EXPECT_EQ(doc.display().spectrum.size(), 256u);
-    EXPECT_EQ(link.spectralTime(), clock.Now());
+    EXPECT_EQ(session.spectralTime(), clock.Now());
+    EXPECT_EQ(r.captureStartsMs, (std::vector<std::int64_t>{clock.NowMs() - 2000}));
     EXPECT_EQ(stores, 1);
     EXPECT_TRUE(link.IsOpen()) << "the handle stays open between cycles";
-    link.CloseLink();
+    EndSpectral();
     EXPECT_FALSE(sim.IsOpen());
 }
 
@@ -512,9 +518,9 @@ TEST_F(LinkFixture, ShortSpectralBlockIsAFailedRead) {
         ShowPreviousRecord();
         prompts.Clear();
         stores = 0;
-        ASSERT_TRUE(link.BeginSpectralReading());
+        ASSERT_TRUE(BeginSpectral());
         sim.faults().shortBlock = block;
-        EXPECT_FALSE(link.ContinueSpectral(doc));
+        EXPECT_FALSE(Cycle());
         EXPECT_EQ(prompts.Messages(), QStringList{"Failed reading data from the datalogger."});
         EXPECT_TRUE(SameRecord(doc.record(), previous));
         EXPECT_EQ(stores, 0);
@@ -527,15 +533,17 @@ TEST_F(LinkFixture, EveryCycleReadsANewCaptureRepeatableFromTheSeed) {
     auto captures = [](std::uint32_t seed, int cycles) {
         CSimulatedLogger logger;
         logger.SetSeed(seed);
-        ScriptedPrompts quiet;
         FixedClock fixed;
-        CLoggerLink spectral(logger, quiet, fixed);
-        spectral.storePrevious = nullptr;
         CQMDoc capturing;
+        IAcquisitionListener quiet;
+        CAcquisitionSession spectral(logger, fixed, capturing, quiet);
         std::vector<std::vector<Sample>> out;
-        EXPECT_TRUE(spectral.BeginSpectralReading());
+        EXPECT_TRUE(spectral.StartSpectral());
+        spectral.Settle();
         for (int i = 0; i < cycles; ++i) {
-            EXPECT_TRUE(spectral.ContinueSpectral(capturing));
+            spectral.OnSpectralTimer();
+            spectral.Settle();
+            EXPECT_EQ(spectral.state(), SessionState::SpectralRepeating);
             out.push_back(capturing.record().samples);
         }
         return out;
@@ -548,8 +556,8 @@ TEST_F(LinkFixture, EveryCycleReadsANewCaptureRepeatableFromTheSeed) {
 }
 
 TEST_F(LinkFixture, SpectralCaptureCarriesTheSimulatedTones) {
-    ASSERT_TRUE(link.BeginSpectralReading());
-    ASSERT_TRUE(link.ContinueSpectral(doc));
+    ASSERT_TRUE(BeginSpectral());
+    ASSERT_TRUE(Cycle());
     const auto& spectrum = doc.display().spectrum;
     ASSERT_EQ(spectrum.size(), 256u);
     auto peak = [&](int axis) {
@@ -568,7 +576,7 @@ TEST_F(LinkFixture, SpectralCaptureCarriesTheSimulatedTones) {
 
 TEST_F(LinkFixture, SpectralStartWithoutLoggerShowsTheConnectingMessage) {
     sim.faults().unplugged = true;
-    EXPECT_FALSE(link.BeginSpectralReading());
+    EXPECT_FALSE(BeginSpectral());
     EXPECT_EQ(prompts.Messages(),
               QStringList{"Connecting failed. Ensure logger inserted and try again."});
 }

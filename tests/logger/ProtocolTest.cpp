@@ -18,6 +18,7 @@ TEST(ProtocolTest, SampleWordsDecodeTo13BitReadingsIn4MgSteps) {
         {0x00, 0x10, 8},     {0x00, 0x07, 0},     {0xFF, 0xFF, -4},     {0x7F, 0xFF, 16380},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         EXPECT_EQ(DecodeSampleWordMg(c.high, c.low), c.mg)
             << std::hex << int(c.high) << " " << int(c.low);
         // The simulated logger's encoder gives the same word back.
@@ -41,6 +42,7 @@ TEST(ProtocolTest, ConversionTruncatesToHundredthsTowardZeroWithoutNegativeZero)
                           {-19, "-0.01"},     {-8, "0.00"},   {-4, "0.00"},   {16380, "16.38"},
                           {-16384, "-16.38"}, {1000, "1.00"}, {-999, "-0.99"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mg);
         const double g = MgToG(c.mg);
         EXPECT_EQ(FormatFixed2(g), c.text) << c.mg;
         EXPECT_FALSE(std::signbit(g) && g == 0.0) << "negative zero from " << c.mg;
@@ -119,6 +121,7 @@ TEST(ProtocolTest, DownloadLayoutOfHeader) {
         {905, 43, 1, 100, 4, 149, 2, 6},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
         MeasurementHeader h;
         h.sampleCount = c.bytes;
         h.freeFallCount = c.events;

@@ -17,6 +17,7 @@ TEST(SetupRecordTest, RateCodesOfValueAndUnit) {
                  {3, 12, 51, 0x33, 0x00},
                  {0, 999, 3996, 0x9C, 0x0F}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
         SetupChoices choices;
         choices.unit = c.unit;
         choices.rateValue = c.value;

@@ -65,16 +65,28 @@ TEST(BackendFactoryTest, StandInBackendGivesEveryCommandItsConnectionFailure) {
     ScriptedPrompts prompts;
     FixedClock clock;
     CQMDoc doc;
-    CLoggerLink link(*usb, prompts, clock);
-    EXPECT_EQ(link.FindLogger(), -1);
+    struct Reports : IAcquisitionListener {
+        explicit Reports(IPrompts& p) : prompts(p) {}
+        void Failed(SessionFailure failure) override {
+            prompts.ShowMessage(QString::fromLatin1(SessionFailureText(failure)));
+        }
+        IPrompts& prompts;
+    } reports(prompts);
+    CAcquisitionSession session(*usb, clock, doc, reports);
+    EXPECT_EQ(session.link().FindLogger(), -1);
     std::int32_t handle = 0;
     EXPECT_NE(usb->Open(0, handle), 0);
     EXPECT_EQ(handle, -1);
-    EXPECT_FALSE(link.DownloadMemory(doc));
-    EXPECT_EQ(link.StartLiveReading(doc, 10), LiveStatus::Failed);
+    ASSERT_TRUE(session.Download());
+    session.Settle();
+    ASSERT_TRUE(session.StartLive(10, 1000));
+    session.Settle();
+    EXPECT_EQ(session.state(), SessionState::Idle);
     EXPECT_TRUE(prompts.log.empty()) << "not found gives no message";
-    EXPECT_FALSE(link.WriteSetup());
-    EXPECT_FALSE(link.BeginSpectralReading());
+    EXPECT_FALSE(session.WriteSetup(MeasurementHeader{}));
+    ASSERT_TRUE(session.StartSpectral());
+    session.Settle();
+    EXPECT_EQ(session.state(), SessionState::Idle);
     EXPECT_EQ(prompts.Messages(),
               (QStringList{"Failed writing data to the datalogger.",
                            "Connecting failed. Ensure logger inserted and try again."}));
@@ -97,9 +109,7 @@ TEST(SimulatedLoggerTest, StateFileCarriesTheSetupToALaterRun) {
         options.simStateFile = state;
         auto usb = MakeUsbBackend(options);
         ASSERT_NE(usb, nullptr);
-        ScriptedPrompts prompts;
-        FixedClock clock;
-        CLoggerLink link(*usb, prompts, clock);
+        CLoggerLink link(*usb);
         link.record() = setup;
         ASSERT_TRUE(link.WriteSetup());
     }
@@ -115,13 +125,15 @@ TEST(SimulatedLoggerTest, StateFileCountsTheCapturesSoTwoRunsDiffer) {
     const QString state = dir.filePath("sim.state");
     auto capture = [&] {
         CSimulatedLogger sim(state);
-        ScriptedPrompts prompts;
         FixedClock clock;
-        CLoggerLink link(sim, prompts, clock);
-        link.storePrevious = nullptr;
         CQMDoc doc;
-        EXPECT_TRUE(link.BeginSpectralReading());
-        EXPECT_TRUE(link.ContinueSpectral(doc));
+        IAcquisitionListener quiet;
+        CAcquisitionSession session(sim, clock, doc, quiet);
+        EXPECT_TRUE(session.StartSpectral());
+        session.Settle();
+        session.OnSpectralTimer();
+        session.Settle();
+        EXPECT_EQ(session.state(), SessionState::SpectralRepeating);
         return std::pair{doc.record().samples, sim.captureCount()};
     };
     const auto [first, afterFirst] = capture();

@@ -42,6 +42,11 @@ check_programs() {
     installed=$("$cli" summary "$document" 2>"$tmp/err") || fail "$what: quiverscope-cli summary failed: $(cat "$tmp/err")"
     expected=$("$build/cli/quiverscope-cli" summary "$document" 2>/dev/null)
     expect_equal "$what: the installed quiverscope-cli's summary" "$expected" "$installed"
+    # A logger it may not open: the message names the rule installed with it.
+    "$cli" download "$tmp/denied.Quiver" --simulate --sim-fault denied 2>"$tmp/err" >/dev/null
+    expect_equal "$what: the udev rule the installed quiverscope-cli names" \
+        "The udev rule: $prefix/lib/udev/rules.d/70-quiverscope-logger.rules" \
+        "$(grep '^The udev rule: ' "$tmp/err")"
 }
 
 # 1. A prefix of the user's, given at install time.

@@ -4,6 +4,8 @@
 #   check-package.sh build    BUILD OUT                  cpack -G DEB (a fixture for the two below)
 #   check-package.sh contents OUT VERSION MANUALS        its fields, file list, scripts, stripped programs
 #   check-package.sh lintian  OUT                        lintian reports no error
+#   check-package.sh lintian-info DEB                    lintian --pedantic -I reports nothing
+#                                                        (the package of scripts/package.sh)
 #
 # Nothing is installed on the machine.
 set -uo pipefail
@@ -90,8 +92,19 @@ lintian)
     exit "$status"
     ;;
 
+lintian-info)
+    # Every tag down to info and pedantic fails, but those the package's own
+    # overrides (packaging/debian/lintian-overrides) explain.
+    deb=$2
+    lintian --pedantic -I --fail-on error,warning,info,pedantic --tag-display-limit 0 "$deb" 2>&1 |
+        grep -v '^running with root privileges'
+    status=${PIPESTATUS[0]}
+    [ "$status" -eq 0 ] || echo "lintian reported tags on $deb" >&2
+    exit "$status"
+    ;;
+
 *)
-    echo "usage: $0 build|contents|lintian ..." >&2
+    echo "usage: $0 build|contents|lintian|lintian-info ..." >&2
     exit 1
     ;;
 esac

@@ -50,9 +50,11 @@ cli_commands() {
     "$1" --help 2>/dev/null | awk '/^Commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }'
 }
 
-# The usage of one command: what follows its name in `quiverscope-cli NAME --help`.
+# The usage of one command: what follows its name in `quiverscope-cli NAME --help`,
+# whose first paragraph is the usage, wrapped.
 cli_usage() {
-    "$1" "$2" --help 2>/dev/null | sed -n "1s/^Usage: [^ ]* $2 *//p"
+    "$1" "$2" --help 2>/dev/null | awk '/^$/ { exit } { printf "%s ", $0 }' |
+        tr -s ' ' | sed "s/^Usage: [^ ]* $2 *//; s/ *\$//"
 }
 
 # Reads a usage text ("FILE [--frequency] --kind graph|list|events [--x [--y N]]")

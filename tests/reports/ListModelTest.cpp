@@ -14,7 +14,7 @@ using test::TimeRecord;
 
 TEST(ListModel, SpectralRecordAsSpectrumListsTheFrequencies) {
     CQMDoc doc;
-    doc.display().frequencyView = true;
+    doc.mutableDisplay().frequencyView = true;
     doc.ReplaceRecord(SpectralRecord());
     const ListModel list(ListModel::Kind::Data, doc.record(), doc.display());
 
@@ -120,15 +120,15 @@ TEST(ListModel, AppendedRowsEqualRowTexts) {
     };
     for (Case& c : cases) {
         CQMDoc doc;
-        doc.display().frequencyView = c.frequency;
+        doc.mutableDisplay().frequencyView = c.frequency;
         doc.ReplaceRecord(std::move(c.record));
         if (c.start != 0) {
             if (!tz.available()) {
                 continue;
             }
-            doc.display().startTime = c.start;
+            doc.mutableDisplay().startTime = c.start;
         }
-        doc.display().shownCount += c.extraRows;
+        doc.mutableDisplay().shownCount += c.extraRows;
         const ListModel list(c.kind, doc.record(), doc.display());
         std::string expected;
         for (std::int64_t row = 0; row < list.RowCount(); ++row) {

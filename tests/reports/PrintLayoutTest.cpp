@@ -45,14 +45,15 @@ struct Fixture {
         state.spectrum.assign(256, SpectrumRow{0.25, 0.5, 0.75, 0.0});
         state.shownCount = 256;
         state.peakFrequency = 17.0;
-        state.summaryHeight = 0;
     }
 };
 
 ReportSource Source(PrintKind kind, const DisplayState& state, const ListModel* list,
                     std::int64_t events = 0) {
+    // The view has no summary strip over the spectrum.
     return {.kind = kind,
             .state = &state,
+            .summaryHeight = state.frequencyView ? 0 : kSummaryHeight,
             .list = list,
             .freeFallCount = events,
             .dateText = "24/12/26"};
@@ -98,6 +99,7 @@ TEST(PrintPageCount, ByKind) {
         {PrintKind::FreeFall, 100, 36, 2}, {PrintKind::FreeFall, 100, 70, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
         EXPECT_EQ(ReportPageCount(c.kind, c.points, c.events), c.pages)
             << "kind " << int(c.kind) << ", " << c.points << " points, " << c.events << " events";
     }

@@ -110,6 +110,7 @@ TEST(TextReport, BlocksOfSixtyThousandStandSideBySideAndNoPointIsLeftOut) {
         {60001, 2, 60000, 2, 1}, {150000, 3, 60000, 3, 2}, {200000, 4, 60000, 4, 3},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
         const MeasurementRecord r = Record(5, c.points);
         const Layout layout = ParseLayout(TextReportBytes(r, Refreshed(r)));
         EXPECT_EQ(layout.headerSets, c.headerSets) << c.points;
@@ -158,6 +159,7 @@ TEST(TextReport, TimesAcrossClockChangesReadAsSingleSampleLabels) {
     const Case cases[] = {{5, 90000}, {4, 30}}; // 1 s (second block), 1 ms (first block)
     for (const std::time_t change : {test::kBerlinSpringForward2026, test::kBerlinFallBack2026}) {
         for (const Case& c : cases) {
+            SCOPED_TRACE(c.rateCode);
             const MeasurementRecord r = Record(c.rateCode, 130000);
             DisplayState s = Refreshed(r);
             s.startTime = change - c.lead;

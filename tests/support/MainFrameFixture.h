@@ -42,7 +42,9 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         ASSERT_TRUE(dir.isValid());
-        usb = MakeUsbBackend(BackendOptions{true, {}, {}, {}, {}});
+        BackendOptions options;
+        options.simulate = true;
+        usb = MakeUsbBackend(options);
         ASSERT_NE(usb, nullptr);
         frame = std::make_unique<CMainFrame>(prompts, clock, *usb, SettingsPath());
         // No dialog may block a test.

@@ -1,6 +1,5 @@
 #include "ui/acquisition/DownloadDlg.h"
 
-#include "logger/LoggerLink.h"
 #include "ui/acquisition/AcquisitionDialogLook.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/DialogUnits.h"
@@ -15,9 +14,8 @@ constexpr int kWidthDu = 200;
 constexpr int kButtonTopDu = 42;
 } // namespace
 
-CDownloadDlg::CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock,
-                           CLinkThread& linkThread, QWidget* parent)
-    : CPollingDialog(backend, prompts, clock, linkThread, parent) {
+CDownloadDlg::CDownloadDlg(CAcquisitionSession& session, QWidget* parent)
+    : CPollingDialog(session, parent) {
     setFont(AcquisitionDialogFont());
     const DialogUnits du(font());
     setFixedSize(du.X(kWidthDu), du.Y(kButtonTopDu) + kButtonImageHeight + du.Y(7));
@@ -64,8 +62,8 @@ void CDownloadDlg::OnDownload() {
         return;
     }
     accept();
-    // The download closes the link when it ends, which may be after this returns.
-    downloaded_ = download_ && download_(link());
+    // The download ends later, in the session.
+    downloaded_ = download_ && download_();
 }
 
 } // namespace quiver

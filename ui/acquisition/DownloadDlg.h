@@ -10,23 +10,15 @@ class QPushButton;
 
 namespace quiver {
 
-class CLinkThread;
-class CLoggerLink;
-class IClock;
-class IPrompts;
-class IUsbBackend;
-
 class CDownloadDlg : public CPollingDialog {
     Q_OBJECT
 public:
-    CDownloadDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
-                 QWidget* parent = nullptr);
+    explicit CDownloadDlg(CAcquisitionSession& session, QWidget* parent = nullptr);
     ~CDownloadDlg() override;
 
-    // What Download does once the dialog has closed: read the memory over the
-    // link and close it; true when a measurement arrived or, for a download that
-    // runs on after this returns, when it started. Set by the owner.
-    using Download = std::function<bool(CLoggerLink& link)>;
+    // What Download does once the dialog has closed: start the download; true
+    // when it started (it runs on after this returns). Set by the owner.
+    using Download = std::function<bool()>;
     void SetDownload(Download download) { download_ = std::move(download); }
 
     // The opening steps; the owner then runs the dialog modally (tests show it

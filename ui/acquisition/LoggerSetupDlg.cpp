@@ -3,8 +3,8 @@
 #include "base/Clock.h"
 #include "base/NumberFormat.h"
 #include "base/Prompts.h"
+#include "logger/AcquisitionSession.h"
 #include "logger/DialogRules.h"
-#include "logger/LoggerLink.h"
 #include "logger/SetupRecord.h"
 #include "ui/acquisition/AcquisitionDialogLook.h"
 #include "ui/acquisition/UpDownButtons.h"
@@ -45,10 +45,9 @@ int ValidComboIndex(int index, int count) {
 
 } // namespace
 
-CLoggerSetupDlg::CLoggerSetupDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock,
-                                 CLinkThread& linkThread, QWidget* parent)
-    : CPollingDialog(backend, prompts, clock, linkThread, parent), prompts_(prompts),
-      clock_(clock) {
+CLoggerSetupDlg::CLoggerSetupDlg(CAcquisitionSession& session, IPrompts& prompts, IClock& clock,
+                                 QWidget* parent)
+    : CPollingDialog(session, parent), prompts_(prompts), clock_(clock) {
     BuildControls();
 }
 
@@ -353,18 +352,12 @@ void CLoggerSetupDlg::OnSetup() {
     if (stored_ != nullptr) {
         *stored_ = StoredBytesOf(record_);
     }
-    // The write is short and runs here; a poll still on the link thread goes
-    // first, so the two never use the backend at once.
-    SettleLink();
-    link().record() = record_;
-
+    // The write is short: the session runs it after any poll still on its way
+    // and waits for it (its failure is the session's report).
     accept();
-    if (link().WriteSetup()) {
-        link().CloseLink();
+    if (session().WriteSetup(record_)) {
         prompts_.ShowMessage(QString::fromLatin1(SetupDoneText(record_)), PromptIcon::Information);
         setupWritten_ = true;
-    } else {
-        link().CloseLink();
     }
 }
 

@@ -20,12 +20,9 @@ class QRadioButton;
 
 namespace quiver {
 
-class CLinkThread;
-class CLoggerLink;
 class CUpDownButtons;
 class IClock;
 class IPrompts;
-class IUsbBackend;
 
 class CLoggerSetupDlg : public CPollingDialog {
     Q_OBJECT
@@ -33,7 +30,7 @@ public:
     // Bytes 6 to 20 of the stored setup record, as the settings keep them.
     using StoredSetup = std::array<std::uint8_t, 15>;
 
-    CLoggerSetupDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
+    CLoggerSetupDlg(CAcquisitionSession& session, IPrompts& prompts, IClock& clock,
                     QWidget* parent = nullptr);
     ~CLoggerSetupDlg() override;
 

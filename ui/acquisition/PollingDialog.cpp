@@ -1,9 +1,8 @@
 #include "ui/acquisition/PollingDialog.h"
 
-#include "logger/LinkThread.h"
-#include "logger/LoggerLink.h"
+#include "logger/AcquisitionSession.h"
 
-#include <QMetaObject>
+#include <QPointer>
 
 namespace quiver {
 
@@ -11,22 +10,16 @@ namespace {
 constexpr int kPollMs = 1000;
 } // namespace
 
-CPollingDialog::CPollingDialog(IUsbBackend& backend, IPrompts& prompts, IClock& clock,
-                               CLinkThread& linkThread, QWidget* parent)
-    : QDialog(parent), linkThread_(linkThread),
-      link_(std::make_unique<CLoggerLink>(backend, prompts, clock)) {
+CPollingDialog::CPollingDialog(CAcquisitionSession& session, QWidget* parent)
+    : QDialog(parent), session_(session) {
     setWindowTitle(QStringLiteral("Connecting..."));
     pollTimer_.setInterval(kPollMs);
     connect(&pollTimer_, &QTimer::timeout, this, &CPollingDialog::OnPollTimer);
 }
 
-CPollingDialog::~CPollingDialog() {
-    // The look-up uses the link and posts to this dialog: it must be over before
-    // either goes. Its queued answer goes with the dialog.
-    if (pollPending_) {
-        linkThread_.Wait();
-    }
-}
+// An answer that comes back after the dialog went is dropped (the session
+// outlives its dialogs).
+CPollingDialog::~CPollingDialog() = default;
 
 void CPollingDialog::BeginPolling() {
     ++opening_;
@@ -40,12 +33,12 @@ void CPollingDialog::OnPollTimer() {
         return; // the previous poll is still on its way
     }
     pollPending_ = true;
-    CLoggerLink* link = link_.get();
     const std::uint64_t opening = opening_;
-    linkThread_.Post([this, link, opening] {
-        const bool found = link->FindLogger() != -1;
-        QMetaObject::invokeMethod(
-            this, [this, opening, found] { TakePoll(opening, found); }, Qt::QueuedConnection);
+    QPointer<CPollingDialog> self(this);
+    session_.Poll([self, opening](bool found) {
+        if (self) {
+            self->TakePoll(opening, found);
+        }
     });
 }
 
@@ -57,10 +50,6 @@ void CPollingDialog::TakePoll(std::uint64_t opening, bool found) {
     connected_ = found;
     setWindowTitle(connected_ ? QStringLiteral("Connected") : QStringLiteral("Not Connected"));
     Polled(connected_);
-}
-
-void CPollingDialog::SettleLink() {
-    linkThread_.Wait();
 }
 
 void CPollingDialog::done(int result) {

@@ -1,33 +1,27 @@
 #pragma once
-// What the logger setup, run and download dialogs share: each owns its own link
-// to the logger, polls for it once a second while it is open, shows the result
-// in its title ("Connecting..." until the first poll, then "Connected" or "Not
-// Connected"), and acts on its OK button only while the last poll found it.
+// What the logger setup, run and download dialogs share: each asks the
+// acquisition session for the logger once a second while it is open, shows the
+// result in its title ("Connecting..." until the first poll, then "Connected"
+// or "Not Connected"), and acts on its OK button only while the last poll found
+// it. The dialogs own no link: what they start, the session runs.
 //
-// The poll's look-up runs on the link thread, which carries every other use of
-// the USB backend in the window; its answer comes back by a queued call. Until
-// then the title and the connected flag keep the previous answer, and a poll
-// that falls due meanwhile is skipped.
+// The poll's look-up runs on the session's link thread, which carries every
+// other use of the USB backend in the window; its answer comes back through the
+// session. Until then the title and the connected flag keep the previous
+// answer, and a poll that falls due meanwhile is skipped.
 #include <QDialog>
 #include <QTimer>
 
 #include <cstdint>
-#include <memory>
 
 namespace quiver {
 
-class CLinkThread;
-class CLoggerLink;
-class IClock;
-class IPrompts;
-class IUsbBackend;
+class CAcquisitionSession;
 
 class CPollingDialog : public QDialog {
     Q_OBJECT
 public:
-    CPollingDialog(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
-                   QWidget* parent);
-    // Waits for a poll still on the link thread.
+    CPollingDialog(CAcquisitionSession& session, QWidget* parent);
     ~CPollingDialog() override;
 
     // The one-second poll (the timer's handler): posts the look-up.
@@ -37,8 +31,7 @@ public:
 
     bool connected() const { return connected_; }
     QTimer& pollTimer() { return pollTimer_; }
-    CLoggerLink& link() { return *link_; }
-    CLinkThread& linkThread() { return linkThread_; }
+    CAcquisitionSession& session() { return session_; }
 
 protected:
     // At every opening: "Connecting...", not connected, the timer started.
@@ -47,15 +40,11 @@ protected:
     virtual void Polled(bool found) { (void)found; }
     // Closing stops the polling; an answer still on its way is dropped.
     void done(int result) override;
-    // Before the dialog uses its link on this thread: waits until the link
-    // thread has nothing in hand (at most a poll's look-up, which opens nothing).
-    void SettleLink();
 
 private:
     void TakePoll(std::uint64_t opening, bool found);
 
-    CLinkThread& linkThread_;
-    std::unique_ptr<CLoggerLink> link_;
+    CAcquisitionSession& session_;
     QTimer pollTimer_;
     bool connected_ = false;
     bool pollPending_ = false;

@@ -3,7 +3,6 @@
 #include "base/NumberFormat.h"
 #include "base/Prompts.h"
 #include "logger/DialogRules.h"
-#include "logger/LoggerLink.h"
 #include "ui/acquisition/AcquisitionDialogLook.h"
 #include "ui/acquisition/UpDownButtons.h"
 #include "ui/common/DialogLook.h"
@@ -24,9 +23,8 @@ constexpr int kWidthDu = 180;
 constexpr int kButtonTopDu = 86;
 } // namespace
 
-CRunDlg::CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
-                 QWidget* parent)
-    : CPollingDialog(backend, prompts, clock, linkThread, parent), prompts_(prompts) {
+CRunDlg::CRunDlg(CAcquisitionSession& session, IPrompts& prompts, QWidget* parent)
+    : CPollingDialog(session, parent), prompts_(prompts) {
     BuildControls();
 }
 
@@ -96,17 +94,6 @@ void CRunDlg::OnSpinStep(int delta) {
     pointsEdit_->setText(QString::fromStdString(FormatInt(stepped)));
 }
 
-void CRunDlg::EnsureLinkWindow() {
-    if (!linkWindowExists_) {
-        linkWindowExists_ = true;
-        if (probe_) {
-            probe_(link());
-        } else {
-            link().ProbeLogger();
-        }
-    }
-}
-
 void CRunDlg::OnRun() {
     if (!connected()) {
         return;
@@ -121,7 +108,7 @@ void CRunDlg::OnRun() {
         return;
     }
     if (const std::uint16_t interval = LiveIntervalMs(index); interval != 0) {
-        link().record().rateCode = interval;
+        intervalMs_ = interval;
     }
     requestedPoints_ = requested;
     if (rememberedIndex_ != nullptr) {
@@ -131,15 +118,7 @@ void CRunDlg::OnRun() {
         *rememberedPoints_ = points;
     }
     accept();
-    EnsureLinkWindow();
-    const bool started = startReading_ && startReading_(link(), requested);
-    if (started) {
-        readingStarted_ = true;
-    } else {
-        // The probe may still be on the link thread.
-        SettleLink();
-        link().CloseLink();
-    }
+    readingStarted_ = startReading_ && startReading_(requested, intervalMs_);
 }
 
 } // namespace quiver

@@ -1,12 +1,10 @@
 #pragma once
 // The run dialog: chooses the live sampling interval and the number of points
-// while polling once a second for the logger, then starts the live reading. Its
-// link keeps the device open for the reading, and the link's timer (standing in
-// for the link's hidden window) paces one sample per interval.
+// while polling once a second for the logger, then asks for the live reading
+// (the acquisition session runs it, its timer pacing one sample per interval).
 #include "ui/acquisition/PollingDialog.h"
 
-#include <QTimer>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,24 +15,19 @@ class QPushButton;
 
 namespace quiver {
 
-class CLinkThread;
-class CLoggerLink;
 class CUpDownButtons;
-class IClock;
 class IPrompts;
-class IUsbBackend;
 
 class CRunDlg : public CPollingDialog {
     Q_OBJECT
 public:
-    CRunDlg(IUsbBackend& backend, IPrompts& prompts, IClock& clock, CLinkThread& linkThread,
-            QWidget* parent = nullptr);
+    CRunDlg(CAcquisitionSession& session, IPrompts& prompts, QWidget* parent = nullptr);
     ~CRunDlg() override;
 
-    // What RUN does once the dialog has closed: start the live reading on the
-    // link with `points` requested points; true when it runs or its start is on
-    // its way (the owner then ends a start that fails). Set by the owner.
-    using StartReading = std::function<bool(CLoggerLink& link, int points)>;
+    // What RUN does once the dialog has closed: start the live reading of
+    // `points` requested points at `intervalMs`; true when its start is on its
+    // way (the owner then ends a start that fails). Set by the owner.
+    using StartReading = std::function<bool(int points, std::uint16_t intervalMs)>;
     void SetStartReading(StartReading start) { startReading_ = std::move(start); }
 
     // The opening steps; the owner then runs the dialog modally (tests show it
@@ -45,16 +38,6 @@ public:
     void OnSpinStep(int delta);
 
     int requestedPoints() const { return requestedPoints_; }
-
-    // The link's window and its timer 1: created on the first RUN (its creation
-    // probes the logger) and kept for the program's life.
-    bool linkWindowExists() const { return linkWindowExists_; }
-    void EnsureLinkWindow();
-    // How the creation probes the logger; ProbeLogger on the link unless the
-    // owner runs it elsewhere (on the thread that carries the link's exchanges).
-    using Probe = std::function<void(CLoggerLink& link)>;
-    void SetProbe(Probe probe) { probe_ = std::move(probe); }
-    QTimer& linkTimer() { return linkTimer_; }
 
     QComboBox* rateCombo() const { return rateCombo_; }
     QLineEdit* pointsEdit() const { return pointsEdit_; }
@@ -68,10 +51,9 @@ private:
     void OnRun();
 
     IPrompts& prompts_;
-    QTimer linkTimer_;
-    bool linkWindowExists_ = false;
     StartReading startReading_;
-    Probe probe_;
+    // The interval of the last RUN, kept when a later choice has none.
+    std::uint16_t intervalMs_ = 0;
 
     int* rememberedIndex_ = nullptr;
     std::string* rememberedPoints_ = nullptr;

@@ -45,10 +45,6 @@ void CQMView::Init() {
     setFocusPolicy(Qt::ClickFocus);
     model_.SetHost(this);
     model_.SetButtonFace(FusionButtonFace());
-    DisplayState& d = doc_.display();
-    d.summaryHeight = kSummaryHeight;
-    d.summaryHeightDefault = kSummaryHeight;
-    d.firstIndex = 1;
 
     for (QTimer& t : timers_) {
         t.setSingleShot(false);
@@ -95,6 +91,7 @@ void CQMView::Init() {
 
     connect(&doc_, &CQMDoc::recordReplaced, this, &CQMView::OnRecordReplaced);
     connect(&doc_, &CQMDoc::displayChanged, this, [this] {
+        model_.strip().Follow(doc_.display().frequencyView);
         // The pixel tables stay (a zoom survives); a change of graph type
         // re-attaches them at the next paint.
         model_.OnRecordGrew();
@@ -157,24 +154,23 @@ void CQMView::InvalidateGraph() {
 }
 
 void CQMView::ShowTimeDomain() {
-    DisplayState& d = doc_.display();
-    d.frequencyView = false;
-    doc_.Refresh();
-    d.RestoreSummaryHeight();
-    model_.OnNewRecord();
-    model_.ClearReadout();
-    ResetZoom();
-    PlaceSummaryBar();
-    needsRender_ = true;
-    update();
+    doc_.SetFrequencyView(false);
+    model_.strip().ShowTimeDomain();
+    FollowGraphType();
 }
 
 void CQMView::ShowFrequencyDomain() {
-    DisplayState& d = doc_.display();
-    d.frequencyView = true;
-    doc_.Refresh();
-    d.summaryHeightDefault = 0;
-    d.summaryHeight = 0;
+    doc_.SetFrequencyView(true);
+    // Without a spectrum the refresh kept the time domain.
+    if (doc_.display().frequencyView) {
+        model_.strip().ShowFrequencyDomain();
+    } else {
+        model_.strip().ShowTimeDomain();
+    }
+    FollowGraphType();
+}
+
+void CQMView::FollowGraphType() {
     model_.OnNewRecord();
     model_.ClearReadout();
     ResetZoom();
@@ -184,11 +180,15 @@ void CQMView::ShowFrequencyDomain() {
 }
 
 void CQMView::UseAutomaticRange() {
-    model_.UseAutomaticRange();
+    if (doc_.UseAutomaticRange()) {
+        model_.RangeChanged();
+    }
 }
 
 void CQMView::UseConfiguredRange() {
-    model_.UseConfiguredRange();
+    if (doc_.UseConfiguredRange(model_.configuredLow(), model_.configuredHigh())) {
+        model_.RangeChanged();
+    }
 }
 
 void CQMView::SettingsChanged() {
@@ -197,9 +197,7 @@ void CQMView::SettingsChanged() {
 }
 
 void CQMView::SetSummaryVisible(bool visible) {
-    DisplayState& d = doc_.display();
-    d.summaryVisible = visible;
-    d.summaryHeight = visible ? d.summaryHeightDefault : 0;
+    model_.strip().SetVisible(visible);
     PlaceSummaryBar();
     needsRender_ = true;
     update();
@@ -248,6 +246,13 @@ void CQMView::OnLiveSample(int) {
 }
 
 void CQMView::OnRecordReplaced() {
+    // A live reading starts on the time domain's strip; a record without a
+    // spectrum ends the frequency view.
+    if (doc_.liveReadingOpen()) {
+        model_.strip().ShowTimeDomain();
+    } else {
+        model_.strip().Follow(doc_.display().frequencyView);
+    }
     if (!doc_.record().isRealTime) {
         model_.state().live.reading = false;
     }
@@ -269,7 +274,7 @@ GraphLayout CQMView::LayoutFor(QSize clientSize, int summaryHeight) {
 }
 
 void CQMView::Render(QImage& target, bool forPrinter) {
-    DisplayState& d = doc_.display();
+    const DisplayState& d = doc_.display();
     if (d.displayMode == DisplayMode::Graph && rememberedMode_ != DisplayMode::Graph) {
         StartTimer(GraphTimer::FirstZoomReset);
         rememberedMode_ = DisplayMode::Graph;
@@ -345,7 +350,7 @@ void CQMView::PlaceSummaryBar() {
     if (summaryBar_ == nullptr) {
         return;
     }
-    const int h = doc_.display().summaryHeight;
+    const int h = model_.strip().height;
     summaryBar_->setGeometry(0, 0, width(), h);
     summaryBar_->setVisible(h > 0);
 }
@@ -444,7 +449,7 @@ std::optional<VisibleSamples> CQMView::ShownSamples() {
 // ---------------------------------------------------------------- events
 
 void CQMView::resizeEvent(QResizeEvent*) {
-    const ResizeLayout z = ComputeResizeLayout(width(), height(), doc_.display().summaryHeight);
+    const ResizeLayout z = ComputeResizeLayout(width(), height(), model_.strip().height);
     if (summaryBar_ != nullptr) {
         summaryBar_->setGeometry(z.summary);
     }
@@ -511,14 +516,8 @@ void CQMView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    DisplayState& d = doc_.display();
-    if (maximized_) {
-        maximized_ = false;
-        d.summaryHeight = d.summaryVisible ? d.summaryHeightDefault : 0;
-    } else {
-        maximized_ = true;
-        d.summaryHeight = 0;
-    }
+    maximized_ = !maximized_;
+    model_.strip().SetMaximized(maximized_);
     PlaceSummaryBar();
     emit maximizeGraphRequested(maximized_);
     needsRender_ = true;

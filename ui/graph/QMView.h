@@ -54,8 +54,10 @@ public:
     const ViewOptions& viewOptions() const { return model_.viewOptions(); }
     // The colours or view options of the settings were changed: paint again.
     void SettingsChanged();
-    // The summary toggle: shows the summary strip at summaryHeightDefault or hides it.
+    // The summary toggle: shows the summary strip at its default height or hides it.
     void SetSummaryVisible(bool visible);
+    bool summaryVisible() const { return model_.strip().visible; }
+    int summaryHeight() const { return model_.strip().height; }
 
     // Live reading: StartLiveWindow starts the live window table at 100 points
     // and marks the reading as running; SetReadingActive(false) ends it.
@@ -132,6 +134,9 @@ private:
     void OnHorizontalAction(int action);
     void OnVerticalAction(int action);
     void PlaceSummaryBar();
+    // After a change of graph type: new tables, no readout, the zoom reset, the
+    // summary bar placed, a full repaint.
+    void FollowGraphType();
     void Invalidate(const QRect& rect, bool rerender) override;
     void StartTimer(GraphTimer t) override;
     void StopTimer(GraphTimer t) override;

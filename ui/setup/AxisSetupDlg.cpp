@@ -150,7 +150,7 @@ QSpinBox* HiddenSpin(QWidget* parent, int low, int high) {
 
 } // namespace
 
-CAxisSetupDlg::CAxisSetupDlg(DisplayState& state, Settings& settings, bool readingActive,
+CAxisSetupDlg::CAxisSetupDlg(const DisplayState& state, Settings& settings, bool readingActive,
                              IPrompts& prompts, QWidget* parent)
     : QDialog(parent), state_(state), settings_(settings), readingActive_(readingActive),
       prompts_(prompts) {
@@ -255,10 +255,9 @@ void CAxisSetupDlg::accept() {
         }
         return;
     }
-    settings_.axisLow = state_.yLow = ranges.low;
-    settings_.axisHigh = state_.yHigh = ranges.high;
-    state_.firstIndex = ranges.first;
-    state_.lastIndex = ranges.last;
+    settings_.axisLow = ranges.low;
+    settings_.axisHigh = ranges.high;
+    ranges_ = ranges;
     QDialog::accept();
 }
 

@@ -72,10 +72,12 @@ int LiveWindowIndexFor(const std::vector<int>& sizes, int current, std::int32_t 
 class CAxisSetupDlg : public QDialog {
     Q_OBJECT
 public:
-    // Reads `state` and the configured range of `settings` now and writes them
-    // on a valid OK; `prompts` shows the messages. All must outlive the dialog.
-    CAxisSetupDlg(DisplayState& state, Settings& settings, bool readingActive, IPrompts& prompts,
-                  QWidget* parent = nullptr);
+    // Reads `state` and the configured range of `settings` now; a valid OK
+    // writes the configured range and keeps the ranges read (ranges()), which
+    // the caller hands to the document. `prompts` shows the messages. All must
+    // outlive the dialog.
+    CAxisSetupDlg(const DisplayState& state, Settings& settings, bool readingActive,
+                  IPrompts& prompts, QWidget* parent = nullptr);
 
     QLineEdit* minimumEdit() const { return verticalMin_; }
     QLineEdit* maximumEdit() const { return verticalMax_; }
@@ -85,12 +87,15 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
 
     void accept() override;
+    // What the last valid OK read.
+    const axis_setup::Ranges& ranges() const { return ranges_; }
 
 private:
     void OnVerticalEdited(QLineEdit* edit);
     void OnHorizontalEdited(QLineEdit* edit, bool end);
 
-    DisplayState& state_;
+    const DisplayState& state_;
+    axis_setup::Ranges ranges_;
     Settings& settings_;
     bool readingActive_;
     IPrompts& prompts_;

@@ -3,9 +3,8 @@
 // poll whose look-up takes its time on the link thread.
 #include "base/Clock.h"
 #include "base/ScriptedPrompts.h"
-#include "logger/LinkThread.h"
-#include "logger/LoggerLink.h"
 #include "logger/SimulatedLogger.h"
+#include "support/LinkFixture.h"
 #include "support/PollWait.h"
 #include "ui/acquisition/DownloadDlg.h"
 #include "ui/acquisition/RunDlg.h"
@@ -36,11 +35,11 @@ void Type(QLineEdit* edit, const char* text) {
 
 class RunDialogTest : public ::testing::Test {
 protected:
-    RunDialogTest() : dlg(sim, prompts, clock, linkThread) {
-        dlg.SetStartReading([this](CLoggerLink& link, int points) {
+    RunDialogTest() : dlg(session, prompts) {
+        dlg.SetStartReading([this](int points, std::uint16_t intervalMs) {
             ++starts;
             startedPoints = points;
-            startedInterval = link.record().rateCode;
+            startedInterval = intervalMs;
             return startResult;
         });
     }
@@ -52,7 +51,9 @@ protected:
     CSimulatedLogger sim;
     ScriptedPrompts prompts;
     FixedClock clock{1301615998};
-    CLinkThread linkThread;
+    CQMDoc doc;
+    IAcquisitionListener quiet;
+    CAcquisitionSession session{sim, clock, doc, quiet};
     CRunDlg dlg;
     int rateIndex = 2;
     std::string pointsText = "10000";
@@ -135,11 +136,9 @@ TEST_F(RunDialogTest, RunClosesRemembersTheChoiceAndStartsTheReading) {
     ASSERT_TRUE(PollAndWait(dlg));
     dlg.rateCombo()->setCurrentIndex(5);
     Type(dlg.pointsEdit(), "42");
-    EXPECT_FALSE(dlg.linkWindowExists());
     QTest::mouseClick(dlg.runButton(), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(dlg.pollTimer().isActive());
-    EXPECT_TRUE(dlg.linkWindowExists());
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(startedPoints, 42);
     EXPECT_EQ(startedInterval, 60000);
@@ -161,18 +160,19 @@ TEST_F(RunDialogTest, CancelClosesWithoutTraffic) {
 
 class DownloadDialogTest : public ::testing::Test {
 protected:
-    DownloadDialogTest() : dlg(sim, prompts, clock, linkThread) {
-        dlg.SetDownload([this](CLoggerLink& link) {
+    DownloadDialogTest() : dlg(session) {
+        dlg.SetDownload([this] {
             ++downloads;
-            // What the memory download does first: find and open the logger.
-            return link.FindLogger() != -1;
+            // What the memory download does first: find the logger.
+            return session.link().FindLogger() != -1;
         });
     }
 
     CSimulatedLogger sim;
-    ScriptedPrompts prompts;
     FixedClock clock{1301615998};
-    CLinkThread linkThread;
+    CQMDoc doc;
+    IAcquisitionListener quiet;
+    CAcquisitionSession session{sim, clock, doc, quiet};
     CDownloadDlg dlg;
     int downloads = 0;
 };
@@ -247,10 +247,11 @@ TEST(SlowPollTest, TheWindowRunsOnAndTheAnswerIsShownWhenItArrives) {
         SCOPED_TRACE(c.title);
         SlowListingLogger sim;
         sim.faults().unplugged = c.unplugged;
-        ScriptedPrompts prompts;
         FixedClock clock{1301615998};
-        CLinkThread linkThread;
-        CDownloadDlg dlg(sim, prompts, clock, linkThread);
+        CQMDoc doc;
+        IAcquisitionListener quiet;
+        CAcquisitionSession session(sim, clock, doc, quiet);
+        CDownloadDlg dlg(session);
         dlg.Prepare();
         dlg.pollTimer().stop(); // the test runs the handler itself
         dlg.show();
@@ -282,8 +283,10 @@ TEST(SlowPollTest, AnAnswerFromAnEarlierOpeningIsDropped) {
     SlowListingLogger sim;
     ScriptedPrompts prompts;
     FixedClock clock{1301615998};
-    CLinkThread linkThread;
-    CRunDlg dlg(sim, prompts, clock, linkThread);
+    CQMDoc doc;
+    IAcquisitionListener quiet;
+    CAcquisitionSession session(sim, clock, doc, quiet);
+    CRunDlg dlg(session, prompts);
     int rateIndex = 2;
     std::string pointsText = "10";
     dlg.Prepare(rateIndex, pointsText);

@@ -4,8 +4,8 @@
 #include "base/Clock.h"
 #include "base/ScriptedPrompts.h"
 #include "base/TimeFormat.h"
-#include "logger/LinkThread.h"
 #include "logger/SimulatedLogger.h"
+#include "support/LinkFixture.h"
 #include "support/PollWait.h"
 #include "ui/acquisition/UpDownButtons.h"
 
@@ -57,7 +57,7 @@ Bytes AllWrites(const CSimulatedLogger& sim) {
 
 class SetupDialogTest : public ::testing::Test {
 protected:
-    SetupDialogTest() : clock(1301615998), dlg(sim, prompts, clock, linkThread) {}
+    SetupDialogTest() : clock(1301615998), dlg(session, prompts, clock) {}
 
     void Open() {
         dlg.Prepare(stored);
@@ -68,7 +68,13 @@ protected:
     ScriptedPrompts prompts;
     FixedClock clock;
     CLoggerSetupDlg::StoredSetup stored = DefaultStored();
-    CLinkThread linkThread;
+    CQMDoc doc;
+    struct Reports : IAcquisitionListener {
+        explicit Reports(IPrompts& p) : prompts(p) {}
+        void Failed(SessionFailure failure) override { test::ShowFailure(prompts, failure); }
+        IPrompts& prompts;
+    } reports{prompts};
+    CAcquisitionSession session{sim, clock, doc, reports};
     CLoggerSetupDlg dlg;
 };
 
@@ -117,6 +123,7 @@ TEST_F(SetupDialogTest, RateEditAndUnitRules) {
     };
     Open();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         Choose(dlg.unitCombo(), c.unit);
         Type(dlg.rateEdit(), c.typed);
         EXPECT_EQ(dlg.rateEdit()->text(), c.shown) << c.typed;

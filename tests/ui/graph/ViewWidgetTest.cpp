@@ -269,10 +269,10 @@ TEST(ViewWidget, DoubleClickMaximisesAndRestores) {
     QTest::mouseDClick(&f.view, Qt::LeftButton, {}, QPoint(400, 300));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.at(0).at(0).toBool());
-    EXPECT_EQ(f.doc.display().summaryHeight, 0);
+    EXPECT_EQ(f.view.summaryHeight(), 0);
     QTest::mouseDClick(&f.view, Qt::LeftButton, {}, QPoint(400, 300));
     EXPECT_FALSE(spy.at(1).at(0).toBool());
-    EXPECT_EQ(f.doc.display().summaryHeight, 155);
+    EXPECT_EQ(f.view.summaryHeight(), 155);
 }
 
 TEST(ViewWidget, GraphTypeCommandsSwitchTheSummaryStrip) {
@@ -282,17 +282,54 @@ TEST(ViewWidget, GraphTypeCommandsSwitchTheSummaryStrip) {
     f.Load(std::move(r));
     f.view.ShowFrequencyDomain();
     EXPECT_TRUE(f.doc.display().frequencyView);
-    EXPECT_EQ(f.doc.display().summaryHeight, 0);
-    EXPECT_EQ(f.doc.display().summaryHeightDefault, 0);
+    EXPECT_EQ(f.view.summaryHeight(), 0);
+    EXPECT_EQ(f.view.model().strip().heightDefault, 0);
     (void)f.view.grab();
     EXPECT_EQ(f.st().plot().top, 70);
     f.view.SetSummaryVisible(false);
     f.view.ShowTimeDomain();
     EXPECT_FALSE(f.doc.display().frequencyView);
-    EXPECT_EQ(f.doc.display().summaryHeightDefault, 155);
-    EXPECT_EQ(f.doc.display().summaryHeight, 0) << "the summary option is off";
+    EXPECT_EQ(f.view.model().strip().heightDefault, 155);
+    EXPECT_EQ(f.view.summaryHeight(), 0) << "the summary option is off";
     f.view.SetSummaryVisible(true);
-    EXPECT_EQ(f.doc.display().summaryHeight, 155);
+    EXPECT_EQ(f.view.summaryHeight(), 155);
+}
+
+// The strip is the view's: it follows the graph type the document shows after
+// changes the view did not ask for.
+TEST(ViewWidget, SummaryStripFollowsTheDocumentsGraphType) {
+    ViewFixture f;
+    MeasurementRecord spectral = MakeRecord(512, Smooth);
+    spectral.header.rateCode = 0;
+    f.Load(spectral);
+    f.view.ShowFrequencyDomain();
+    ASSERT_EQ(f.view.summaryHeight(), 0);
+
+    // A record without a spectrum ends the frequency view: the strip comes back.
+    f.Load(MakeRecord(100, Smooth));
+    EXPECT_FALSE(f.doc.display().frequencyView);
+    EXPECT_EQ(f.view.summaryHeight(), 155);
+    EXPECT_EQ(f.view.model().strip().heightDefault, 155);
+
+    // Asking for the spectrum of such a record keeps the time domain and its strip.
+    f.view.ShowFrequencyDomain();
+    EXPECT_FALSE(f.doc.display().frequencyView);
+    EXPECT_EQ(f.view.summaryHeight(), 155);
+
+    // A live reading starts on the time domain's strip, even over a maximized graph.
+    QTest::mouseDClick(&f.view, Qt::LeftButton, {}, QPoint(400, 300));
+    ASSERT_EQ(f.view.summaryHeight(), 0);
+    MeasurementHeader live = spectral.header;
+    live.rateCode = 1000;
+    live.sampleCount = 1;
+    f.doc.BeginLiveReading(live, 1000, {0.0, 0.0, 1.0, 1.0}, 5);
+    EXPECT_EQ(f.view.summaryHeight(), 155);
+
+    // Hidden by the toggle, it stays hidden.
+    f.view.SetSummaryVisible(false);
+    f.doc.BeginLiveReading(live, 1000, {0.0, 0.0, 1.0, 1.0}, 5);
+    EXPECT_EQ(f.view.summaryHeight(), 0);
+    EXPECT_EQ(f.view.model().strip().heightDefault, 155);
 }
 
 TEST(ViewWidget, PrinterImageIsWhiteAboveTheFrameAndHasNoControls) {
@@ -320,7 +357,7 @@ TEST(ViewWidget, LiveSamplesDrawTheNewestPieceWithoutARepaint) {
     f.Load(std::move(r));
     for (int i = 1; i < 40; ++i) {
         f.doc.mutableRecord().samples.push_back(sample(i));
-        f.doc.display().shownCount = f.doc.display().lastIndex = i + 1;
+        f.doc.mutableDisplay().shownCount = f.doc.mutableDisplay().lastIndex = i + 1;
         emit f.doc.liveSampleAppended(i);
     }
     EXPECT_TRUE(f.st().live.reading);
@@ -334,8 +371,8 @@ TEST(ViewWidget, LiveSamplesDrawTheNewestPieceWithoutARepaint) {
     // A sample that widens the range (the live reading moves yHigh): the next
     // picture is drawn again on the new range.
     f.doc.mutableRecord().samples.push_back(Sample{9.0, 0.2, 0.3, 9.1});
-    f.doc.display().shownCount = f.doc.display().lastIndex = 41;
-    f.doc.display().yHigh = 10.1;
+    f.doc.mutableDisplay().shownCount = f.doc.mutableDisplay().lastIndex = 41;
+    f.doc.mutableDisplay().yHigh = 10.1;
     emit f.doc.liveSampleAppended(40);
     (void)f.Shot();
     EXPECT_EQ(f.view.model().lastFrame().yLabels[10], "10.100");

@@ -38,7 +38,7 @@ void ShowAndPaint(QWidget& window) {
 
 TEST(DataListDlg, RebuildsColumnsAndRowsAtItsFirstPaint) {
     CQMDoc doc;
-    doc.display().frequencyView = true;
+    doc.mutableDisplay().frequencyView = true;
     doc.ReplaceRecord(SpectralRecord());
     CDataListDlg dialog(doc);
     EXPECT_TRUE(dialog.rebuildPending());
@@ -55,7 +55,7 @@ TEST(DataListDlg, RebuildsColumnsAndRowsAtItsFirstPaint) {
     EXPECT_EQ(dialog.list()->geometry(), dialog.rect()) << "the list fills the window";
 
     // Switching the graph type reaches the list as one rebuild at the next paint.
-    doc.display().frequencyView = false;
+    doc.mutableDisplay().frequencyView = false;
     doc.Refresh();
     EXPECT_TRUE(dialog.rebuildPending());
     dialog.grab();
@@ -109,7 +109,7 @@ TEST(DataListDlg, FollowsALiveReadingWithTheNewestRowInView) {
 
     for (int i = 0; i < 300; ++i) {
         doc.mutableRecord().samples.push_back({i / 100.0, 0.0, 1.0, 1.0});
-        doc.display().shownCount = i + 1;
+        doc.mutableDisplay().shownCount = i + 1;
         emit doc.liveSampleAppended(i);
     }
     EXPECT_EQ(dialog.model()->rowCount(), 300);

@@ -94,11 +94,11 @@ TEST(AxisSetupDlg, ValidOkWritesBothRanges) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(prompts.Messages().isEmpty());
     EXPECT_EQ(settings.axisLow, -3.0);
-    EXPECT_EQ(state.yLow, -3.0);
+    EXPECT_EQ(dialog.ranges().low, -3.0);
     EXPECT_EQ(settings.axisHigh, 4.25);
-    EXPECT_EQ(state.yHigh, 4.25);
-    EXPECT_EQ(state.firstIndex, 2);
-    EXPECT_EQ(state.lastIndex, 8);
+    EXPECT_EQ(dialog.ranges().high, 4.25);
+    EXPECT_EQ(dialog.ranges().first, 2);
+    EXPECT_EQ(dialog.ranges().last, 8);
 }
 
 TEST(AxisSetupDlg, DuringALiveReadingTheEndIsTheCurrentPointCount) {
@@ -109,7 +109,7 @@ TEST(AxisSetupDlg, DuringALiveReadingTheEndIsTheCurrentPointCount) {
     CAxisSetupDlg dialog(state, settings, true, prompts);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(state.lastIndex, 40);
+    EXPECT_EQ(dialog.ranges().last, 40);
 }
 
 // Regression: with one point the hidden fields hold 1 and 1, and the X check

@@ -60,6 +60,7 @@ TEST(ColorComboBox, PaintsSwatchOnNormalSelectedAndDisabledBackgrounds) {
         {false, true, disabledText, palette.color(QPalette::Base).rgb()},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
         QImage image(80, 16, QImage::Format_RGB32);
         image.fill(Qt::magenta);
         QPainter painter(&image);
