@@ -37,7 +37,6 @@ QStringList LoggerValueOptions();
 inline constexpr char kClassicFlag[] = "--classic";
 #define QUIVER_DOCUMENT_OPTIONS_USAGE "[--classic]"
 
-
 // The backend options and the --classic flag, declared for a command's
 // `.options` (see CliCommon.h).
 std::vector<CliOption> LoggerCliOptions();
