@@ -192,12 +192,16 @@ bool CAtomicFile::Write(const FileWriter& writer) {
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
     for (int attempt = 0; fd_ < 0; ++attempt) {
         const QByteArray name = OwnedTemporaryName(target);
+        // An interrupt between the creation and the registration would leave
+        // the file behind: the two go together with the interrupts held back.
+        const InterruptsHeld held;
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int openError = errno;
         if (fd_ >= 0) {
             tempPath_ = PathFromNative(name);
             slot_ = RegisterTemporary(name, Encoded(shownPath_));
-        } else if (errno != EEXIST || attempt == 100) {
-            return Fail(errno);
+        } else if (openError != EEXIST || attempt == 100) {
+            return Fail(openError);
         }
     }
     if (exists) {

@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <csignal>
+
 namespace quiver {
 
 enum class TemporaryKind { Write, KeptCopy };
@@ -28,6 +30,20 @@ QByteArray OwnedTemporaryName(const QByteArray& target, TemporaryKind kind = Tem
 int RegisterTemporary(const QByteArray& path, const QByteArray& target);
 // The temporary is gone or renamed into place.
 void UnregisterTemporary(int slot);
+
+// Holds SIGINT and SIGTERM back on this thread while it lives, so that a file
+// is created and registered as one step; a signal that came meanwhile is
+// handled when it goes.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 // Installs the handlers of SIGINT and SIGTERM: they remove every registered
 // temporary, write one line "PROGRAM: interrupted; TARGET was not written." (or

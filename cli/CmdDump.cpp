@@ -78,8 +78,8 @@ int DumpJson(const MeasurementRecord& r) {
         json.Null();
     } else {
         json.BeginArray();
-        for (const std::int64_t ms : r.captureStartsMs) {
-            json.Int(ms);
+        for (const std::int64_t start : r.captureStartsMs) {
+            json.Int(start);
         }
         json.EndArray();
     }
@@ -163,9 +163,8 @@ QUIVER_CLI_DEFINE({
                 CliValue("--format", "text|json",
                          "text (the default) as above; json prints one object: the header fields "
                          "and is_real_time, then samples ([x, y, z, vector sum] in g), positions, "
-                         "events, readings ([x, y, z] in milli-g, or null) and "
-                         "capture_starts_ms (the UTC milliseconds of each 256-sample "
-                         "capture's start, or null).")},
+                         "events, readings ([x, y, z] in milli-g, or null) and capture_starts_ms "
+                         "(the UTC milliseconds of each 256-sample capture's start, or null).")},
     .run = &RunDump,
 });
 

@@ -289,29 +289,32 @@ int RunExport(const CliArgs& a) {
 QUIVER_CLI_DEFINE({
     .name = kName,
     .help = "Writes every sample or the analysis spectrum as CSV, or the graph as SVG or PNG.",
-    .options =
-        {CliPositional("FILE", "The document."),
-         CliPositional("OUT", "The file to write; - writes a CSV table to standard output."),
-         CliValue("--format", "csv|spectrum-csv|svg|png",
-                  "csv (the default): every sample, with a capture column and each capture's own "
-                  "time for 256-per-second records; spectrum-csv: the analysis spectrum from 0 Hz "
-                  "to Nyquist; svg, png: the graph as the view draws it, with a legend and "
-                  "without the pointer's readout."),
-         CliValue("--units", "g|m/s2", "The unit of the CSV tables (default g)."),
-         CliValue("--range", "FROM,TO", "Takes the samples FROM to TO (0-based, inclusive)."),
-         CliValue("--kind", "amplitude|psd",
-                  "spectrum-csv: the peak amplitude (the default) or the power spectral density."),
-         CliValue("--window", "rect|hann|flattop", "spectrum-csv: the window (default hann)."),
-         CliValue("--segment", "N", "spectrum-csv: points per segment (default min(256, N))."),
-         CliValue("--overlap", "F", "spectrum-csv: the overlap of segments (default 0.5)."),
-         CliValue("--capture", "N",
-                  "spectrum-csv: capture N (0-based) alone instead of the captures' average."),
-         CliValue("--size", "WxH", "The size of the graph (default 800x600)."),
-         CliValue("--scale", "1|2|3",
-                  "The pixel ratio of a PNG (default 1); at most 16384 pixels a side and 100 "
-                  "million in all."),
-         CliFlag("--frequency", "Draws the frequency-domain graph."),
-         CliFlag("--white-band", "Keeps the printed page's white band above the plot.")},
+    .options = {CliPositional("FILE", "The document."),
+                CliPositional("OUT", "The file to write; - writes a CSV table to standard output."),
+                CliValue("--format", "csv|spectrum-csv|svg|png",
+                         "csv (the default): every sample, with a capture column for "
+                         "256-per-second records; spectrum-csv: the analysis spectrum from 0 Hz "
+                         "to Nyquist; svg, png: the graph as the view draws it."),
+                CliValue("--units", "g|m/s2", "The unit of the CSV tables (default g)."),
+                CliValue("--range", "FROM,TO",
+                         "Takes the samples FROM to TO (0-based, inclusive)."),
+                CliValue("--kind", "amplitude|psd",
+                         "spectrum-csv: peak amplitude (the default) or the power spectral "
+                         "density."),
+                CliValue("--window", "rect|hann|flattop",
+                         "spectrum-csv: the window, as analyze takes it (default hann)."),
+                CliValue("--segment", "N",
+                         "spectrum-csv: the segment length, as analyze takes it."),
+                CliValue("--overlap", "F", "spectrum-csv: the overlap, as analyze takes it."),
+                CliValue("--capture", "N",
+                         "spectrum-csv: capture N alone (0-based) instead of the average over the "
+                         "captures."),
+                CliValue("--size", "WxH",
+                         "The size of the graph (default 800x600); with the scale at most 16384 "
+                         "pixels a side and 100 million in all."),
+                CliValue("--scale", "1|2|3", "The pixel ratio of a PNG (default 1)."),
+                CliFlag("--frequency", "Draws the frequency-domain graph."),
+                CliFlag("--white-band", "Keeps the printed page's white band in a picture.")},
     .run = &RunExport,
 });
 

@@ -36,7 +36,7 @@ protected:
     void ShowRecord() {
         frame->show();
         frame->doc().ReplaceRecord(MakeRecord(2000, Smooth));
-        frame->doc().mutableDisplay().displayMode = DisplayMode::Graph;
+        frame->doc().SetDisplayMode(DisplayMode::Graph);
         frame->view().resize(800, 600);
         (void)frame->view().grab();
         frame->view().ResetZoom();
