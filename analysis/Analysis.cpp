@@ -2,8 +2,10 @@
 
 #include "analysis/Welch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <future>
 
 namespace quiver {
@@ -44,10 +46,115 @@ AnalysisStatus ChooseSegments(const MeasurementRecord& record, std::size_t analy
     out.overlap = options.overlap;
     out.overlapPoints =
         static_cast<std::size_t>(std::floor(options.overlap * static_cast<double>(out.segment)));
+    if (!WithinWorkBudget(analysed, out.segment, out.overlapPoints)) {
+        return AnalysisStatus::TooMuchWork;
+    }
     return AnalysisStatus::Ok;
 }
 
 } // namespace
+
+bool WithinWorkBudget(std::size_t analysed, std::size_t segment, std::size_t overlapPoints) {
+    if (segment == 0 || overlapPoints >= segment) {
+        return false;
+    }
+    const std::size_t segments =
+        analysed < segment ? 0 : (analysed - segment) / (segment - overlapPoints) + 1;
+    return static_cast<double>(segments) * static_cast<double>(segment) <=
+           static_cast<double>(kWorkBudgetFactor) * static_cast<double>(analysed);
+}
+
+double LargestOverlapAllowed(std::size_t analysed, std::size_t segment) {
+    if (segment == 0 || analysed < segment) {
+        return 0.0;
+    }
+    // The smallest hop within the budget (segments fall as the hop grows; a hop
+    // of the whole segment always fits), then the overlap it leaves.
+    std::size_t low = 1;
+    std::size_t high = segment;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (WithinWorkBudget(analysed, segment, segment - mid)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    const std::size_t hop = low;
+    const double fraction = static_cast<double>(segment - hop) / static_cast<double>(segment);
+    return std::floor(fraction * 1e4) / 1e4;
+}
+
+std::string WorkBudgetSentence(std::size_t analysed, std::size_t segment) {
+    char overlap[32];
+    std::snprintf(overlap, sizeof overlap, "%.4f", LargestOverlapAllowed(analysed, segment));
+    return "This overlap makes more transform work than allowed (" +
+           std::to_string(kWorkBudgetFactor) + " x samples x log2(segment)): for a segment of " +
+           std::to_string(segment) + " points over " + std::to_string(analysed) +
+           " samples the largest overlap allowed is " + overlap + ".";
+}
+
+MeasurementRecord AnalysisSlice(const MeasurementRecord& record, std::size_t first,
+                                std::size_t last, SampleRun* used) {
+    MeasurementRecord out;
+    out.header = record.header;
+    out.isRealTime = record.isRealTime;
+    const std::size_t n = record.samples.size();
+    if (n == 0) {
+        out.header.sampleCount = 0;
+        if (used != nullptr) {
+            *used = {};
+        }
+        return out;
+    }
+    last = std::min(last, n - 1);
+    first = std::min(first, last);
+    const bool spectral = record.header.IsSpectralCapture() && n % kCaptureSamples == 0;
+    if (spectral) {
+        first -= first % kCaptureSamples;
+        last = last - last % kCaptureSamples + kCaptureSamples - 1;
+        const std::size_t captures = n / kCaptureSamples;
+        if (record.captureStartsMs.size() == captures) {
+            out.captureStartsMs.assign(record.captureStartsMs.begin() +
+                                           static_cast<std::ptrdiff_t>(first / kCaptureSamples),
+                                       record.captureStartsMs.begin() +
+                                           static_cast<std::ptrdiff_t>(last / kCaptureSamples + 1));
+        }
+    }
+    const auto from = static_cast<std::ptrdiff_t>(first);
+    const auto to = static_cast<std::ptrdiff_t>(last + 1);
+    out.samples.assign(record.samples.begin() + from, record.samples.begin() + to);
+    if (record.readings.size() == n) {
+        out.readings.assign(record.readings.begin() + from, record.readings.begin() + to);
+    }
+    if (record.samplePositions.size() == n) {
+        out.samplePositions.assign(record.samplePositions.begin() + from,
+                                   record.samplePositions.begin() + to);
+    }
+    out.header.sampleCount = static_cast<std::uint32_t>(out.samples.size());
+    if (used != nullptr) {
+        *used = {first, last};
+    }
+    return out;
+}
+
+std::optional<double> CaptureSpacingSeconds(const MeasurementRecord& record) {
+    const std::size_t captures =
+        record.header.IsSpectralCapture() ? record.samples.size() / kCaptureSamples : 0;
+    if (captures < 2) {
+        return std::nullopt;
+    }
+    if (record.captureStartsMs.size() != captures) {
+        return 2.0;
+    }
+    std::vector<std::int64_t> steps;
+    for (std::size_t i = 1; i < captures; ++i) {
+        steps.push_back(record.captureStartsMs[i] - record.captureStartsMs[i - 1]);
+    }
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2),
+                     steps.end());
+    return static_cast<double>(steps[steps.size() / 2]) / 1000.0;
+}
 
 SampleRun LongestGapFreeRun(const std::vector<std::int32_t>& positions) {
     SampleRun best;
@@ -145,6 +252,11 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
     } else {
         r.band = {kDefaultBandLowHz, nyquist};
     }
+    if (!(options.highPassHz >= 0.0 && options.highPassHz <= nyquist)) {
+        return AnalysisStatus::BadHighPass;
+    }
+    r.highPassHz = options.highPassHz;
+    r.captureSpacingSeconds = CaptureSpacingSeconds(record);
 
     r.fullResolution = UsesReadings(record);
 
@@ -197,7 +309,8 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
         for (double& v : density) {
             v *= kStandardGravity * kStandardGravity;
         }
-        work.analysis.band = IntegrateBand(density, r.sampleRateHz, r.segment, r.band);
+        work.analysis.band =
+            IntegrateBand(density, r.sampleRateHz, r.segment, r.band, r.highPassHz);
         Scale(work.welch, unit);
         return work;
     };

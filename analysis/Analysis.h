@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quiver {
@@ -44,6 +45,9 @@ struct AnalysisOptions {
     double overlap = 0.5;
     // Velocity band in Hz; none for 2 Hz to the Nyquist frequency.
     std::optional<BandLimits> band;
+    // The corner of the high-pass applied (as |H|² on the density) before the
+    // integration to velocity and displacement; 0 for none.
+    double highPassHz = 0.0;
     // Called with the steps done and the steps in all as the work advances, from
     // the analysis's own threads (so it must be safe to call from any thread);
     // may be empty.
@@ -57,7 +61,23 @@ enum class AnalysisStatus {
     BadSegment,   // the segment is outside 1 to min(65536, samples analysed)
     BadOverlap,   // the overlap is outside [0, 1)
     BadBand,      // the band is outside (0, Nyquist] or its low edge above its high one
+    TooMuchWork,  // the segments' transforms would exceed the work budget
+    BadHighPass,  // the high-pass corner is negative, not finite or above Nyquist
 };
+
+// The work budget of one analysis: the segments' transforms may take at most
+// kWorkBudgetFactor x N x log2(segment) operations for N samples analysed, that
+// is segments x segment <= kWorkBudgetFactor x N (a hop of at least segment / 64
+// points in a long record).
+inline constexpr std::size_t kWorkBudgetFactor = 64;
+// Whether segments of `segment` points overlapping by `overlapPoints` over
+// `analysed` samples stay within the budget.
+bool WithinWorkBudget(std::size_t analysed, std::size_t segment, std::size_t overlapPoints);
+// The largest overlap fraction within the budget for that segment and record,
+// rounded down to four decimals (below 1).
+double LargestOverlapAllowed(std::size_t analysed, std::size_t segment);
+// The sentence that refuses an option set over the budget.
+std::string WorkBudgetSentence(std::size_t analysed, std::size_t segment);
 
 // First and last index (0-based, inclusive) of a run of samples.
 struct SampleRun {
@@ -96,6 +116,21 @@ struct AxisSeries {
 };
 AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis);
 
+// The samples `first` to `last` (0-based, inclusive, clamped to the record) as a
+// record of their own for the analysis of a range: for a spectral record the
+// captures that overlap the range, whole (with their start times); the header
+// counts the samples kept. `used` gets the samples taken.
+MeasurementRecord AnalysisSlice(const MeasurementRecord& record, std::size_t first,
+                                std::size_t last, SampleRun* used = nullptr);
+
+// The spacing of the captures of a spectral record in seconds: the median step
+// of its captureStartsMs, 2 s when the times are not known; none for fewer than
+// two captures.
+std::optional<double> CaptureSpacingSeconds(const MeasurementRecord& record);
+
+// Records slower than this many samples a second carry the aliasing note.
+inline constexpr double kAliasingNoteBelowHz = 256.0;
+
 struct AxisAnalysis {
     AxisStatistics statistics; // in the analysis unit, over every sample
     BandIntegral band;         // from the Hann density; empty for the vector sum
@@ -108,13 +143,15 @@ struct AnalysisResult {
     AccelerationUnit units = AccelerationUnit::G;
     WindowKind window = WindowKind::Hann;
     std::size_t segment = 0;
-    double overlap = 0.0;             // the fraction used
-    std::size_t overlapPoints = 0;    // floor(overlap x segment)
-    std::size_t captures = 0;         // 256-sample captures of a spectral record, else 0
-    std::size_t segments = 0;         // segments averaged
-    SampleRun run;                    // the samples the spectra were computed over
-    BandLimits band;                  // the velocity band in Hz
-    std::array<AxisAnalysis, 4> axes; // X, Y, Z, vector sum
+    double overlap = 0.0;                        // the fraction used
+    std::size_t overlapPoints = 0;               // floor(overlap x segment)
+    std::size_t captures = 0;                    // 256-sample captures of a spectral record, else 0
+    std::size_t segments = 0;                    // segments averaged
+    SampleRun run;                               // the samples the spectra were computed over
+    BandLimits band;                             // the velocity band in Hz
+    double highPassHz = 0.0;                     // the high-pass corner applied, 0 for none
+    std::optional<double> captureSpacingSeconds; // of a spectral record of 2 captures or more
+    std::array<AxisAnalysis, 4> axes;            // X, Y, Z, vector sum
 
     // segment / 2 + 1 bins; X, Y, Z.
     std::vector<double> frequencyHz;

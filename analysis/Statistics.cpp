@@ -77,6 +77,7 @@ AxisStatistics Scaled(const AxisStatistics& s, double factor) {
     r.rms *= factor;
     r.acRms *= factor;
     r.peak *= factor;
+    r.acPeak *= factor;
     r.peakToPeak *= factor;
     return r; // the crest factor is a ratio
 }
@@ -115,8 +116,9 @@ AxisStatistics ComputeAxisStatistics(const double* values, std::size_t count, st
         return s;
     }
     s.acRms = std::sqrt(deviations / n);
+    s.acPeak = std::max(high - mean, mean - low);
     if (s.acRms > 0.0) {
-        s.crest = std::max(high - mean, mean - low) / s.acRms;
+        s.crest = s.acPeak / s.acRms;
     }
     return s;
 }

@@ -9,9 +9,11 @@ struct AxisStatistics {
     double mean = 0.0;
     double rms = 0.0;        // sqrt(mean of x²)
     double acRms = 0.0;      // population standard deviation: RMS of x - mean
-    double peak = 0.0;       // largest |x|
+    double peak = 0.0;       // largest |x| (gravity included): the base of RMS
+    double acPeak = 0.0;     // largest |x - mean|: the base of AC RMS
     double peakToPeak = 0.0; // largest x - smallest x
-    // Largest |x - mean| / acRms; none when acRms is 0 (a constant signal).
+    // AC peak / AC RMS, both on the same base; none when acRms is 0 (a
+    // constant signal).
     std::optional<double> crest;
 };
 

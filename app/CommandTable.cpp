@@ -76,6 +76,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .text = "Samples as &CSV...",
          .prompt = "Export the samples as a CSV table",
          .menu = "&File/&Export",
+         .shortcut = "Ctrl+E",
          .run = [](CMainFrame& f) { f.exports_->SamplesCsv(); }},
         {.id = cmd::kExportSpectrumCsv,
          .text = "&Spectrum as CSV...",
@@ -124,6 +125,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Download data from your datalogger",
          .tip = "Data Download",
          .menu = "&Instrument",
+         .shortcut = "Ctrl+D",
          .toolbarSlot = 40,
          .run =
              [](CMainFrame& f) {
@@ -135,6 +137,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Read real-time data at a specific sampling rate.",
          .tip = "Read real-time data.",
          .menu = "&Instrument",
+         .shortcut = "F5",
          .toolbarSlot = 50,
          .run =
              [](CMainFrame& f) {
@@ -146,6 +149,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Stop Reading.",
          .tip = "Stop Reading.",
          .menu = "&Instrument",
+         .shortcut = "Shift+F5",
          .toolbarSlot = 60,
          .run = [](CMainFrame& f) { f.acquisition_->StopReading(); }},
         {.id = cmd::kSpectralReading,
@@ -190,6 +194,7 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Vibration analysis of the measurement shown.",
          .menu = "&Window",
          .separatorBefore = true,
+         .shortcut = "Ctrl+Shift+A",
          .run = [](CMainFrame& f) { f.ShowAnalysisWindow(); }},
 
         // Help.

@@ -238,6 +238,41 @@ void DocumentCommands::SaveDocumentDirect() {
     Named(*chosen);
 }
 
+bool DocumentCommands::SaveCaptures(const MeasurementRecord& captures) {
+    if (captures.samples.empty()) {
+        return false;
+    }
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
+    request.defaultSuffix = QStringLiteral("Quiver");
+    request.initialName = QStringLiteral("Captures");
+    request.confirmOverwrite = true;
+    const std::optional<QString> chosen = AskFile(request);
+    if (!chosen) {
+        return false;
+    }
+    QString error;
+    bool saved = false;
+    {
+        const WaitCursor wait;
+        try {
+            const QByteArray bytes =
+                WriteDocument(captures, static_cast<std::int32_t>(captures.samples.size()),
+                              frame_.settings().keepReadings ? DocumentForm::WithReadings
+                                                             : DocumentForm::Classic);
+            saved = SaveFileAtomically(*chosen, bytes, &error);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Cannot write %1: there is not enough memory.")
+                        .arg(QFileInfo(*chosen).absoluteFilePath());
+        }
+    }
+    if (!saved) {
+        frame_.prompts().ShowMessage(error, PromptIcon::Error);
+    }
+    return saved;
+}
+
 void DocumentCommands::LoadPreviousMeasurement() {
     bool loaded = false;
     {

@@ -14,6 +14,7 @@
 namespace quiver {
 
 class FrameContext;
+struct MeasurementRecord;
 
 class DocumentCommands {
 public:
@@ -39,6 +40,11 @@ public:
     void OpenDirect();
     // Ctrl+S: the document alone through the template's save dialog.
     void SaveDocumentDirect();
+    // "Save captures..." of the Analysis window: `captures` (a spectral record of
+    // K x 256 samples with their start times) through the save dialog, with the
+    // readings unless the setting leaves them out. True when written; a failure
+    // is told.
+    bool SaveCaptures(const MeasurementRecord& captures);
     // "Previous Measurement" (32882).
     void LoadPreviousMeasurement();
 

@@ -83,6 +83,16 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     accessDenied_->setObjectName(QStringLiteral("accessDenied"));
     accessDenied_->setVisible(usb.accessNotice().denied());
     statusBar()->addWidget(accessDenied_);
+    // A document of several spectral captures: the time graph joins them.
+    auto* capturesNote = new QLabel(this);
+    capturesNote->setObjectName(QStringLiteral("capturesNote"));
+    capturesNote->setVisible(false);
+    statusBar()->addWidget(capturesNote);
+    connect(doc_.get(), &CQMDoc::recordReplaced, capturesNote, [this, capturesNote] {
+        const QString text = CapturesStatusText(doc_->record());
+        capturesNote->setText(text);
+        capturesNote->setVisible(!text.isEmpty());
+    });
     usb_ = &usb;
     // A download's transfer finds the logger on the link thread: the label is
     // reached through a queued call from there.
@@ -400,6 +410,11 @@ CAnalysisWindow& CMainFrame::analysisWindow() {
     if (analysis_ == nullptr) {
         analysis_ = new CAnalysisWindow(*doc_, settings_, prompts_, this);
         analysis_->SetBurstReadingQuery([this] { return flags_.readingActive; });
+        analysis_->SetVisibleRangeQuery(
+            [this] { return std::optional<VisibleRange>(view_->model().state().visible); });
+        analysis_->SetSaveCapturesHandler([this](const MeasurementRecord& captures) {
+            return documents_->SaveCaptures(captures);
+        });
     }
     return *analysis_;
 }

@@ -3,6 +3,7 @@
 // read once at start, written once at close (see SettingsFile.h for the file).
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,25 @@ struct WindowPlace {
     bool Valid() const { return width > 0 && height > 0; }
 };
 
+// Ours: the choices of the Analysis window ([AnalysisWindow], beside Place),
+// written once the window has been opened.
+struct AnalysisChoices {
+    bool known = false;        // read from the file or set by the window
+    int show = 0;              // Show: 0 amplitude, 1 density, 2 difference
+    int window = 1;            // Window: 0 rectangular, 1 Hann, 2 flat-top
+    int units = 0;             // Units: 0 g, 1 m/s²
+    bool logFrequency = false; // LogFrequency
+    bool logLevel = true;      // LogLevel
+    bool harmonics = false;    // Harmonics
+    double bandLowHz = 0.0;    // BandLow (0 with BandHigh 0: the default band)
+    double bandHighHz = 0.0;   // BandHigh
+    int segment = 0;           // Segment: points, 0 for the default
+    double overlap = 0.5;      // Overlap: a fraction in [0, 1)
+    double highPassHz = 0.0;   // HighPass: the corner in Hz, 0 for none
+    bool visibleRange = false; // VisibleRange
+    int page = 0;              // Page: the page shown
+};
+
 struct Settings {
     // Bytes 6 to 20 of the stored setup record (LOGGERINFOR1 to LOGGERINFOR15);
     // setupBytes[n - 1] is key n, i.e. record byte n + 5.
@@ -52,6 +72,7 @@ struct Settings {
     // Ours: where the Analysis window was last ([AnalysisWindow] Place, "x,y,w,h");
     // not Valid until it was first shown.
     WindowPlace analysisWindow;
+    AnalysisChoices analysisChoices;
 
     // Our own section [Export], written only once a choice was
     // made: VisibleRange=1 exports the samples of the visible range, 0 all of
@@ -63,6 +84,11 @@ struct Settings {
     std::string exportFolder;
     std::optional<std::string> exportUnits;
     std::optional<bool> exportWhiteBand;
+
+    // Our own section [Verdicts]: the Analysis window's standard and its
+    // parameters, as texts by key (Standard, Class, Line, Exposure, Baseline,
+    // AxisK, Profile); written only for the keys chosen.
+    std::map<std::string, std::string> verdicts;
 };
 
 } // namespace quiver

@@ -307,6 +307,63 @@ std::string ProfileFile::Text(std::string_view section, std::string_view key,
 // The section of the program's own additions; the other sections keep the
 // keys they have always had.
 constexpr const char* kExportSection = "Export";
+constexpr const char* kVerdictsSection = "Verdicts";
+constexpr const char* kVerdictsKeys[] = {"Standard", "Class", "Line",   "Exposure",
+                                         "Baseline", "AxisK", "Profile"};
+
+void ReadAnalysisChoices(const ProfileFile& f, AnalysisChoices& c) {
+    const char* const section = kAnalysisWindowSection;
+    const AnalysisChoices d;
+    c.known = f.Value(section, "Show").has_value();
+    const auto choice = [&](const char* key, int fallback, int count) {
+        const std::int64_t v = f.Int(section, key, fallback);
+        return v >= 0 && v < count ? static_cast<int>(v) : fallback;
+    };
+    const auto number = [&](const char* key, double fallback, double low, double high) {
+        const std::optional<std::string> text = f.Value(section, key);
+        if (!text) {
+            return fallback;
+        }
+        double v = 0.0;
+        const auto res = std::from_chars(text->data(), text->data() + text->size(), v);
+        return res.ec == std::errc() && v >= low && v <= high ? v : fallback;
+    };
+    c.show = choice("Show", d.show, 3);
+    c.window = choice("Window", d.window, 3);
+    c.units = choice("Units", d.units, 2);
+    c.logFrequency = f.Int(section, "LogFrequency", d.logFrequency) != 0;
+    c.logLevel = f.Int(section, "LogLevel", d.logLevel) != 0;
+    c.harmonics = f.Int(section, "Harmonics", d.harmonics) != 0;
+    c.bandLowHz = number("BandLow", d.bandLowHz, 0.0, 1e6);
+    c.bandHighHz = number("BandHigh", d.bandHighHz, 0.0, 1e6);
+    c.segment = choice("Segment", d.segment, 65537);
+    c.overlap = number("Overlap", d.overlap, 0.0, 0.9999);
+    c.highPassHz = number("HighPass", d.highPassHz, 0.0, 1e6);
+    c.visibleRange = f.Int(section, "VisibleRange", d.visibleRange) != 0;
+    c.page = choice("Page", d.page, 16);
+}
+
+void WriteAnalysisChoices(ProfileFile& f, const AnalysisChoices& c) {
+    const char* const section = kAnalysisWindowSection;
+    const auto number = [](double v) {
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, res.ptr);
+    };
+    f.SetValue(section, "Show", FormatInt(c.show));
+    f.SetValue(section, "Window", FormatInt(c.window));
+    f.SetValue(section, "Units", FormatInt(c.units));
+    f.SetValue(section, "LogFrequency", c.logFrequency ? "1" : "0");
+    f.SetValue(section, "LogLevel", c.logLevel ? "1" : "0");
+    f.SetValue(section, "Harmonics", c.harmonics ? "1" : "0");
+    f.SetValue(section, "BandLow", number(c.bandLowHz));
+    f.SetValue(section, "BandHigh", number(c.bandHighHz));
+    f.SetValue(section, "Segment", FormatInt(c.segment));
+    f.SetValue(section, "Overlap", number(c.overlap));
+    f.SetValue(section, "HighPass", number(c.highPassHz));
+    f.SetValue(section, "VisibleRange", c.visibleRange ? "1" : "0");
+    f.SetValue(section, "Page", FormatInt(c.page));
+}
 
 void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     const Settings defaults;
@@ -321,6 +378,7 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     s.rtSampPoints = f.Text("RTSAMPInfo", "RTSAMPPONT", defaults.rtSampPoints);
     s.keepReadings = f.Int(kFullResolutionSection, kKeepReadingsKey, defaults.keepReadings) != 0;
     s.analysisWindow = ParsePlace(f.Text(kAnalysisWindowSection, kPlaceKey, ""));
+    ReadAnalysisChoices(f, s.analysisChoices);
     if (const auto visible = f.Value(kExportSection, "VisibleRange")) {
         s.exportVisibleRange = *visible == "1";
     }
@@ -331,6 +389,11 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
     }
     if (const auto band = f.Value(kExportSection, "WhiteBand")) {
         s.exportWhiteBand = *band == "1";
+    }
+    for (const char* key : kVerdictsKeys) {
+        if (const auto value = f.Value(kVerdictsSection, key)) {
+            s.verdicts[key] = *value;
+        }
     }
 }
 
@@ -379,6 +442,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
                    FormatInt(p.x) + ',' + FormatInt(p.y) + ',' + FormatInt(p.width) + ',' +
                        FormatInt(p.height));
     }
+    if (s.analysisChoices.known) {
+        WriteAnalysisChoices(f, s.analysisChoices);
+    }
     if (s.exportVisibleRange) {
         f.SetValue(kExportSection, "VisibleRange", *s.exportVisibleRange ? "1" : "0");
     }
@@ -390,6 +456,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     }
     if (s.exportWhiteBand) {
         f.SetValue(kExportSection, "WhiteBand", *s.exportWhiteBand ? "1" : "0");
+    }
+    for (const auto& [key, value] : s.verdicts) {
+        f.SetValue(kVerdictsSection, key, value);
     }
 }
 

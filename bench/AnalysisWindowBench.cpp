@@ -3,17 +3,22 @@
 // thread every 2 ms. Each event carries the time it was posted; the longest
 // wait until it is handled is how long input would have been blocked.
 // `max_block_ms` is the longest wait over the refreshes of the run,
-// `refresh_ms` the time from the request to the shown result.
+// `refresh_ms` the time from the request to the shown result. The second
+// benchmark refreshes with a reference document of the same size and
+// "Visible range only" over half the record: both analyses at once.
 #include "BenchRecords.h"
 #include "base/ScriptedPrompts.h"
 #include "base/Settings.h"
+#include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
 #include "document/Readings.h"
 #include "ui/analysis/AnalysisWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -77,14 +82,8 @@ private:
     std::thread thread_;
 };
 
-void BM_RefreshWhileEventsArrive(benchmark::State& state) {
-    CQMDoc doc;
-    doc.ReplaceRecord(FullRecord());
-    Settings settings;
-    ScriptedPrompts prompts;
-    CAnalysisWindow window(doc, settings, prompts);
-    window.resize(1180, 820);
-    window.show();
+// Refreshes `window` as often as `state` asks while events arrive.
+void MeasureRefreshes(benchmark::State& state, CAnalysisWindow& window) {
     auto settle = [&] {
         while (window.refreshing() || !window.runner().outcome()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -116,7 +115,48 @@ void BM_RefreshWhileEventsArrive(benchmark::State& state) {
     state.counters["max_block_ms"] = worst;
     state.counters["refresh_ms"] = refreshTotal / static_cast<double>(state.iterations());
 }
+
+void BM_RefreshWhileEventsArrive(benchmark::State& state) {
+    CQMDoc doc;
+    doc.ReplaceRecord(FullRecord());
+    Settings settings;
+    ScriptedPrompts prompts;
+    CAnalysisWindow window(doc, settings, prompts);
+    window.resize(1240, 940);
+    window.show();
+    MeasureRefreshes(state, window);
+}
 BENCHMARK(BM_RefreshWhileEventsArrive)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+void BM_RefreshComparisonAndVisibleRange(benchmark::State& state) {
+    CQMDoc doc;
+    const MeasurementRecord record = FullRecord();
+    doc.ReplaceRecord(record);
+    QTemporaryDir dir;
+    const QString reference = dir.filePath(QStringLiteral("reference.Quiver"));
+    if (!SaveFileAtomically(
+            reference, WriteDocument(record, static_cast<std::int32_t>(record.samples.size())))) {
+        state.SkipWithError("cannot write the reference");
+        return;
+    }
+    Settings settings;
+    ScriptedPrompts prompts;
+    CAnalysisWindow window(doc, settings, prompts);
+    window.resize(1240, 940);
+    window.show();
+    if (!window.SetReference(reference)) {
+        state.SkipWithError("the reference was refused");
+        return;
+    }
+    const int half = static_cast<int>(record.samples.size() / 2);
+    window.SetVisibleRangeQuery([half] { return std::optional<VisibleRange>({1, half}); });
+    window.visibleRangeBox().setChecked(true);
+    MeasureRefreshes(state, window);
+}
+BENCHMARK(BM_RefreshComparisonAndVisibleRange)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);

@@ -6,12 +6,14 @@
 #include "base/NativePath.h"
 #include "base/NumberFormat.h"
 #include "base/TimeFormat.h"
+#include "cli/AssessCli.h"
 #include "cli/CliCommon.h"
 #include "document/QMDoc.h"
 #include "document/Summary.h"
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,8 +192,25 @@ void WriteJsonObject(JsonWriter& json, const std::vector<std::string>& names,
 
 // One row per file, printed as each is read; a file that cannot be read
 // gives a row with its error, and exit status 2 once all are printed.
-int RunMachineSummary(const QStringList& files, bool json) {
-    const std::vector<std::string> names = ColumnNames();
+// With `assess`, each row also gets the figures and verdict of that standard.
+void AppendAssessment(std::vector<Value>& row, const AssessOptions& o, const CQMDoc* doc) {
+    row.resize(ColumnNames().size());
+    const auto cells =
+        doc != nullptr ? AssessCells(AssessRecord(doc->record(), doc->display().sampleInterval, o))
+                       : EmptyAssessCells(o);
+    for (const AssessCell& c : cells) {
+        row.push_back(c.text.empty() ? Value{}
+                      : c.number     ? Value::Number(c.text)
+                                     : Value::Text(c.text));
+    }
+}
+
+int RunMachineSummary(const QStringList& files, bool json, const AssessOptions* assess) {
+    std::vector<std::string> names = ColumnNames();
+    if (assess != nullptr) {
+        const auto columns = AssessColumns(*assess);
+        names.insert(names.end(), columns.begin(), columns.end());
+    }
     JsonWriter writer(CliStdoutSink());
     std::string out;
     if (json) {
@@ -208,11 +227,15 @@ int RunMachineSummary(const QStringList& files, bool json) {
         CQMDoc doc;
         QString error;
         std::vector<Value> row;
-        if (LoadForCli(file, doc, error)) {
+        const bool loaded = LoadForCli(file, doc, error);
+        if (loaded) {
             row = SummaryRow(file, doc);
         } else {
             row = ErrorRow(file, error);
             failed = true;
+        }
+        if (assess != nullptr) {
+            AppendAssessment(row, *assess, loaded ? &doc : nullptr);
         }
         if (json) {
             WriteJsonObject(writer.Break(), names, row);
@@ -238,6 +261,25 @@ int RunMachineSummary(const QStringList& files, bool json) {
 
 int RunSummary(const CliArgs& parsed) {
     QString error;
+    std::optional<AssessOptions> assess;
+    if (parsed.values.count(QStringLiteral("--assess")) != 0) {
+        const auto standard =
+            StandardFromName(parsed.Value(QStringLiteral("--assess")).toStdString());
+        if (!standard) {
+            return UsageError("summary",
+                              QStringLiteral("--assess takes wbv, machine, structure or profile"));
+        }
+        assess.emplace();
+        if (!ParseAssessOptions(parsed, *standard, *assess, error)) {
+            return UsageError("summary", error);
+        }
+    } else {
+        for (const QString& option : AssessValueOptions()) {
+            if (parsed.values.count(option) != 0) {
+                return UsageError("summary", QStringLiteral("%1 needs --assess").arg(option));
+            }
+        }
+    }
     const QString format = parsed.Value(QStringLiteral("--format"), QStringLiteral("text"));
     if (format != QLatin1String("text") && format != QLatin1String("json") &&
         format != QLatin1String("csv")) {
@@ -252,7 +294,11 @@ int RunSummary(const CliArgs& parsed) {
             return UsageError("summary",
                               QStringLiteral("--frequency is for the text summary only"));
         }
-        return RunMachineSummary(parsed.positional, format == QLatin1String("json"));
+        return RunMachineSummary(parsed.positional, format == QLatin1String("json"),
+                                 assess ? &*assess : nullptr);
+    }
+    if (assess) {
+        return UsageError("summary", QStringLiteral("--assess is for --format json or csv"));
     }
     if (parsed.positional.size() != 1) {
         return UsageError("summary",
@@ -284,17 +330,26 @@ QUIVER_CLI_DEFINE({
     .help = "Prints the twenty summary fields of a document as NAME<TAB>TEXT lines, as the summary "
             "bar shows them.",
     .options =
-        {CliPositional("FILE...", "The document; several with --format json or csv."),
-         CliValue(
-             "--format", "text|json|csv",
-             "text (the default) as above. json (an array of objects) or csv (a header line, then "
-             "a row per file) print the summaries as numbers: file, error, start (ISO 8601), "
-             "interval_s, samples, unit (g), mode (normal or motion_detection), per channel x, y, "
-             "z, vector_sum the _max, _max_index, _max_time, _min, _min_index, _min_time and _avg, "
-             "then threshold_x, threshold_y, threshold_z (empty when none). A file that cannot be "
-             "read gives a row with its error, and the exit status 2."),
-         CliFlag("--frequency", "Switches a record of 256 samples per second to its "
-                                "frequency-domain graph first (text only).")},
+        std::vector<CliOption>{
+            CliPositional("FILE...", "The document; several with --format json or csv."),
+            CliValue(
+                "--format", "text|json|csv",
+                "text (the default) as above. json (an array of objects) or csv (a header line, "
+                "then "
+                "a row per file) print the summaries as numbers: file, error, start (ISO 8601), "
+                "interval_s, samples, unit (g), mode (normal or motion_detection), per channel x, "
+                "y, "
+                "z, vector_sum the _max, _max_index, _max_time, _min, _min_index, _min_time and "
+                "_avg, "
+                "then threshold_x, threshold_y, threshold_z (empty when none). A file that cannot "
+                "be "
+                "read gives a row with its error, and the exit status 2."),
+            CliFlag("--frequency", "Switches a record of 256 samples per second to its "
+                                   "frequency-domain graph first (text only)."),
+            CliValue("--assess", "wbv|machine|structure|profile",
+                     "json or csv: adds that standard's figures and verdict to each row, as "
+                     "columns named STANDARD_KEY (the options below as for assess).")} +
+        AssessCliOptions(),
     .run = &RunSummary,
 });
 

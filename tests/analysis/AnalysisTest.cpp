@@ -2,6 +2,7 @@
 // (readings or samples, the gap-free run, the captures of a spectral record),
 // the options' limits.
 #include "analysis/Analysis.h"
+#include "analysis/HighPass.h"
 #include "document/Readings.h"
 #include "support/RecordFixtures.h"
 
@@ -39,19 +40,23 @@ std::vector<Reading> ToneReadings(std::size_t n, double fs, double hz, double mg
 TEST(AxisStatistics, KnownSignals) {
     const struct {
         std::vector<double> x;
-        double mean, rms, acRms, peak, peakToPeak;
+        double mean, rms, acRms, peak, acPeak, peakToPeak;
         std::optional<double> crest;
     } cases[] = {
-        {{1, -1, 1, -1}, 0, 1, 1, 1, 2, 1.0},
-        {{0, 0, 0, 4}, 1, 2, std::sqrt(3.0), 4, 4, 3 / std::sqrt(3.0)},
-        {{-2, -3}, -2.5, std::sqrt(6.5), 0.5, 3, 1, 1.0},
+        {{1, -1, 1, -1}, 0, 1, 1, 1, 1, 2, 1.0},
+        {{0, 0, 0, 4}, 1, 2, std::sqrt(3.0), 4, 3, 4, 3 / std::sqrt(3.0)},
+        // Gravity in the peak, not in the AC peak: crest is AC peak / AC RMS.
+        {{-2, -3}, -2.5, std::sqrt(6.5), 0.5, 3, 0.5, 1, 1.0},
+        {{1, 1.5, 0.5, 1}, 1, std::sqrt(1.125), std::sqrt(0.125), 1.5, 0.5, 1, std::sqrt(2.0)},
         // A constant has no AC part and so no crest factor, even where its mean
         // is not exactly the value.
-        {std::vector<double>(3, 0.01), 0.01, 0.01, 0, 0.01, 0, std::nullopt},
+        {std::vector<double>(3, 0.01), 0.01, 0.01, 0, 0.01, 0, 0, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)));
+        SCOPED_TRACE(testing::Message() << "row " << (&c - std::data(cases)) << ": first value "
+                                        << c.x[0] << ", " << c.x.size() << " values");
         const AxisStatistics s = ComputeAxisStatistics(c.x.data(), c.x.size());
+        EXPECT_NEAR(s.acPeak, c.acPeak, 1e-15);
         EXPECT_NEAR(s.mean, c.mean, 1e-15);
         EXPECT_NEAR(s.rms, c.rms, 1e-15);
         EXPECT_NEAR(s.acRms, c.acRms, 1e-15);
@@ -212,6 +217,94 @@ TEST(AnalyzeRecord, OptionsOutsideTheirLimitsAndUnusableRecords) {
     AnalysisResult r;
     EXPECT_EQ(AnalyzeRecord(MeasurementRecord{}, 1.0, {}, r), AnalysisStatus::NoSamples);
     EXPECT_EQ(AnalyzeRecord(record, 0.0, {}, r), AnalysisStatus::NoSampleRate);
+}
+
+TEST(AnalyzeRecord, TheWorkBoundRefusesPastTheLargestOverlapItNames) {
+    const struct {
+        std::size_t analysed, segment;
+        double largest; // the largest overlap allowed
+        bool tight;     // a ten-thousandth more is refused
+    } cases[] = {
+        {100000, 65536, 0.9945, true}, // hop 356: 97 segments of 65536 fit 64 x 100000
+        {100000, 256, 0.9843, false},  // hop 4: 252 points, 0.9844 gives no more
+        {1000, 1000, 0.9990, false},   // one segment whatever the overlap
+        {1000, 100, 0.9800, false},    // hop 2: 451 segments of 100 fit 64 x 1000
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.analysed << " samples, segment " << c.segment);
+        const double largest = LargestOverlapAllowed(c.analysed, c.segment);
+        EXPECT_NEAR(largest, c.largest, 1e-12);
+        const auto points = [&](double overlap) {
+            return static_cast<std::size_t>(std::floor(overlap * static_cast<double>(c.segment)));
+        };
+        EXPECT_TRUE(WithinWorkBudget(c.analysed, c.segment, points(largest)));
+        EXPECT_EQ(WithinWorkBudget(c.analysed, c.segment, points(largest + 1e-4)), !c.tight);
+    }
+    EXPECT_EQ(WorkBudgetSentence(100000, 65536),
+              "This overlap makes more transform work than allowed (64 x samples x "
+              "log2(segment)): for a segment of 65536 points over 100000 samples the largest "
+              "overlap allowed is 0.9945.");
+    // The analysis refuses before it starts; inside the bound nothing changes.
+    const MeasurementRecord record = FromReadings((10 << 2) | 0, ToneReadings(2000, 100.0, 5, 40));
+    AnalysisOptions o = Segment(1000);
+    o.overlap = 0.999;
+    AnalysisResult r;
+    EXPECT_EQ(AnalyzeRecord(record, 0.01, o, r), AnalysisStatus::TooMuchWork);
+    o.overlap = LargestOverlapAllowed(2000, 1000);
+    EXPECT_EQ(AnalyzeRecord(record, 0.01, o, r), AnalysisStatus::Ok);
+    EXPECT_LE(r.segments * r.segment, 64u * 2000);
+}
+
+TEST(AnalyzeRecord, TheHighPassWeightsTheDensityBeforeTheIntegration) {
+    const struct {
+        double hz, corner, gain;
+    } cases[] = {{10, 10, 0.5}, {20, 10, 16.0 / 17}, {5, 10, 1.0 / 17}, {0, 10, 0}, {7, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz, corner " << c.corner);
+        EXPECT_NEAR(HighPassPowerGain(c.hz, c.corner), c.gain, 1e-15);
+    }
+    const MeasurementRecord record =
+        FromReadings((10 << 2) | 0, ToneReadings(2000, 100.0, 10, 400));
+    AnalysisOptions o = Segment(100);
+    AnalysisResult plain;
+    AnalysisResult filtered;
+    ASSERT_EQ(AnalyzeRecord(record, 0.01, o, plain), AnalysisStatus::Ok);
+    o.highPassHz = 10;
+    ASSERT_EQ(AnalyzeRecord(record, 0.01, o, filtered), AnalysisStatus::Ok);
+    EXPECT_EQ(filtered.highPassHz, 10);
+    // A tone at the corner loses half its power: its velocity by sqrt(2).
+    EXPECT_NEAR(*filtered.axes[0].band.velocityRmsMmS / *plain.axes[0].band.velocityRmsMmS,
+                std::sqrt(0.5), 0.01);
+    EXPECT_EQ(filtered.psd[0], plain.psd[0]) << "the spectra are left as they are";
+    EXPECT_NEAR(*plain.axes[0].band.velocityPeakSineMmS,
+                std::sqrt(2.0) * *plain.axes[0].band.velocityRmsMmS, 1e-12);
+    o.highPassHz = 51;
+    EXPECT_EQ(AnalyzeRecord(record, 0.01, o, filtered), AnalysisStatus::BadHighPass);
+}
+
+TEST(AnalysisSlice, ARangeOfSamplesAndTheCapturesItOverlaps) {
+    const MeasurementRecord timed = FromReadings((10 << 2) | 0, ToneReadings(1000, 100.0, 5, 40));
+    SampleRun used;
+    const MeasurementRecord part = AnalysisSlice(timed, 100, 299, &used);
+    EXPECT_EQ(part.samples.size(), 200u);
+    EXPECT_EQ(part.readings.size(), 200u);
+    EXPECT_EQ(part.header.sampleCount, 200u);
+    EXPECT_EQ(part.samples[0].x, timed.samples[100].x);
+    EXPECT_EQ(used.first, 100u);
+    EXPECT_EQ(used.last, 299u);
+    EXPECT_EQ(AnalysisSlice(timed, 900, 5000, &used).samples.size(), 100u) << "clamped";
+
+    // A spectral record: whole captures, with their times.
+    MeasurementRecord captures = FromReadings(0, ToneReadings(4 * 256, 256.0, 32, 100));
+    captures.captureStartsMs = {0, 2000, 4000, 9000};
+    const MeasurementRecord two = AnalysisSlice(captures, 300, 600, &used);
+    EXPECT_EQ(used.first, 256u);
+    EXPECT_EQ(used.last, 767u);
+    EXPECT_EQ(two.captureStartsMs, (std::vector<std::int64_t>{2000, 4000}));
+    EXPECT_EQ(CaptureSpacingSeconds(captures), 2.0) << "the median step";
+    captures.captureStartsMs.clear();
+    EXPECT_EQ(CaptureSpacingSeconds(captures), 2.0) << "unknown times: 2 s";
+    EXPECT_FALSE(CaptureSpacingSeconds(AnalysisSlice(captures, 0, 10)).has_value());
 }
 
 TEST(AnalyzeRecord, ALiveReadingAtOneSecondHasNoVelocityBand) {

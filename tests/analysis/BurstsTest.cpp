@@ -1,8 +1,9 @@
 // The burst history of the repeated spectral reading: its average and peak hold
 // agree with the analysis of the captures joined into one record (what "Save
-// captures..." writes), the waterfall keeps the newest 60, and the joined record
-// keeps its readings only when every capture had them.
+// captures..." writes), a reset starts them over while the captures stay, the
+// oldest can be dropped, and a burst document gives the same history.
 #include "analysis/Bursts.h"
+#include "document/CaptureHistory.h"
 #include "document/Readings.h"
 
 #include <gtest/gtest.h>
@@ -41,24 +42,24 @@ AnalysisResult Analysed(const MeasurementRecord& r) {
 
 TEST(BurstHistory, AverageAndPeakHoldAreThoseOfTheJoinedCaptures) {
     BurstHistory history;
+    CaptureHistory kept;
     const MeasurementRecord captures[] = {Capture(16, 400, 1), Capture(16, 800, 3),
                                           Capture(40, 200, 5)};
+    std::int64_t ms = 1000;
     for (const MeasurementRecord& c : captures) {
-        ASSERT_TRUE(history.Add(c, Analysed(c)));
+        ASSERT_TRUE(history.Add(Analysed(c), ms));
+        kept.Append({c.header, ms, c.samples, c.readings});
+        ms += 2000;
     }
     ASSERT_EQ(history.count(), 3u);
+    ASSERT_EQ(history.averaged(), 3u);
 
-    const MeasurementRecord joined = history.Captures();
-    EXPECT_EQ(joined.samples.size(), 3 * kCaptureSamples);
-    EXPECT_EQ(joined.header.sampleCount, 3 * kCaptureSamples);
-    EXPECT_EQ(joined.header.startSecond, 1) << "the start time of the first capture";
-    EXPECT_EQ(joined.readings.size(), 3 * kCaptureSamples);
-
+    const MeasurementRecord joined = kept.AsRecord();
     const AnalysisResult whole = Analysed(joined);
     ASSERT_EQ(whole.captures, 3u);
     ASSERT_TRUE(whole.peakHold);
     const BurstSpectra average = history.Average();
-    const BurstSpectra& hold = history.PeakHold();
+    const BurstSpectra hold = history.PeakHold();
     for (std::size_t axis = 0; axis < 3; ++axis) {
         const double scale =
             *std::max_element(whole.peakPsd[axis].begin(), whole.peakPsd[axis].end());
@@ -69,43 +70,51 @@ TEST(BurstHistory, AverageAndPeakHoldAreThoseOfTheJoinedCaptures) {
             EXPECT_NEAR(hold.amplitude[axis][k], whole.peakAmplitude[axis][k], 1e-12);
         }
     }
-    // The 16 Hz line: peak hold from the strongest capture, the average of the
-    // densities the mean of the three.
-    const std::vector<double> one = Analysed(captures[0]).psd[0];
-    const std::vector<double> two = Analysed(captures[1]).psd[0];
-    const std::vector<double> three = Analysed(captures[2]).psd[0];
-    EXPECT_DOUBLE_EQ(hold.psd[0][16], two[16]);
-    EXPECT_NEAR(average.psd[0][16], (one[16] + two[16] + three[16]) / 3, 1e-12 * two[16]);
     EXPECT_NEAR(hold.amplitude[0][16], 0.8, 0.8 * 0.01) << "Hann at a bin centre";
+
+    // The same captures read back from the joined record: the same history,
+    // each capture at its time.
+    BurstHistory reread;
+    ASSERT_TRUE(BurstsOfRecord(joined, 0, WindowKind::Hann, reread));
+    ASSERT_EQ(reread.count(), 3u);
+    EXPECT_EQ(reread.captures()[2].startMs, 5000);
+    EXPECT_NEAR(reread.Average().psd[0][16], average.psd[0][16], 1e-12 * average.psd[0][16]);
+    // Without times, 2 s steps from the header's start.
+    MeasurementRecord untimed = joined;
+    untimed.captureStartsMs.clear();
+    ASSERT_TRUE(BurstsOfRecord(untimed, 7000, WindowKind::Hann, reread));
+    EXPECT_EQ(reread.captures()[1].startMs, 9000);
+    MeasurementRecord partial = joined;
+    partial.samples.pop_back();
+    EXPECT_FALSE(BurstsOfRecord(partial, 0, WindowKind::Hann, reread));
 }
 
-TEST(BurstHistory, WaterfallKeepsTheNewestSixtyAndReadingsNeedEveryCapture) {
+TEST(BurstHistory, ResetStartsTheAverageOverAndDropsForgetTheOldest) {
     BurstHistory history;
-    for (int i = 0; i < 65; ++i) {
-        const MeasurementRecord c = Capture(8 + i % 40, 400, i % 60, i != 30);
-        ASSERT_TRUE(history.Add(c, Analysed(c)));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(history.Add(Analysed(Capture(16, 400.0 * (i + 1), i)), i * 2000));
     }
-    EXPECT_EQ(history.count(), 65u);
-    ASSERT_EQ(history.Recent().size(), BurstHistory::kWaterfallDepth);
-    // The newest first: burst 64 has its tone at 8 + 64 % 40 = 32 Hz.
-    const std::vector<double>& newest = history.Recent().front().amplitude[0];
-    EXPECT_EQ(std::max_element(newest.begin() + 1, newest.end()) - newest.begin(), 32);
-    EXPECT_TRUE(history.Captures().readings.empty()) << "capture 30 had none";
-    EXPECT_EQ(history.Captures().samples.size(), 65 * kCaptureSamples);
+    history.ResetAverage();
+    EXPECT_EQ(history.count(), 5u) << "the captures stay";
+    EXPECT_EQ(history.averaged(), 0u);
+    EXPECT_TRUE(history.Average().psd[0].empty());
+    ASSERT_TRUE(history.Add(Analysed(Capture(16, 200, 11)), 12000));
+    EXPECT_EQ(history.averaged(), 1u);
+    EXPECT_NEAR(history.PeakHold().amplitude[0][16], 0.2, 0.2 * 0.02);
 
-    // A capture that is not 256 samples, or of other bins, is refused.
-    MeasurementRecord shorter = Capture(16, 400, 0);
-    shorter.samples.pop_back();
-    EXPECT_FALSE(history.Add(shorter, Analysed(Capture(16, 400, 0))));
+    history.DropOldest(2);
+    EXPECT_EQ(history.count(), 4u);
+    EXPECT_EQ(history.captures().front().startMs, 4000);
+    EXPECT_EQ(history.averaged(), 1u);
+    history.DropOldest(10);
+    EXPECT_EQ(history.count(), 0u);
+
+    // A capture of other bins is refused.
+    ASSERT_TRUE(history.Add(Analysed(Capture(16, 400, 0)), 0));
     AnalysisResult otherBins = Analysed(Capture(16, 400, 0));
     otherBins.frequencyHz.pop_back();
-    EXPECT_FALSE(history.Add(Capture(16, 400, 0), otherBins));
-    EXPECT_EQ(history.count(), 65u);
-
-    history.Reset();
-    EXPECT_EQ(history.count(), 0u);
-    EXPECT_TRUE(history.Average().psd[0].empty());
-    EXPECT_TRUE(history.Captures().samples.empty());
+    EXPECT_FALSE(history.Add(otherBins, 0));
+    EXPECT_EQ(history.count(), 1u);
 }
 
 } // namespace

@@ -175,7 +175,9 @@ def compare(cli, path, label, fs, readings, samples, run=None, window="hann",
     check(got["full_resolution"] == full, f"{what}: fullResolution {got['full_resolution']}")
     check(got["segment"] == nperseg, f"{what}: segment {got['segment']}, expected {nperseg}")
     check(got["overlap"] == used_overlap, f"{what}: overlap {got['overlap']}")
-    check(got["gap_free_run"] == [first, last], f"{what}: gapFreeRun {got['gap_free_run']}")
+    # Captures are segments of their own, never one gap-free run.
+    expected_run = None if spectral else [first, last]
+    check(got["gap_free_run"] == expected_run, f"{what}: gap_free_run {got['gap_free_run']}")
     check(got["units"] == unit and got["window"] == window, f"{what}: units or window")
     captures = n // 256 if spectral else 0
     check(got["captures"] == captures, f"{what}: captures {got['captures']}, expected {captures}")
@@ -223,7 +225,7 @@ def compare(cli, path, label, fs, readings, samples, run=None, window="hann",
                                detrend="constant", scaling="density")
         v, d = expected_band(hann, freqs, fs, nperseg, low, high, unit)
         a = got["axes"][key]
-        for name, ref in (("velocity_rms_mm_s", v), ("displacement_peak_um", d)):
+        for name, ref in (("velocity_rms_mm_s", v), ("displacement_peak_sine_um", d)):
             if ref is None:
                 check(a[name] is None, f"{what}: {name} {key} should be null")
             else:

@@ -127,7 +127,7 @@ TEST_F(MainFrameTest, MenusToolbarAndAcceleratorsAreTheTablesInOrder) {
     &List #32892 "Print List" "Print List"
     Free Fall Events #32905 "" "Free Fall Events"
   &Export "" "Export"
-    Samples as &CSV... #33101 "Export the samples as a CSV table" "Samples as CSV"
+    Samples as &CSV... #33101 [Ctrl+E] "Export the samples as a CSV table" "Samples as CSV"
     &Spectrum as CSV... #33102 "Export the spectrum as a CSV table" "Spectrum as CSV"
     Graph as S&VG... #33103 "Export the graph as an SVG drawing" "Graph as SVG"
     Graph as &PNG... #33104 "Export the graph as a PNG picture" "Graph as PNG"
@@ -137,9 +137,9 @@ TEST_F(MainFrameTest, MenusToolbarAndAcceleratorsAreTheTablesInOrder) {
   &Exit #57665 "" "Exit"
 &Instrument "" "Instrument"
   Datalogger Setup... #32869 "Datalogger Setup" "Datalogger Setup"
-  &Download Data... #32847 "Download data from your datalogger" "Data Download"
-  &Run... #32771 "Read real-time data at a specific sampling rate." "Read real-time data."
-  &Stop Reading... #32772 "Stop Reading." "Stop Reading."
+  &Download Data... #32847 [Ctrl+D] "Download data from your datalogger" "Data Download"
+  &Run... #32771 [F5] "Read real-time data at a specific sampling rate." "Read real-time data."
+  &Stop Reading... #32772 [Shift+F5] "Stop Reading." "Stop Reading."
   Reading for FFT Analysis... #32909 "Read real-time spectral data for FFT analysis." "Read real-time spectral data for FFT analysis."
   ---
   Previous Measurement #32882 "Import the last measurement data." "Import the last measurement data."
@@ -149,7 +149,7 @@ TEST_F(MainFrameTest, MenusToolbarAndAcceleratorsAreTheTablesInOrder) {
   &Instrument #32884 (checkable) "" "Instrument"
   &Data Summary #32885 (checkable) "" "Data Summary"
   ---
-  &Analysis... #33001 "Vibration analysis of the measurement shown." "Analysis"
+  &Analysis... #33001 [Ctrl+Shift+A] "Vibration analysis of the measurement shown." "Analysis"
 &Help "" "Help"
   &Help topics... #32779 "Help" "Help"
   ---
@@ -161,11 +161,11 @@ toolbar:
   ---
   Datalogger Setup... #32869 "Datalogger Setup" "Datalogger Setup"
   ---
-  &Download Data... #32847 "Download data from your datalogger" "Data Download"
+  &Download Data... #32847 [Ctrl+D] "Download data from your datalogger" "Data Download"
   ---
-  &Run... #32771 "Read real-time data at a specific sampling rate." "Read real-time data."
+  &Run... #32771 [F5] "Read real-time data at a specific sampling rate." "Read real-time data."
   ---
-  &Stop Reading... #32772 "Stop Reading." "Stop Reading."
+  &Stop Reading... #32772 [Shift+F5] "Stop Reading." "Stop Reading."
   ---
   Reading for FFT Analysis... #32909 "Read real-time spectral data for FFT analysis." "Read real-time spectral data for FFT analysis."
   Time-domain Graph #32907 "" "Time-domain Graph"
@@ -365,6 +365,86 @@ TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocu
     }
     ASSERT_NE(analysis.runner().outcome(), nullptr);
     EXPECT_EQ(analysis.runner().outcome()->result.samples, 12u);
+}
+
+TEST_F(MainFrameTest, ShortcutsOfOurOwnAreInTheMenusAndNoKeyServesTwoCommands) {
+    const struct {
+        int id;
+        const char* keys;
+    } cases[] = {{cmd::kAnalysisWindow, "Ctrl+Shift+A"},
+                 {cmd::kExportSamplesCsv, "Ctrl+E"},
+                 {cmd::kDownload, "Ctrl+D"},
+                 {cmd::kRun, "F5"},
+                 {cmd::kStopReading, "Shift+F5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(frame->action(c.id)->shortcut(), QKeySequence(QString::fromLatin1(c.keys)));
+    }
+    QStringList keys;
+    for (const QAction* a : frame->findChildren<QAction*>()) {
+        if (!a->shortcut().isEmpty()) {
+            keys << a->shortcut().toString();
+        }
+    }
+    keys.sort();
+    EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(' ').toStdString();
+
+    // Ctrl+Shift+A opens the Analysis window.
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(frame.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(frame->hasAnalysisWindow());
+    EXPECT_TRUE(frame->analysisWindow().isVisible());
+}
+
+TEST_F(MainFrameTest, SaveCapturesOfTheAnalysisWindowIsASaveOfTheFrame) {
+    CQMDoc& doc = frame->doc();
+    doc.ClearCaptureHistory();
+    for (int c = 0; c < 3; ++c) {
+        MeasurementRecord r =
+            test::MakeRecord(0, {2026, 12, 24, 10, 0, static_cast<std::uint8_t>(2 * c)}, {});
+        for (int i = 0; i < 256; ++i) {
+            const Reading reading{static_cast<std::int16_t>(4 * (i % 50)), 0, 1000};
+            r.readings.push_back(reading);
+            r.samples.push_back(SampleOfReading(reading));
+        }
+        r.header.sampleCount = 256;
+        doc.AppendCapture({r.header, 1'000'000 + 2000 * c, r.samples, r.readings});
+        doc.ReplaceRecord(r);
+    }
+    // The status bar says how the main window shows several captures.
+    auto* note = frame->findChild<QLabel*>(QStringLiteral("capturesNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden()) << "one capture is the classic view";
+    doc.ReplaceRecord(doc.captureHistory().AsRecord());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), QStringLiteral("3 captures (the time graph joins them; the Analysis "
+                                           "window shows each at its time)"));
+
+    frame->RunCommand(cmd::kAnalysisWindow);
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    ASSERT_TRUE(analysis.saveCapturesButton().isEnabled());
+    prompts.fileAnswers = {Path(QStringLiteral("captures.Quiver")),
+                           Path(QStringLiteral("missing/x.Quiver"))};
+    analysis.saveCapturesButton().click();
+    ASSERT_EQ(prompts.log.size(), 1u);
+    EXPECT_EQ(prompts.log[0].request.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(prompts.log[0].request.initialName, QStringLiteral("Captures"));
+    MeasurementRecord saved;
+    ASSERT_EQ(ReadDocument(ReadAll(Path(QStringLiteral("captures.Quiver"))), saved),
+              DocumentReadStatus::Ok);
+    EXPECT_EQ(saved.samples.size(), 768u);
+    EXPECT_EQ(saved.readings.size(), 768u);
+    // A failed write is told; with the setting off, the classic form.
+    EXPECT_FALSE(analysis.SaveCaptures());
+    EXPECT_EQ(prompts.Messages().size(), 1);
+    frame->settings().keepReadings = false;
+    prompts.fileAnswers = {Path(QStringLiteral("classic.Quiver"))};
+    ASSERT_TRUE(analysis.SaveCaptures());
+    ASSERT_EQ(ReadDocument(ReadAll(Path(QStringLiteral("classic.Quiver"))), saved),
+              DocumentReadStatus::Ok);
+    EXPECT_TRUE(saved.readings.empty());
 }
 
 // Regression: maximising the graph by a double click turned the Instrument

@@ -57,11 +57,15 @@ TEST_F(AnalyzeCli, JsonHoldsOneObjectWithTheKeysInTheirOrder) {
         QStringLiteral(
             "{\"file\":\"%1\",\"sample_rate_hz\":256,\"samples\":512,\"full_resolution\":true,"
             "\"units\":\"g\",\"window\":\"flattop\",\"segment\":256,\"overlap\":0,\"captures\":2,"
-            "\"capture_times\":\"assumed_2s\",\"gap_free_run\":[0,511],\"axes\":{\"x\":{\"mean\":")
+            "\"capture_times\":\"assumed_2s\",\"capture_spacing_s\":2,\"gap_free_run\":null,"
+            "\"range\":null,\"high_pass_hz\":0,\"velocity_band_note\":null,\"aliasing_note\":null,"
+            "\"axes\":{\"x\":{\"mean\":")
             .arg(path)))
         << run.out.left(400).toStdString();
-    const QString axisKeys = "\"mean\":.*,\"rms\":.*,\"ac_rms\":.*,\"peak\":.*,\"peak_to_peak\":.*,"
-                             "\"crest\":.*,\"velocity_rms_mm_s\":.*,\"displacement_peak_um\":";
+    const QString axisKeys = "\"mean\":.*,\"rms\":.*,\"peak\":.*,\"ac_rms\":.*,\"ac_peak\":.*,"
+                             "\"peak_to_peak\":.*,\"crest\":.*,\"velocity_rms_mm_s\":.*,"
+                             "\"velocity_peak_sine_mm_s\":.*,\"displacement_rms_um\":.*,"
+                             "\"displacement_peak_sine_um\":";
     EXPECT_TRUE(run.out.contains(QRegularExpression("\"y\":\\{" + axisKeys)));
     EXPECT_TRUE(run.out.contains(QRegularExpression(
         "\\},\"spectrum\":\\{\"frequency_hz\":\\[.*\\],\"psd\":\\{\"x\":\\[.*\\],\"y\":.*\"z\":.*"
@@ -102,7 +106,8 @@ TEST_F(AnalyzeCli, TextIsAnAlignedTableAndTheLargestPeaks) {
     const QStringList lines = run.out.split('\n');
     EXPECT_TRUE(lines.contains("Sample rate:     100 Hz"));
     EXPECT_TRUE(lines.contains("Full resolution: no"));
-    EXPECT_TRUE(lines.contains("Segment:         200 points, overlap 100, 9 averaged"));
+    EXPECT_TRUE(
+        lines.contains("Segment:         200 points (resolution 0.5 Hz), overlap 100, 9 averaged"));
     EXPECT_TRUE(lines.contains("Velocity band:   2 to 50 Hz"));
     const qsizetype header = lines.indexOf(QRegularExpression("^Axis +Mean \\(m/s2\\) .*"));
     ASSERT_GE(header, 0) << run.out.toStdString();
@@ -115,7 +120,7 @@ TEST_F(AnalyzeCli, TextIsAnAlignedTableAndTheLargestPeaks) {
     EXPECT_TRUE(lines[header + 3].contains("9.80665"));
     const qsizetype peaks = lines.indexOf("Largest peaks of the amplitude spectrum:");
     ASSERT_GT(peaks, header);
-    EXPECT_TRUE(lines[peaks + 1].startsWith("Axis  Frequency (Hz)  Amplitude (m/s2)"));
+    EXPECT_TRUE(lines[peaks + 1].startsWith("Axis  Frequency (Hz)  Amplitude (m/s2 peak)"));
     EXPECT_TRUE(lines[peaks + 2].contains(QRegularExpression("^X +5  ")))
         << "the 5 Hz tone first: " << lines[peaks + 2].toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression("^X  ")).size(), 1 + 5) << "table row and 5 peaks";
@@ -150,6 +155,15 @@ TEST_F(AnalyzeCli, BadOptionsExitOneAndUnusableDocumentsTwo) {
         {{time, "--format", "xml"}, 1},
         {{}, 1},
         {{spectral, "--segment", "1000"}, 0}, // captures are always the segments
+        {{time, "--highpass", "-1"}, 1},
+        {{time, "--highpass", "51"}, 1}, // above Nyquist
+        {{time, "--highpass", "1"}, 0},
+        {{time, "--range", "0,999"}, 0},
+        {{time, "--range", "0,1000"}, 1},
+        {{time, "--range", "10,5"}, 1},
+        {{time, "--range", "5"}, 1},
+        {{time, "--reference", spectral}, 2}, // another sampling rate
+        {{time, "--reference", dir.filePath("missing.Quiver")}, 2},
         {{zero}, 2},
         {{dir.filePath("missing.Quiver")}, 2},
         {{dir.filePath("empty.Quiver")}, 2},
@@ -167,7 +181,112 @@ TEST_F(AnalyzeCli, BadOptionsExitOneAndUnusableDocumentsTwo) {
     const CliRun help = test::RunCli({"analyze", "--help"});
     EXPECT_EQ(help.out.section("\n\n", 0, 0).simplified(),
               "Usage: quiverscope-cli analyze FILE [--units g|m/s2] [--window rect|hann|flattop] "
-              "[--segment N] [--overlap F] [--band LO,HI] [--format text|json]");
+              "[--segment N] [--overlap F] [--band LO,HI] [--highpass HZ] [--range FROM,TO] "
+              "[--reference OTHER] [--format text|json]");
+}
+
+// A record of `n` samples at 100 Hz whose X axis is a 10 Hz tone of `g` g.
+MeasurementRecord Tone(int n, double g) {
+    std::vector<Sample> samples;
+    for (int i = 0; i < n; ++i) {
+        const double x = g * std::sin(2 * std::numbers::pi * 10 * i / 100.0);
+        samples.push_back({x, 0.0, 1.0, std::sqrt(x * x + 1)});
+    }
+    return test::MakeRecord((10 << 2) | 0, {2026, 1, 15, 9, 30, 0}, samples);
+}
+
+TEST_F(AnalyzeCli, ARangeAnalysesThoseSamplesAlone) {
+    MeasurementRecord record = Tone(2000, 0.5);
+    // The second half is louder: a range over the first half sees 0.5 g alone.
+    for (std::size_t i = 1000; i < 2000; ++i) {
+        record.samples[i].x *= 2;
+    }
+    const QString whole = Document("whole.Quiver", record);
+    record.samples.resize(1000);
+    record.header.sampleCount = 1000;
+    const QString half = Document("half.Quiver", record);
+    const CliRun ranged = test::RunCli({"analyze", whole, "--range", "0,999", "--format", "json"});
+    const CliRun alone = test::RunCli({"analyze", half, "--format", "json"});
+    ASSERT_EQ(ranged.status, 0) << ranged.err.toStdString();
+    QJsonObject a = QJsonDocument::fromJson(ranged.stdoutBytes).object();
+    QJsonObject b = QJsonDocument::fromJson(alone.stdoutBytes).object();
+    EXPECT_EQ(a["range"].toArray(), QJsonArray({0, 999}));
+    for (const char* key : {"file", "range"}) {
+        a.remove(key);
+        b.remove(key);
+    }
+    EXPECT_EQ(a, b) << "the same figures as the samples alone";
+}
+
+TEST_F(AnalyzeCli, AReferenceOfItselfDiffersByNothingAndADoubledToneBySixDecibels) {
+    const QString quiet = Document("quiet.Quiver", Tone(1000, 0.5));
+    const QString loud = Document("loud.Quiver", Tone(1000, 1.0));
+    const auto axisX = [](const CliRun& run) {
+        return QJsonDocument::fromJson(run.stdoutBytes)
+            .object()["reference"]
+            .toObject()["axes"]
+            .toObject()["x"]
+            .toObject();
+    };
+    // Segments of 100 points put the 10 Hz tone on a bin.
+    const CliRun self = test::RunCli(
+        {"analyze", quiet, "--reference", quiet, "--segment", "100", "--format", "json"});
+    ASSERT_EQ(self.status, 0) << self.err.toStdString();
+    EXPECT_EQ(axisX(self)["amplitude_at_peak_db"].toDouble(), 0.0);
+    EXPECT_EQ(axisX(self)["ac_rms_db"].toDouble(), 0.0);
+    const CliRun doubled = test::RunCli(
+        {"analyze", loud, "--reference", quiet, "--segment", "100", "--format", "json"});
+    ASSERT_EQ(doubled.status, 0) << doubled.err.toStdString();
+    EXPECT_EQ(axisX(doubled)["peak_hz"].toDouble(), 10.0);
+    EXPECT_NEAR(axisX(doubled)["amplitude_at_peak_db"].toDouble(), 6.02, 0.05);
+    EXPECT_NEAR(axisX(doubled)["psd_at_peak_db"].toDouble(), 6.02, 0.05);
+    const CliRun text = test::RunCli({"analyze", loud, "--reference", quiet, "--segment", "100"});
+    EXPECT_TRUE(text.out.contains("Reference:       " + quiet)) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QRegularExpression("\\nX .* \\+6\\.02 +\\+6\\.02\\n")))
+        << text.out.toStdString();
+}
+
+TEST_F(AnalyzeCli, TheWorkBoundRefusesWithTheLargestOverlapAllowed) {
+    const QString path = Document("long.Quiver", Tone(100000, 0.5));
+    const CliRun refused = test::RunCli(
+        {"analyze", path, "--segment", "65536", "--overlap", "0.9999999", "--format", "json"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("the largest overlap allowed is 0.9945"))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.isEmpty());
+    const CliRun allowed = test::RunCli(
+        {"analyze", path, "--segment", "65536", "--overlap", "0.9945", "--format", "json"});
+    EXPECT_EQ(allowed.status, 0) << allowed.err.toStdString();
+}
+
+TEST_F(AnalyzeCli, CapturesSlowRecordsAndTheHighPassAreSaidInWords) {
+    const CliRun captures = test::RunCli({"analyze", Document("two.Quiver", TwoCaptures())});
+    EXPECT_TRUE(captures.out.contains("Captures:        2, 2 s apart\n"))
+        << captures.out.toStdString();
+    EXPECT_FALSE(captures.out.contains("Gap-free run"));
+
+    // 2 samples a second: Nyquist 1 Hz, below the default band.
+    MeasurementRecord slow = Tone(64, 0.5);
+    slow.header.rateCode = static_cast<std::uint16_t>((500 << 2) | 0);
+    const CliRun text = test::RunCli({"analyze", Document("slow.Quiver", slow)});
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("Velocity band:   no band: the record's Nyquist frequency (1 Hz) "
+                                  "is below the band's low edge (2 Hz)\n"))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("Aliasing:        tones above the Nyquist frequency (1 Hz) fold "
+                                  "into the spectrum\n"));
+
+    // The high-pass lowers the velocity of a tone near its corner: |H|² = 1/2 at it.
+    const QString tone = Document("tone.Quiver", Tone(1000, 0.5));
+    const auto velocity = [&](const QStringList& extra) {
+        const CliRun run = test::RunCli(QStringList{"analyze", tone, "--format", "json"} + extra);
+        return QJsonDocument::fromJson(run.stdoutBytes)
+            .object()["axes"]
+            .toObject()["x"]
+            .toObject()["velocity_rms_mm_s"]
+            .toDouble();
+    };
+    EXPECT_NEAR(velocity({"--highpass", "10"}) / velocity({}), std::sqrt(0.5), 0.02);
 }
 
 } // namespace
