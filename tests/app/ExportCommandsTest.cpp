@@ -166,6 +166,8 @@ TEST_F(ExportCommandsTest, PicturesLeaveOutThePointersReadout) {
     const QImage hovered(Path("hovered.png"));
     ASSERT_EQ(before.size(), QSize(800, 600));
     EXPECT_EQ(before, hovered) << "the readout and the cursor line are not in the picture";
+    EXPECT_EQ(hovered.pixelColor(100, 30), QColor(Qt::black))
+        << "the graph alone: no empty band where the summary bar sits in the window";
     int readoutText = 0;
     for (int y = p.bottom + 70; y < std::min(600, p.bottom + 100); ++y) {
         for (int x = 0; x < 800; ++x) {
