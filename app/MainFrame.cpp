@@ -73,6 +73,14 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
         }
         return std::nullopt;
     };
+    exports_->shownReference = [this]() -> std::optional<ExportCommands::Reference> {
+        if (analysis_ != nullptr && analysis_->isVisible() && analysis_->referenceRecord()) {
+            return ExportCommands::Reference{analysis_->referenceRecord(),
+                                             analysis_->referenceInterval(),
+                                             analysis_->referenceName()};
+        }
+        return std::nullopt;
+    };
 
     CreateActions();
     CreateMenus();

@@ -193,6 +193,27 @@ TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
         ReadAll(Path("shown.csv")).startsWith("# units=m/s2 kind=amplitude window=flattop "))
         << ReadAll(Path("shown.csv")).left(80).toStdString();
     EXPECT_EQ(prompts.fieldsShown.back()[0].value, 1) << "the window's unit first";
+
+    // With a reference in the window, its spectrum joins the table on the same
+    // bins: the record compared with itself gives the same columns twice.
+    const QString self = Path("self.Quiver");
+    {
+        QFile f(self);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WriteDocument(frame->doc().record(), 2000));
+    }
+    prompts.fileAnswers = {self};
+    ASSERT_TRUE(analysis.ChooseReference());
+    ASSERT_NE(analysis.referenceRecord(), nullptr);
+    prompts.fileAnswers = {Path("compared.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    const QList<QByteArray> rows = ReadAll(Path("compared.csv")).split('\n');
+    ASSERT_GT(rows.size(), 3);
+    EXPECT_TRUE(rows[0].contains("reference=self.Quiver")) << rows[0].toStdString();
+    EXPECT_EQ(rows[1], "frequency_hz,x,y,z,reference_x,reference_y,reference_z");
+    const QList<QByteArray> cells = rows[2].split(',');
+    ASSERT_EQ(cells.size(), 7);
+    EXPECT_EQ(cells.mid(1, 3), cells.mid(4, 3));
     analysis.hide();
     prompts.fileAnswers = {Path("closed.csv")};
     frame->RunCommand(cmd::kExportSpectrumCsv);
