@@ -19,45 +19,6 @@ namespace quiver {
 
 namespace {
 
-// The temporary file as a device: every write goes to the system at once, in
-// full or not at all, and the first failure is kept; later writes then fail
-// at once, so that a writer stops early.
-class FileDescriptorDevice final : public QIODevice {
-public:
-    explicit FileDescriptorDevice(int fd) : fd_(fd) {
-        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-    int error() const { return error_; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 length) override {
-        if (error_ != 0) {
-            return -1;
-        }
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t n = ::write(fd_, data + done, static_cast<std::size_t>(length - done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                // A regular file never takes 0 bytes of a write without an error.
-                error_ = n < 0 ? errno : EIO;
-                setErrorString(SystemErrorText(error_));
-                return -1;
-            }
-            done += n;
-        }
-        return done;
-    }
-
-private:
-    int fd_;
-    int error_ = 0;
-};
-
 // The bytes the system knows the name by (see base/NativePath.h).
 QByteArray Encoded(const QString& path) {
     return NativeFromPath(path);
@@ -110,6 +71,31 @@ void SyncFolder(const QString& folder) {
 
 QByteArray HiddenNameBeside(const QString& path) {
     return OwnedTemporaryName(Encoded(AbsoluteNativePath(path)));
+}
+
+DescriptorDevice::DescriptorDevice(int fd) : fd_(fd) {
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 DescriptorDevice::writeData(const char* data, qint64 length) {
+    if (error_ != 0) {
+        return -1;
+    }
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd_, data + done, static_cast<std::size_t>(length - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // A regular file never takes 0 bytes of a write without an error.
+            error_ = n < 0 ? errno : EIO;
+            setErrorString(SystemErrorText(error_));
+            return -1;
+        }
+        done += n;
+    }
+    return done;
 }
 
 QString SystemErrorText(int error) {
@@ -212,7 +198,7 @@ bool CAtomicFile::Write(const FileWriter& writer) {
     bool produced = false;
     int writeError = 0;
     {
-        FileDescriptorDevice device(fd_);
+        DescriptorDevice device(fd_);
         try {
             produced = writer(device);
         } catch (const std::bad_alloc&) {

@@ -10,11 +10,10 @@
 // without commit() noticing, and after a failure its errorString() no longer
 // holds the system's reason.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
-
-class QIODevice;
 
 namespace quiver {
 
@@ -65,6 +64,26 @@ private:
     bool written_ = false;
     int systemError_ = 0;
     QString reason_;
+};
+
+// An open file descriptor as a device: every write goes to the system at
+// once, in full or not at all, and the first failure is kept; later writes
+// then fail at once, so that a writer stops early. The temporary files of
+// CAtomicFile and the command-line tool's standard output are written so.
+class DescriptorDevice final : public QIODevice {
+public:
+    explicit DescriptorDevice(int fd);
+    bool isSequential() const override { return true; }
+    // The system's error number of the first failed write; 0 while none.
+    int error() const { return error_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override;
+
+private:
+    int fd_;
+    int error_ = 0;
 };
 
 // Writes `path` in one go through CAtomicFile. False with CAtomicFile's

@@ -323,40 +323,6 @@ namespace {
 
 bool stdoutFailureTold = false;
 
-// Standard output as a device for the writers of files (PNG, PDF): every
-// write goes to the system at once, and the first failure is kept.
-class StdoutDevice final : public QIODevice {
-public:
-    StdoutDevice() { QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    bool isSequential() const override { return true; }
-    int error() const { return error_; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 length) override {
-        if (error_ != 0) {
-            return -1;
-        }
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t n =
-                ::write(STDOUT_FILENO, data + done, static_cast<std::size_t>(length - done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                error_ = n < 0 ? errno : EIO;
-                return -1;
-            }
-            done += n;
-        }
-        return done;
-    }
-
-private:
-    int error_ = 0;
-};
-
 } // namespace
 
 int StdoutFailure(int error) {
@@ -385,7 +351,8 @@ bool WriteCliOutput(const QString& out, const std::function<bool(QIODevice&)>& w
             StdoutFailure(errno);
             return false;
         }
-        StdoutDevice device;
+        // Every write goes to the system at once, the first failure kept.
+        DescriptorDevice device(STDOUT_FILENO);
         const bool produced = writer(device);
         if (device.error() != 0) {
             StdoutFailure(device.error());
