@@ -177,6 +177,18 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .menu = "&Instrument",
          .separatorBefore = true,
          .run = [](CMainFrame& f) { f.lists_->ShowFreeFallEvents(); }},
+        // Ours: the free-fall detection bit the next setup write carries. The
+        // action toggled itself before it was dispatched.
+        {.id = cmd::kFreeFallDetection,
+         .text = "Free-Fall Detection",
+         .prompt = "Ask the logger to record free-fall events: the bit is written with the next "
+                   "Datalogger Setup.",
+         .menu = "&Instrument",
+         .checkable = true,
+         .run =
+             [](CMainFrame& f) {
+                 f.settings_.freeFallDetection = f.actions_[cmd::kFreeFallDetection]->isChecked();
+             }},
 
         // Window.
         {.id = cmd::kToggleTreePane,
