@@ -39,6 +39,14 @@ constexpr int kGraphColumns = 1600;
 const QColor kAxisColors[4] = {QColor(200, 30, 30), QColor(20, 140, 40), QColor(30, 60, 200),
                                QColor(90, 90, 90)};
 
+// The device text is measured for: the PDF, at 72 dots per inch (a font's
+// metrics without a device are the screen's).
+const QPaintDevice* gMetricsDevice = nullptr;
+
+QFontMetricsF Fm(const QFont& font) {
+    return gMetricsDevice != nullptr ? QFontMetricsF(font, gMetricsDevice) : QFontMetricsF(font);
+}
+
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -125,7 +133,7 @@ void DrawPlot(QPainter& p, const QRectF& r, const Plot& plot) {
     }
     p.setFont(Font(kBodyPt, true));
     p.setPen(Qt::black);
-    const QFontMetricsF titleMetrics(p.font());
+    const QFontMetricsF titleMetrics = Fm(p.font());
     p.drawText(QPointF(r.left(), r.top() + titleMetrics.ascent()), plot.title);
     const QRectF box(r.left() + 52, r.top() + titleMetrics.height() + 14, r.width() - 60,
                      r.height() - titleMetrics.height() - 44);
@@ -142,7 +150,7 @@ void DrawPlot(QPainter& p, const QRectF& r, const Plot& plot) {
         return box.bottom() - t * box.height();
     };
     p.setFont(Font(kSmallPt));
-    const QFontMetricsF m(p.font());
+    const QFontMetricsF m = Fm(p.font());
     QPen grid(QColor(215, 215, 215), 0.4);
     // Ticks.
     std::vector<double> xt, yt;
@@ -285,7 +293,7 @@ public:
     }
 
     void Heading(const QString& text) {
-        const double h = QFontMetricsF(Font(kHeadingPt, true)).height() + 6;
+        const double h = Fm(Font(kHeadingPt, true)).height() + 6;
         // Keep a heading with what follows it.
         if (y_ + h + 80 > height_ - kMargin - kFooterGap) {
             NewPage();
@@ -294,11 +302,11 @@ public:
         Add([text, at](QPainter& p) {
             p.setFont(Font(kHeadingPt, true));
             p.setPen(Qt::black);
-            p.drawText(QPointF(kMargin, at + QFontMetricsF(p.font()).ascent()), text);
+            p.drawText(QPointF(kMargin, at + Fm(p.font()).ascent()), text);
         });
     }
     void Subheading(const QString& text) {
-        const double h = QFontMetricsF(Font(kBodyPt + 1, true)).height() + 4;
+        const double h = Fm(Font(kBodyPt + 1, true)).height() + 4;
         if (y_ + h + 50 > height_ - kMargin - kFooterGap) {
             NewPage();
         }
@@ -306,19 +314,19 @@ public:
         Add([text, at](QPainter& p) {
             p.setFont(Font(kBodyPt + 1, true));
             p.setPen(Qt::black);
-            p.drawText(QPointF(kMargin, at + QFontMetricsF(p.font()).ascent()), text);
+            p.drawText(QPointF(kMargin, at + Fm(p.font()).ascent()), text);
         });
     }
     // Wrapped text; split into lines so that a long paragraph may cross pages.
     void Paragraph(const QString& text, double pt = kBodyPt, double indent = 0) {
         const QFont font = Font(pt);
-        const QFontMetricsF m(font);
+        const QFontMetricsF m = Fm(font);
         for (const QString& line : Wrap(text, m, width() - indent)) {
             const double at = Place(m.height());
             Add([line, at, font, indent](QPainter& p) {
                 p.setFont(font);
                 p.setPen(Qt::black);
-                p.drawText(QPointF(kMargin + indent, at + QFontMetricsF(font).ascent()), line);
+                p.drawText(QPointF(kMargin + indent, at + Fm(font).ascent()), line);
             });
         }
         Space(3);
@@ -327,7 +335,7 @@ public:
     void Facts(const TextRows& rows, double nameWidth = 120) {
         const QFont font = Font(kBodyPt);
         const QFont bold = Font(kBodyPt, true);
-        const QFontMetricsF m(font);
+        const QFontMetricsF m = Fm(font);
         for (const auto& row : rows) {
             const QString name = Q(row[0]);
             const QStringList lines = Wrap(Q(row.size() > 1 ? row[1] : ""), m, width() - nameWidth);
@@ -338,7 +346,7 @@ public:
                 Add([=](QPainter& p) {
                     p.setPen(Qt::black);
                     p.setFont(bold);
-                    const double base = at + QFontMetricsF(font).ascent();
+                    const double base = at + Fm(font).ascent();
                     p.drawText(QPointF(kMargin, base), left);
                     p.setFont(font);
                     p.drawText(QPointF(kMargin + nameWidth, base), line);
@@ -355,7 +363,7 @@ public:
         }
         const QFont font = Font(pt);
         const QFont bold = Font(pt, true);
-        const QFontMetricsF m(font), mb(bold);
+        const QFontMetricsF m = Fm(font), mb = Fm(bold);
         std::vector<double> widths;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             widths.resize(std::max(widths.size(), rows[r].size()), 0.0);
@@ -374,10 +382,10 @@ public:
         for (double& w : widths) {
             w *= scale;
         }
-        const double h = QFontMetricsF(used).height() + 1.5;
+        const double h = Fm(used).height() + 1.5;
         const auto row = [&, widths, used, usedBold, h](const std::vector<std::string>& cells,
                                                         bool header) {
-            const double at = Place(h);
+            const double at = Place(header ? h + 2 : h);
             std::vector<QString> texts;
             for (const std::string& c : cells) {
                 texts.push_back(Q(c));
@@ -385,7 +393,7 @@ public:
             Add([=](QPainter& p) {
                 p.setFont(header ? usedBold : used);
                 p.setPen(Qt::black);
-                const QFontMetricsF fm(p.font());
+                const QFontMetricsF fm = Fm(p.font());
                 double x = kMargin;
                 for (std::size_t c = 0; c < texts.size(); ++c) {
                     const double tx =
@@ -395,7 +403,7 @@ public:
                 }
                 if (header) {
                     p.setPen(QPen(Qt::black, 0.4));
-                    p.drawLine(QPointF(kMargin, at + h - 0.5), QPointF(x, at + h - 0.5));
+                    p.drawLine(QPointF(kMargin, at + h), QPointF(x, at + h));
                 }
             });
         };
@@ -742,7 +750,7 @@ void AnalysisPages(Layout& l, const AnalysisResult& r, const MeasurementRecord& 
             p.setPen(QPen(Qt::black, 0.6));
             p.drawRect(box);
             p.setFont(Font(kSmallPt));
-            const QFontMetricsF m(p.font());
+            const QFontMetricsF m = Fm(p.font());
             for (int i = 0; i <= 4; ++i) {
                 const QString ft = TickText(nyquist * i / 4);
                 const double x = box.left() + box.width() * i / 4;
@@ -969,6 +977,15 @@ bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
     }
     const QPageSize size(o.letter ? QPageSize::Letter : QPageSize::A4);
     const QSizeF points = size.size(QPageSize::Point);
+    QPdfWriter writer(&out);
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setTitle(QStringLiteral("Analysis report: ") + o.documentName);
+    writer.setCreator(QStringLiteral("Quiverscope Recorder"));
+    gMetricsDevice = &writer;
+    struct Forget {
+        ~Forget() { gMetricsDevice = nullptr; }
+    } forget;
     Layout l(points.width(), points.height());
     bool burst = false, recorded = false;
     const std::vector<double> t =
@@ -1024,11 +1041,6 @@ bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
         pages.pop_back();
     }
 
-    QPdfWriter writer(&out);
-    writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    writer.setTitle(QStringLiteral("Analysis report: ") + o.documentName);
-    writer.setCreator(QStringLiteral("Quiverscope Recorder"));
     QPainter painter;
     if (!painter.begin(&writer)) {
         return fail(QStringLiteral("Could not start the PDF."));
