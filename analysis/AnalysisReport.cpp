@@ -68,6 +68,9 @@ struct Series {
     // Pairs of points drawn as vertical strokes (a decimated curve's extremes)
     // when true; a polyline otherwise.
     bool strokes = false;
+    // A step in x longer than this starts a new line (the gap between two
+    // captures); 0 for none.
+    double gap = 0.0;
 };
 struct Plot {
     QString title;
@@ -135,8 +138,10 @@ void DrawPlot(QPainter& p, const QRectF& r, const Plot& plot) {
     p.setPen(Qt::black);
     const QFontMetricsF titleMetrics = Fm(p.font());
     p.drawText(QPointF(r.left(), r.top() + titleMetrics.ascent()), plot.title);
-    const QRectF box(r.left() + 52, r.top() + titleMetrics.height() + 14, r.width() - 60,
-                     r.height() - titleMetrics.height() - 44);
+    // The legend is a row between the title and the plot, outside the curves.
+    const double legendH = Fm(Font(kSmallPt)).height() + 4;
+    const QRectF box(r.left() + 52, r.top() + titleMetrics.height() + legendH + 8, r.width() - 60,
+                     r.height() - titleMetrics.height() - legendH - 38);
     const auto mapX = [&](double x) {
         const double t = plot.logX
                              ? (std::log10(x) - std::log10(x0)) / (std::log10(x1) - std::log10(x0))
@@ -221,7 +226,8 @@ void DrawPlot(QPainter& p, const QRectF& r, const Plot& plot) {
                 path.lineTo(pt);
                 continue;
             }
-            if (!open || s.strokes) {
+            const bool gapBefore = s.gap > 0 && i > 0 && x - s.x[i - 1] > s.gap;
+            if (!open || s.strokes || gapBefore) {
                 path.moveTo(pt);
                 open = true;
             } else {
@@ -236,23 +242,27 @@ void DrawPlot(QPainter& p, const QRectF& r, const Plot& plot) {
         p.drawLine(QPointF(px, box.top()), QPointF(px, box.bottom()));
     }
     p.restore();
-    // Legend, in the box's top right.
-    double ly = box.top() + 4;
-    double width = 0;
+    // Legend, right-aligned in its row above the plot (two rows when long).
+    std::vector<double> widths;
+    double total = 0;
     for (const Series& s : plot.series) {
-        width = std::max(width, m.horizontalAdvance(s.name));
+        widths.push_back(m.horizontalAdvance(s.name) + 30);
+        total += widths.back();
     }
-    const double lx = box.right() - width - 26;
-    p.setBrush(Qt::white);
-    p.setPen(QPen(QColor(160, 160, 160), 0.4));
-    p.drawRect(QRectF(lx - 4, ly - 2, width + 28, plot.series.size() * m.height() + 4));
-    p.setBrush(Qt::NoBrush);
-    for (const Series& s : plot.series) {
+    const double rowY = box.top() - legendH - 2;
+    double lx = std::max(box.left(), box.right() - total);
+    double ly = rowY;
+    for (std::size_t i = 0; i < plot.series.size(); ++i) {
+        if (lx + widths[i] > box.right() + 1) {
+            lx = box.left();
+            ly -= m.height();
+        }
+        const Series& s = plot.series[i];
         p.setPen(QPen(s.color, 1.2));
         p.drawLine(QPointF(lx, ly + m.height() / 2), QPointF(lx + 14, ly + m.height() / 2));
         p.setPen(Qt::black);
         p.drawText(QPointF(lx + 18, ly + m.ascent()), s.name);
-        ly += m.height();
+        lx += widths[i];
     }
 }
 
@@ -534,6 +544,14 @@ Plot TimePlot(const MeasurementRecord& record, const std::vector<double>& t, boo
             const Sample& v = record.samples[i];
             return k * (a == 0 ? v.x : a == 1 ? v.y : a == 2 ? v.z : v.vectorSum);
         };
+        // Samples further apart than 1.5 steps are not joined (captures,
+        // Motion Detection gaps).
+        if (n > 1) {
+            s.gap = 1.5 * std::max(span / static_cast<double>(n - 1), 1.0 / 256.0);
+            if (CaptureCount(record) > 0) {
+                s.gap = 1.5 / 256.0;
+            }
+        }
         if (n <= 2 * static_cast<std::size_t>(kGraphColumns)) {
             for (std::size_t i = 0; i < n; ++i) {
                 s.x.push_back(t[i]);
