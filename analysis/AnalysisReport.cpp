@@ -302,30 +302,24 @@ public:
         }
     }
 
-    void Heading(const QString& text) {
-        const double h = Fm(Font(kHeadingPt, true)).height() + 6;
-        // Keep a heading with what follows it.
-        if (y_ + h + 80 > height_ - kMargin - kFooterGap) {
+    void Heading(const QString& text) { Title(text, Font(kHeadingPt, true), 80, 6); }
+    void Subheading(const QString& text) { Title(text, Font(kBodyPt + 1, true), 50, 4); }
+    // A title wrapped to the width, kept with the `keep` points that follow it.
+    void Title(const QString& text, const QFont& font, double keep, double after) {
+        const QFontMetricsF m = Fm(font);
+        const QStringList lines = Wrap(text, m, width());
+        if (y_ + lines.size() * m.height() + after + keep > height_ - kMargin - kFooterGap) {
             NewPage();
         }
-        const double at = Place(h);
-        Add([text, at](QPainter& p) {
-            p.setFont(Font(kHeadingPt, true));
-            p.setPen(Qt::black);
-            p.drawText(QPointF(kMargin, at + Fm(p.font()).ascent()), text);
-        });
-    }
-    void Subheading(const QString& text) {
-        const double h = Fm(Font(kBodyPt + 1, true)).height() + 4;
-        if (y_ + h + 50 > height_ - kMargin - kFooterGap) {
-            NewPage();
+        for (const QString& line : lines) {
+            const double at = Place(m.height());
+            Add([line, at, font](QPainter& p) {
+                p.setFont(font);
+                p.setPen(Qt::black);
+                p.drawText(QPointF(kMargin, at + Fm(font).ascent()), line);
+            });
         }
-        const double at = Place(h);
-        Add([text, at](QPainter& p) {
-            p.setFont(Font(kBodyPt + 1, true));
-            p.setPen(Qt::black);
-            p.drawText(QPointF(kMargin, at + Fm(p.font()).ascent()), text);
-        });
+        Space(after);
     }
     // Wrapped text; split into lines so that a long paragraph may cross pages.
     void Paragraph(const QString& text, double pt = kBodyPt, double indent = 0) {
