@@ -6,6 +6,8 @@
 #include "analysis/AnalysisReport.h"
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
+#include "base/NativePath.h"
+#include "base/RegularFile.h"
 #include "base/Version.h"
 #include "cli/AnalyzeCli.h"
 #include "cli/AssessCli.h"
@@ -13,7 +15,6 @@
 #include "document/QMDoc.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <string_view>
@@ -23,6 +24,7 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "analysis-report";
+constexpr qint64 kMaxNotesBytes = 16 * 1024;
 
 // assess's options less --units, which analyze's list has.
 std::vector<CliOption> AssessOptionsButUnits() {
@@ -51,13 +53,23 @@ int RunAnalysisReport(const CliArgs& parsed) {
     o.site = parsed.Value(QStringLiteral("--site"));
     o.object = parsed.Value(QStringLiteral("--object"));
     if (parsed.values.count(QStringLiteral("--notes")) != 0) {
-        QFile notes(parsed.Value(QStringLiteral("--notes")));
-        if (!notes.open(QIODevice::ReadOnly)) {
-            PrintError(QStringLiteral("Cannot read the notes %1: %2.")
-                           .arg(parsed.Value(QStringLiteral("--notes")), notes.errorString()));
+        const QString path = parsed.Value(QStringLiteral("--notes"));
+        QFile notes;
+        QString reason;
+        switch (OpenRegularFile(path, notes, &reason)) {
+        case RegularFileOpen::Ok:
+            break;
+        case RegularFileOpen::Failed:
+            PrintError(QStringLiteral("The notes %1 cannot be opened: %2.")
+                           .arg(PrintableText(path), reason));
+            return kExitInput;
+        case RegularFileOpen::NotRegular:
+            PrintError(
+                QStringLiteral("The notes %1 are not a regular file.").arg(PrintableText(path)));
             return kExitInput;
         }
-        o.notes = QString::fromUtf8(notes.readAll()).trimmed();
+        // A page of notes; more is not a cover.
+        o.notes = QString::fromUtf8(notes.read(kMaxNotesBytes)).trimmed();
     }
     const QString paper = parsed.Value(QStringLiteral("--paper"),
                                        QLocale().measurementSystem() == QLocale::ImperialUSSystem
@@ -120,7 +132,7 @@ int RunAnalysisReport(const CliArgs& parsed) {
         PrintError(error);
         return kExitInput;
     }
-    o.documentName = QFileInfo(file).fileName();
+    o.documentName = PrintableText(NativeFileNameOf(file));
     o.programVersion = kVersion;
     o.reportTimeMs = SystemClock().NowMs();
     const QString& out = parsed.positional[1];

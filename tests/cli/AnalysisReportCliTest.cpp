@@ -195,6 +195,11 @@ TEST_F(AnalysisReportCli, StandardOutputAndBadOptions) {
         EXPECT_FALSE(QFile::exists(pdf));
     }
     EXPECT_EQ(test::RunCli({"analysis-report", dir.filePath("missing.Quiver"), pdf}).status, 2);
+    const CliRun folder = test::RunCli({"analysis-report", doc, pdf, "--notes", dir.path()});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_TRUE(folder.err.contains(QStringLiteral("not a regular file")))
+        << folder.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 } // namespace
