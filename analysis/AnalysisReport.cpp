@@ -789,6 +789,44 @@ void AnalysisPages(Layout& l, const AnalysisResult& r, const MeasurementRecord& 
     }
 }
 
+// Bars of `values` over the bins' labels in `r`, with a title and the largest
+// value at the axis.
+void DrawBars(QPainter& p, const QRectF& r, const QString& title, const QStringList& labels,
+              const std::vector<double>& values, const QString& unit) {
+    p.setFont(Font(kSmallPt, true));
+    p.setPen(Qt::black);
+    const QFontMetricsF m = Fm(p.font());
+    p.drawText(QPointF(r.left(), r.top() + m.ascent()), title);
+    p.setFont(Font(kSmallPt));
+    const QFontMetricsF sm = Fm(p.font());
+    const QRectF box(r.left() + 30, r.top() + m.height() + 6, r.width() - 34,
+                     r.height() - m.height() - 6 - 2 * sm.height() - 4);
+    double top = 0;
+    for (double v : values) {
+        top = std::max(top, v);
+    }
+    p.setPen(QPen(Qt::black, 0.6));
+    p.drawRect(box);
+    const QString topText = TickText(top);
+    p.drawText(QPointF(box.left() - sm.horizontalAdvance(topText) - 3, box.top() + sm.ascent()),
+               topText);
+    p.drawText(QPointF(box.left() - sm.horizontalAdvance(QStringLiteral("0")) - 3, box.bottom()),
+               QStringLiteral("0"));
+    const double w = box.width() / std::max<std::size_t>(values.size(), 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double h = top > 0 ? box.height() * values[i] / top : 0.0;
+        p.fillRect(QRectF(box.left() + i * w + w * 0.15, box.bottom() - h, w * 0.7, h),
+                   QColor(70, 110, 180));
+        const QString label = labels.value(static_cast<int>(i));
+        p.drawText(QPointF(box.left() + i * w + w / 2 - sm.horizontalAdvance(label) / 2,
+                           box.bottom() + sm.ascent() + 2),
+                   label);
+    }
+    p.drawText(QPointF(box.center().x() - sm.horizontalAdvance(unit) / 2,
+                       box.bottom() + sm.height() + sm.ascent() + 2),
+               unit);
+}
+
 void EventsPages(Layout& l, const EventsResult& e, std::time_t start) {
     l.Heading(QStringLiteral("Events"));
     TextRows facts;
@@ -825,6 +863,30 @@ void EventsPages(Layout& l, const EventsResult& e, std::time_t start) {
     }
     l.Subheading(QStringLiteral("Peaks per bin of |d| and time at level"));
     l.Table(bins, kBodyPt);
+    {
+        QStringList labels;
+        std::vector<double> counts, seconds;
+        for (const HistogramBin& b : e.bins) {
+            labels << (std::isinf(b.highG) ? QStringLiteral(">") + Q(ShortestText(b.lowG))
+                                           : Q(ShortestText(b.highG)));
+            counts.push_back(static_cast<double>(b.events));
+            seconds.push_back(b.seconds);
+        }
+        const double w = l.width();
+        const bool timeKnown = e.timeAtLevelKnown;
+        l.Keep(150);
+        l.Picture(140, [=](QPainter& p) {
+            const double half = timeKnown ? w / 2 - 10 : w;
+            DrawBars(p, QRectF(kMargin, 0, half, 140), QStringLiteral("Events per bin of peak |d|"),
+                     labels, counts, QStringLiteral("bin's upper edge (g)"));
+            if (timeKnown) {
+                DrawBars(p, QRectF(kMargin + w / 2 + 10, 0, half, 140),
+                         QStringLiteral("Time at each level of |d| (s)"), labels, seconds,
+                         QStringLiteral("bin's upper edge (g)"));
+            }
+        });
+        l.Space(8);
+    }
     if (!e.slotPeaks.empty()) {
         TextRows slotRows = {{"Slot start", "Samples", "Peak |d| (g)", "Vector sum (g)"}};
         const std::size_t shown = std::min<std::size_t>(e.slotPeaks.size(), kReportEventRows);
