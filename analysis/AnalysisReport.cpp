@@ -1029,6 +1029,15 @@ bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
         }
         return false;
     };
+    // Steps: the analysis, the events, each verdict, then the pages.
+    const int stagesBefore = 2 + static_cast<int>(o.standards.size());
+    int done = 0;
+    int total = stagesBefore + 1;
+    const auto step = [&]() {
+        ++done;
+        return !o.progress || o.progress(done, total);
+    };
+    const auto cancelled = [&]() { return fail(QString::fromLatin1(kAnalysisReportCancelled)); };
     AnalysisResult analysis;
     const bool wantsAnalysis = (o.pages & (kReportAnalysis | kReportMethod)) != 0;
     if (wantsAnalysis) {
@@ -1042,12 +1051,18 @@ bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
                             : QStringLiteral("The analysis options do not fit this record."));
         }
     }
+    if (!step()) {
+        return cancelled();
+    }
     EventsResult events;
     const bool wantsEvents = (o.pages & kReportEvents) != 0;
     if (wantsEvents && AnalyzeEvents(record, display.sampleInterval, display.startTime, o.events,
                                      events) != EventsStatus::Ok) {
         return fail(
             QStringLiteral("The events of the document cannot be found with these options."));
+    }
+    if (!step()) {
+        return cancelled();
     }
     const QPageSize size(o.letter ? QPageSize::Letter : QPageSize::A4);
     const QSizeF points = size.size(QPageSize::Point);
@@ -1104,6 +1119,9 @@ bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
         for (const AssessOptions& standard : o.standards) {
             l.BreakPage();
             VerdictPages(l, AssessRecord(record, display.sampleInterval, standard));
+            if (!step()) {
+                return cancelled();
+            }
         }
     }
     if ((o.pages & kReportMethod) != 0) {
@@ -1114,6 +1132,8 @@ bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
     while (pages.size() > 1 && pages.back().empty()) {
         pages.pop_back();
     }
+    done = stagesBefore;
+    total = stagesBefore + static_cast<int>(pages.size());
 
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -1122,6 +1142,10 @@ bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
     // The painter's unit is then one point.
     const double scale = writer.resolution() / 72.0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (!step()) {
+            painter.end();
+            return cancelled();
+        }
         if (i > 0 && !writer.newPage()) {
             return fail(QStringLiteral("Could not start a new page of the PDF."));
         }

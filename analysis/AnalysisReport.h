@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,18 @@ struct AnalysisReportOptions {
     unsigned pages = kReportAllPages;
     std::int64_t reportTimeMs = 0; // the report's date, UTC milliseconds
     std::string programVersion;
+    // Called with the steps done and the steps in all between the stages (the
+    // analysis, the events, each verdict, each page drawn), on the caller's
+    // thread; returning false cancels the report. Null for none.
+    std::function<bool(int done, int total)> progress;
 };
 
 // Writes the report of `record` (its display state gives the start and the
 // sampling interval) into `out`. False with a sentence in `error` when the
 // record cannot be analysed (no samples, no sampling interval, bad options)
-// or the PDF cannot be made.
+// or the PDF cannot be made; `error` is kAnalysisReportCancelled when the
+// progress callback cancelled it.
+inline constexpr const char* kAnalysisReportCancelled = "The report was cancelled.";
 bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
                          const DisplayState& display, const AnalysisReportOptions& options,
                          QString* error);

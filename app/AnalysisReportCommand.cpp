@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QProgressDialog>
 
 #include <array>
 
@@ -158,17 +159,38 @@ bool ExportAnalysisReport(FrameContext& frame, const QString& documentName) {
     o.documentName = base + QStringLiteral(".Quiver");
     o.programVersion = kVersion;
     o.reportTimeMs = frame.clock().NowMs();
+    // Progress for long records, with Cancel: shown once the report takes
+    // longer than half a second.
+    QProgressDialog progress(QStringLiteral("Writing the analysis report..."),
+                             QStringLiteral("Cancel"), 0, 1, &frame.mainWindow());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    o.progress = [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
     QString error;
+    QString reportError;
     bool made = true;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     const bool saved = WriteFileAtomically(
         choice->path,
         [&](QIODevice& out) {
-            made = WriteAnalysisReport(out, doc.record(), doc.display(), o, &error);
+            made = WriteAnalysisReport(out, doc.record(), doc.display(), o, &reportError);
             return made;
         },
         &error);
     QApplication::restoreOverrideCursor();
+    progress.reset();
+    if (!made) {
+        // A cancel is the user's own choice: nothing to tell.
+        if (reportError != QLatin1String(kAnalysisReportCancelled)) {
+            frame.prompts().ShowMessage(reportError, PromptIcon::Warning);
+        }
+        return false;
+    }
     if (!saved) {
         frame.prompts().ShowMessage(error, PromptIcon::Warning);
     }

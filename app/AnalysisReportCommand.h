@@ -3,7 +3,8 @@
 // the report's free texts (title, site, object, notes), the standards to read
 // against, the machine's class, the pages and the paper; the last choices are
 // kept in the settings' own [AnalysisReport] section. The PDF is made by
-// analysis/AnalysisReport.h and written atomically.
+// analysis/AnalysisReport.h and written atomically, with a progress dialog
+// whose Cancel leaves no file.
 
 #include <QString>
 
