@@ -1,5 +1,15 @@
 // The main window's command table. Rows are in menu order; the toolbar's
-// order is its own (toolbarSlot). See CommandTable.h for the columns.
+// order is its own (toolbarSlot). See CommandTable.h for the columns. A new
+// command is its id in CommandIds.h, its rule in CommandRules.cpp and a row
+// here, in its menu's order, for example
+//   {.id = cmd::kSomething,
+//    .text = "&Something...",
+//    .prompt = "What the status bar says.",
+//    .menu = "&File/&Export",
+//    .shortcut = "Ctrl+E",
+//    .run = [](CMainFrame& f) { f.exports_->Something(); }},
+// The handlers are written here, in a member of the frame, so they reach its
+// parts; MainFrameTest holds the menus as they are, and says what changed.
 #include "app/CommandTable.h"
 
 #include "app/AcquisitionWindows.h"

@@ -73,6 +73,14 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
         }
         return std::nullopt;
     };
+    exports_->shownReference = [this]() -> std::optional<ExportCommands::Reference> {
+        if (analysis_ != nullptr && analysis_->isVisible() && analysis_->referenceRecord()) {
+            return ExportCommands::Reference{analysis_->referenceRecord(),
+                                             analysis_->referenceInterval(),
+                                             analysis_->referenceName()};
+        }
+        return std::nullopt;
+    };
 
     CreateActions();
     CreateMenus();
@@ -418,6 +426,12 @@ CAnalysisWindow& CMainFrame::analysisWindow() {
         analysis_->SetSaveCapturesHandler([this](const MeasurementRecord& captures) {
             return documents_->SaveCaptures(captures);
         });
+        // The legend names the document; Open names it once the record is in
+        // place, so the name is read after the replacement's own handling.
+        connect(
+            doc_.get(), &CQMDoc::recordReplaced, analysis_,
+            [this] { analysis_->SetDocumentName(documents_->documentName()); },
+            Qt::QueuedConnection);
         // The Events page, after the window's own pages.
         auto* events = new CEventsPage(*doc_, analysis_);
         analysis_->AddPage(events, QStringLiteral("Events"));
@@ -443,6 +457,7 @@ void CMainFrame::ShowSamples(qint64 first, qint64 last) {
 
 void CMainFrame::ShowAnalysisWindow() {
     CAnalysisWindow& window = analysisWindow();
+    window.SetDocumentName(documents_->documentName());
     window.show();
     window.raise();
     window.activateWindow();
