@@ -21,6 +21,7 @@ inline constexpr int kExportSamplesCsv = 33101;
 inline constexpr int kExportSpectrumCsv = 33102;
 inline constexpr int kExportGraphSvg = 33103;
 inline constexpr int kExportGraphPng = 33104;
+inline constexpr int kExportAnalysisReport = 33105;
 
 // Instrument menu.
 inline constexpr int kLoggerSetup = 32869;

@@ -86,6 +86,7 @@ CommandState CommandStateOf(int id, const UiState& s) {
     case cmd::kExportSpectrumCsv:
     case cmd::kExportGraphSvg:
     case cmd::kExportGraphPng:
+    case cmd::kExportAnalysisReport:
         // A measurement on show, not growing under a reading; every record has
         // an analysis spectrum.
         return Enabled(shown && idle && s.displayMode != DisplayMode::StartScreen);
@@ -112,6 +113,7 @@ const std::vector<int>& RuledCommandIds() {
         cmd::kExportSpectrumCsv,
         cmd::kExportGraphSvg,
         cmd::kExportGraphPng,
+        cmd::kExportAnalysisReport,
         cmd::kExit,
         cmd::kLoggerSetup,
         cmd::kDownload,

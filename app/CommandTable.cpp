@@ -13,6 +13,7 @@
 #include "app/CommandTable.h"
 
 #include "app/AcquisitionWindows.h"
+#include "app/AnalysisReportCommand.h"
 #include "app/CommandIds.h"
 #include "app/DocumentCommands.h"
 #include "app/ExportCommands.h"
@@ -103,6 +104,11 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .prompt = "Export the graph as a PNG picture",
          .menu = "&File/&Export",
          .run = [](CMainFrame& f) { f.exports_->GraphPng(); }},
+        {.id = cmd::kExportAnalysisReport,
+         .text = "&Analysis Report (PDF)...",
+         .prompt = "Export a report of the measurement, its analysis, events and verdicts",
+         .menu = "&File/&Export",
+         .run = [](CMainFrame& f) { ExportAnalysisReport(f, f.documents_->documentName()); }},
         // What Save writes, so it sits with the other file commands. The action
         // toggled itself before it was dispatched.
         {.id = cmd::kKeepReadings,

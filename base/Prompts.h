@@ -35,13 +35,14 @@ struct FileChoice {
 // A field of a file dialog besides the file name (AskFileNameWithFields): a
 // check box, a list of choices, or a whole number in a range.
 struct DialogField {
-    enum class Kind { Check, Choice, Number };
+    enum class Kind { Check, Choice, Number, Text };
     Kind kind = Kind::Check;
     QString label;
     QStringList choices; // Choice: the texts, in order
     int value = 0;       // Check: 0 or 1; Choice: the index; Number: the number
     int minimum = 0;     // Number
     int maximum = 0;     // Number
+    QString text;        // Text: the text proposed
 };
 
 // The file chosen in a dialog with fields, and each field's value (as
@@ -49,6 +50,7 @@ struct DialogField {
 struct FileFieldsChoice {
     QString path;
     std::vector<int> values;
+    std::vector<QString> texts; // per field: what a Text field holds, else empty
 };
 
 class IPrompts {

@@ -54,9 +54,10 @@ ScriptedPrompts::AskFileNameWithFields(const FileDialogRequest& request,
     if (!path) {
         return std::nullopt;
     }
-    FileFieldsChoice choice{*path, {}};
+    FileFieldsChoice choice{*path, {}, {}};
     for (const DialogField& field : fields) {
         choice.values.push_back(field.value);
+        choice.texts.push_back(field.text);
     }
     if (!fieldAnswers.empty()) {
         const std::vector<int> answer = fieldAnswers.front();

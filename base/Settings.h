@@ -95,6 +95,12 @@ struct Settings {
     // (recordFlags bit 1) the next setup write carries. Unset, the stored
     // setup's bit stands.
     std::optional<bool> freeFallDetection;
+
+    // Our own section [AnalysisReport]: the last choices of File > Export >
+    // Analysis Report (Title, Site, Object, Notes, Standards as a comma list
+    // of wbv, machine and structure, Class, Pages as a comma list, Paper);
+    // written only for the keys chosen.
+    std::map<std::string, std::string> analysisReport;
 };
 
 } // namespace quiver

@@ -310,6 +310,9 @@ constexpr const char* kExportSection = "Export";
 constexpr const char* kVerdictsSection = "Verdicts";
 constexpr const char* kVerdictsKeys[] = {"Standard", "Class", "Line",   "Exposure",
                                          "Baseline", "AxisK", "Profile"};
+constexpr const char* kAnalysisReportSection = "AnalysisReport";
+constexpr const char* kAnalysisReportKeys[] = {"Title",     "Site",  "Object", "Notes",
+                                               "Standards", "Class", "Pages",  "Paper"};
 
 void ReadAnalysisChoices(const ProfileFile& f, AnalysisChoices& c) {
     const char* const section = kAnalysisWindowSection;
@@ -395,6 +398,11 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
             s.verdicts[key] = *value;
         }
     }
+    for (const char* key : kAnalysisReportKeys) {
+        if (const auto value = f.Value(kAnalysisReportSection, key)) {
+            s.analysisReport[key] = *value;
+        }
+    }
     if (const auto freeFall = f.Value("Logger", "FreeFallDetection")) {
         s.freeFallDetection = *freeFall == "1";
     }
@@ -462,6 +470,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     }
     for (const auto& [key, value] : s.verdicts) {
         f.SetValue(kVerdictsSection, key, value);
+    }
+    for (const auto& [key, value] : s.analysisReport) {
+        f.SetValue(kAnalysisReportSection, key, value);
     }
     if (s.freeFallDetection) {
         f.SetValue("Logger", "FreeFallDetection", *s.freeFallDetection ? "1" : "0");

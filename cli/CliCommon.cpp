@@ -49,11 +49,14 @@ bool ParseWithCli11(const std::vector<std::string>& args, const std::vector<std:
     for (const std::string& name : flags) {
         flagOptions.emplace_back(name, app.add_flag(name));
     }
-    std::vector<std::string> values(valueOptions.size());
+    // Every value of every option, in order: the last one counts, and an
+    // option that may repeat sees them all.
+    std::vector<std::vector<std::string>> values(valueOptions.size());
     std::vector<CLI::Option*> valueHandles;
     for (std::size_t i = 0; i < valueOptions.size(); ++i) {
         valueHandles.push_back(app.add_option(valueOptions[i], values[i])
-                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                                   ->expected(1)
                                    ->allow_extra_args(false));
     }
     std::vector<const char*> argv = {"quiverscope-cli"};
@@ -85,8 +88,12 @@ bool ParseWithCli11(const std::vector<std::string>& args, const std::vector<std:
         }
     }
     for (std::size_t i = 0; i < valueOptions.size(); ++i) {
-        if (valueHandles[i]->count() > 0) {
-            out.values[QString::fromStdString(valueOptions[i])] = PathFromNative(values[i]);
+        if (valueHandles[i]->count() > 0 && !values[i].empty()) {
+            const QString name = QString::fromStdString(valueOptions[i]);
+            out.values[name] = PathFromNative(values[i].back());
+            for (const std::string& v : values[i]) {
+                out.allValues[name] << PathFromNative(v);
+            }
         }
     }
     return true;

@@ -74,7 +74,8 @@ struct CliArgs {
     QStringList positional;
     QList<QByteArray> positionalBytes;
     QStringList flags;
-    std::map<QString, QString> values;
+    std::map<QString, QString> values;        // the last value given
+    std::map<QString, QStringList> allValues; // every value, for options that repeat
 
     bool Has(const QString& flag) const { return flags.contains(flag); }
     QString Value(const QString& name, const QString& fallback = {}) const {

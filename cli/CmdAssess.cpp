@@ -5,6 +5,7 @@
 // A document read against a standard: the figures, the indicative verdict, the
 // band covered against the band asked for, and the notes. Exit 2 for a record
 // that cannot be used or does not cover enough for a verdict.
+#include "analysis/AnalysisText.h"
 #include "analysis/ProfileFile.h"
 #include "base/JsonWriter.h"
 #include "base/MachineText.h"
@@ -202,62 +203,6 @@ namespace {
 
 // ---- Output -----------------------------------------------------------------------
 
-std::string Figure(double v) {
-    if (!std::isfinite(v)) {
-        return "-";
-    }
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 4);
-    return std::string(buf, res.ptr);
-}
-
-std::string Text(const QString& file, const Assessment& a) {
-    std::string out;
-    const auto fact = [&](const char* name, const std::string& value) {
-        std::string line = std::string(name) + ':';
-        line.resize(13, ' ');
-        out += line + value + '\n';
-    };
-    fact("File", PrintableUtf8(file));
-    fact("Standard", a.title);
-    if (!a.usable) {
-        fact("Refused", a.refusal);
-        return out;
-    }
-    fact("Coverage", a.coverage);
-    fact("Verdict", a.verdict.empty() ? "none (the band asked for is not covered)" : a.verdict);
-    out += '\n';
-    std::size_t width = 0;
-    for (const AssessFigure& f : a.figures) {
-        width = std::max(width, f.label.size());
-    }
-    for (const AssessFigure& f : a.figures) {
-        std::string line = f.label + ':';
-        line.resize(width + 3, ' ');
-        if (f.value) {
-            line += Figure(*f.value);
-            if (!f.unit.empty()) {
-                line += ' ' + f.unit;
-            }
-        } else {
-            line += f.text.empty() ? "-" : f.text;
-        }
-        out += line + '\n';
-    }
-    if (!a.bands.empty()) {
-        out += "\nBands above the profile:\n";
-        for (const ExceedanceBand& b : a.bands) {
-            out += std::string("  ") + "XYZ"[b.axis] + "  " + Figure(b.startHz) + " to " +
-                   Figure(b.endHz) + " Hz, up to " + Figure(b.largestRatioDb) + " dB\n";
-        }
-    }
-    out += "\nIndicative: the logger is not a class-1 instrument.\n";
-    for (const std::string& note : a.notes) {
-        out += note + '\n';
-    }
-    return out;
-}
-
 // The assessment as one JSON object on standard output; false on a write error.
 bool Json(const QString& file, const Assessment& a) {
     JsonWriter json(CliStdoutSink());
@@ -361,7 +306,7 @@ int RunAssess(const CliArgs& parsed) {
     }
     const Assessment a = AssessRecord(doc.record(), doc.display().sampleInterval, o);
     const bool written =
-        format == QLatin1String("json") ? Json(file, a) : WriteStdout(Text(file, a));
+        format == QLatin1String("json") ? Json(file, a) : WriteStdout(AssessmentText(file, a));
     if (!written) {
         return kExitInput;
     }

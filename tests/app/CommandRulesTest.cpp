@@ -78,7 +78,7 @@ const std::vector<int> kAlways{kExit, kAbout, kHelpTopics, kToggleTreePane};
 const std::vector<int> kInstrument{kLoggerSetup, kDownload, kRun, kSpectralReading,
                                    kPreviousMeasurement};
 const std::vector<int> kExports{kExportSamplesCsv, kExportSpectrumCsv, kExportGraphSvg,
-                                kExportGraphPng};
+                                kExportGraphPng, kExportAnalysisReport};
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> all;

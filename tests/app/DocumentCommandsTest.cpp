@@ -478,7 +478,8 @@ TEST_F(MainFrameTest, ExportWritesTheVisibleRangeOrAllAndKeepsTheChoice) {
     }
     ASSERT_NE(exportMenu, nullptr);
     const std::vector<int> ids{cmd::kExportSamplesCsv, cmd::kExportSpectrumCsv,
-                               cmd::kExportGraphSvg, cmd::kExportGraphPng};
+                               cmd::kExportGraphSvg, cmd::kExportGraphPng,
+                               cmd::kExportAnalysisReport};
     std::vector<int> listed;
     for (QAction* a : exportMenu->actions()) {
         listed.push_back(a->data().toInt());

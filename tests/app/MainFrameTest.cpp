@@ -117,7 +117,7 @@ std::string DescribeCommands(CMainFrame& frame) {
 }
 
 TEST_F(MainFrameTest, MenusToolbarAndAcceleratorsAreTheTablesInOrder) {
-    EXPECT_EQ(DescribeCommands(*frame), R"(&File "" "File"
+    EXPECT_EQ(DescribeCommands(*frame), R"menus(&File "" "File"
   &Save... #32814 "Save as  record file for  Datalogger software and  xls document for Windows Office Excel " "Save"
   &Open... #32827 "Open an existing document" "Open"
   ---
@@ -135,6 +135,7 @@ TEST_F(MainFrameTest, MenusToolbarAndAcceleratorsAreTheTablesInOrder) {
     &Spectrum as CSV... #33102 "Export the spectrum as a CSV table" "Spectrum as CSV"
     Graph as S&VG... #33103 "Export the graph as an SVG drawing" "Graph as SVG"
     Graph as &PNG... #33104 "Export the graph as a PNG picture" "Graph as PNG"
+    &Analysis Report (PDF)... #33105 "Export a report of the measurement, its analysis, events and verdicts" "Analysis Report (PDF)"
   ---
   &Keep Full-Resolution Readings in Documents #33002 (checkable) "Save the logger's readings in steps of 4 mg beside the samples." "Keep Full-Resolution Readings in Documents"
   ---
@@ -190,7 +191,7 @@ window:
    #57607 [Ctrl+P] "" ""
    #57680 [F6] "" ""
    #57681 [Shift+F6] "" ""
-)");
+)menus");
 }
 
 TEST_F(MainFrameTest, EveryRowOfTheCommandTableIsOneActionThatRuns) {

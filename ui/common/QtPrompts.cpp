@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
 
@@ -106,6 +107,7 @@ QtPrompts::AskFileNameWithFields(const FileDialogRequest& request,
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     // Each field reads its value back when the dialog is accepted.
     std::vector<std::function<int()>> readers;
+    std::vector<std::function<QString()>> textReaders;
     for (const DialogField& field : fields) {
         QWidget* widget = nullptr;
         switch (field.kind) {
@@ -113,6 +115,7 @@ QtPrompts::AskFileNameWithFields(const FileDialogRequest& request,
             auto* box = new QCheckBox(field.label, &dialog);
             box->setChecked(field.value != 0);
             readers.emplace_back([box] { return box->isChecked() ? 1 : 0; });
+            textReaders.emplace_back([] { return QString(); });
             widget = box;
             break;
         }
@@ -121,6 +124,7 @@ QtPrompts::AskFileNameWithFields(const FileDialogRequest& request,
             box->addItems(field.choices);
             box->setCurrentIndex(field.value);
             readers.emplace_back([box] { return box->currentIndex(); });
+            textReaders.emplace_back([] { return QString(); });
             widget = box;
             break;
         }
@@ -129,7 +133,15 @@ QtPrompts::AskFileNameWithFields(const FileDialogRequest& request,
             box->setRange(field.minimum, field.maximum);
             box->setValue(field.value);
             readers.emplace_back([box] { return box->value(); });
+            textReaders.emplace_back([] { return QString(); });
             widget = box;
+            break;
+        }
+        case DialogField::Kind::Text: {
+            auto* edit = new QLineEdit(field.text, &dialog);
+            readers.emplace_back([] { return 0; });
+            textReaders.emplace_back([edit] { return edit->text(); });
+            widget = edit;
             break;
         }
         }
@@ -147,9 +159,12 @@ QtPrompts::AskFileNameWithFields(const FileDialogRequest& request,
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    FileFieldsChoice choice{dialog.selectedFiles().constFirst(), {}};
+    FileFieldsChoice choice{dialog.selectedFiles().constFirst(), {}, {}};
     for (const auto& read : readers) {
         choice.values.push_back(read());
+    }
+    for (const auto& read : textReaders) {
+        choice.texts.push_back(read());
     }
     return choice;
 }

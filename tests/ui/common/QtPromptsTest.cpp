@@ -43,12 +43,16 @@ TEST(QtPromptsTest, FieldsShowTheirValuesAndReturnTheUsersChoices) {
     request.directory = dir.path();
     request.initialName = QStringLiteral("run.png");
     DialogField width{
-        DialogField::Kind::Number, QStringLiteral("Width (pixels)"), {}, 800, 1, 16384};
+        DialogField::Kind::Number, QStringLiteral("Width (pixels)"), {}, 800, 1, 16384, {}};
     DialogField scale{DialogField::Kind::Choice,
                       QStringLiteral("Scale"),
                       {QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("3x")},
-                      0};
-    DialogField band{DialogField::Kind::Check, QStringLiteral("White band above the graph"), {}, 0};
+                      0,
+                      0,
+                      0,
+                      {}};
+    DialogField band{
+        DialogField::Kind::Check, QStringLiteral("White band above the graph"), {}, 0, 0, 0, {}};
     WhenOpen([](QFileDialog& dialog) {
         const auto spins = dialog.findChildren<QSpinBox*>();
         const auto combos = dialog.findChildren<QComboBox*>();

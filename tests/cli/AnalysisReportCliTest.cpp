@@ -1,0 +1,206 @@
+// quiverscope-cli analysis-report: the PDF holds the figures analyze and assess
+// print (read back with pdftotext), embeds its fonts, has no picture but the
+// waterfall (lossless), follows --pages, and refuses bad options.
+#include "document/Readings.h"
+#include "support/CliRunner.h"
+#include "support/RecordFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace quiver {
+namespace {
+
+using test::CliRun;
+
+// Eight captures of a 25 Hz X tone of 50 mg peak and a 10 Hz Z tone of 20 mg,
+// with their readings (whole 4 mg steps).
+MeasurementRecord Bursts() {
+    std::vector<Reading> readings;
+    std::vector<Sample> samples;
+    for (int i = 0; i < 8 * 256; ++i) {
+        const double t = i / 256.0;
+        const double x = 50 * std::sin(2 * std::numbers::pi * 25 * t);
+        const double z = 1000 + 20 * std::sin(2 * std::numbers::pi * 10 * t + 0.3);
+        readings.push_back({static_cast<std::int16_t>(std::lround(x / 4) * 4), 8,
+                            static_cast<std::int16_t>(std::lround(z / 4) * 4)});
+        samples.push_back(SampleOfReading(readings.back()));
+    }
+    MeasurementRecord r = test::MakeRecord(0, {2026, 1, 15, 9, 30, 0}, samples);
+    r.readings = readings;
+    return r;
+}
+
+// A program's standard output, or nothing when it is not installed.
+QString Tool(const QString& program, const QStringList& args) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        return {};
+    }
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Lines with their runs of blanks made one.
+QStringList Simplified(const QString& text) {
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        out << line.simplified();
+    }
+    return out;
+}
+
+class AnalysisReportCli : public test::CliDocumentTest {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        }
+    }
+    QString Report(const QString& doc, QStringList options) {
+        const QString out = dir.filePath(QStringLiteral("report.pdf"));
+        const CliRun run = test::RunCli(QStringList{"analysis-report", doc, out} + options);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return out;
+    }
+};
+
+TEST_F(AnalysisReportCli, HoldsTheFiguresOfAnalyzeAndAssess) {
+    const QString doc = Document("bursts.Quiver", Bursts());
+    const QString pdf = Report(
+        doc, {"--assess", "machine", "--class", "II", "--assess", "wbv", "--title", "Pump 3"});
+    const QStringList text =
+        Simplified(Tool(QStringLiteral("pdftotext"), {"-layout", pdf, QStringLiteral("-")}));
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("Pump 3")));
+
+    // analyze: every quantity of the per-axis table is a row of the report
+    // with the four axes' figures, and every peak row is there.
+    const CliRun analyze = test::RunCli({"analyze", doc});
+    ASSERT_EQ(analyze.status, 0);
+    const QStringList lines = analyze.out.split(QLatin1Char('\n'));
+    const int header = lines.indexOf(QRegularExpression(QStringLiteral("Axis +Mean.*")));
+    ASSERT_GE(header, 0);
+    const QStringList names = lines[header].split(QRegularExpression(QStringLiteral("  +")));
+    std::vector<QStringList> axes;
+    for (int a = 1; a <= 4; ++a) {
+        axes.push_back(lines[header + a].split(QRegularExpression(QStringLiteral("  +"))));
+        ASSERT_EQ(axes.back().size(), names.size()) << lines[header + a].toStdString();
+    }
+    for (int c = 1; c < names.size(); ++c) {
+        SCOPED_TRACE(names[c].toStdString());
+        QStringList row{names[c]};
+        for (const QStringList& axis : axes) {
+            row << axis[c];
+        }
+        EXPECT_TRUE(text.contains(row.join(QLatin1Char(' ')))) << row.join(' ').toStdString();
+    }
+    const int peaks = lines.indexOf(QStringLiteral("Largest peaks of the amplitude spectrum:"));
+    ASSERT_GE(peaks, 0);
+    int peakRows = 0;
+    for (int i = peaks + 2; i < lines.size() && !lines[i].isEmpty(); ++i, ++peakRows) {
+        EXPECT_TRUE(text.contains(lines[i].simplified())) << lines[i].toStdString();
+    }
+    EXPECT_GT(peakRows, 0);
+
+    // assess: each standard's figures and verdict line, as the text prints them.
+    for (const QStringList& args : {QStringList{"--standard", "machine", "--class", "II"},
+                                    QStringList{"--standard", "wbv"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliRun assess = test::RunCli(QStringList{"assess", doc} + args);
+        ASSERT_FALSE(assess.out.isEmpty());
+        bool inFigures = false;
+        int figures = 0;
+        for (const QString& line : assess.out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("Verdict:"))) {
+                inFigures = true;
+                continue;
+            }
+            if (!inFigures || line.isEmpty()) {
+                if (inFigures && figures > 0) {
+                    break;
+                }
+                continue;
+            }
+            const int colon = line.indexOf(QStringLiteral(":  "));
+            ASSERT_GT(colon, 0) << line.toStdString();
+            const QString figure =
+                (line.left(colon) + QLatin1Char(' ') + line.mid(colon + 1).trimmed()).simplified();
+            // pdftotext may join a short number to its unit ("5s").
+            const auto bare = [](QString t) {
+                return t.remove(QRegularExpression(QStringLiteral("\\s")));
+            };
+            bool found = false;
+            for (const QString& l : text) {
+                found = found || bare(l) == bare(figure);
+            }
+            EXPECT_TRUE(found) << figure.toStdString();
+            ++figures;
+        }
+        EXPECT_GT(figures, 3);
+    }
+}
+
+TEST_F(AnalysisReportCli, FontsEmbeddedOneLosslessPictureAndThePagesChosen) {
+    const QString doc = Document("bursts.Quiver", Bursts());
+    const QString pdf = Report(doc, {"--assess", "structure", "--paper", "letter"});
+    const QStringList fonts =
+        Tool(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(fonts.size(), 2);
+    for (int i = 2; i < fonts.size(); ++i) {
+        const QStringList cols = fonts[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(cols.size(), 5) << fonts[i].toStdString();
+        EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << fonts[i].toStdString();
+    }
+    const QStringList images = Tool(QStringLiteral("pdfimages"), {"-list", pdf})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(images.size(), 3) << "one picture, the waterfall";
+    EXPECT_FALSE(images[2].contains(QStringLiteral("jpeg"))) << images[2].toStdString();
+    EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("612 x 792")));
+
+    const auto pagesOf = [&](const QString& list) {
+        const QString info = Tool(QStringLiteral("pdfinfo"), {Report(doc, {"--pages", list})});
+        const auto m = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    EXPECT_EQ(pagesOf(QStringLiteral("cover")), 1);
+    EXPECT_EQ(pagesOf(QStringLiteral("cover,method")), 2);
+    EXPECT_EQ(pagesOf(QStringLiteral("graph")), 1);
+    const QString graphOnly =
+        Tool(QStringLiteral("pdfimages"), {"-list", Report(doc, {"--pages", "cover,graph"})});
+    EXPECT_EQ(graphOnly.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2) << "no picture";
+}
+
+TEST_F(AnalysisReportCli, StandardOutputAndBadOptions) {
+    const QString doc = Document("bursts.Quiver", Bursts());
+    const CliRun out = test::RunCli({"analysis-report", doc, "-", "--pages", "cover"});
+    ASSERT_EQ(out.status, 0) << out.err.toStdString();
+    EXPECT_TRUE(out.stdoutBytes.startsWith("%PDF-"));
+    const QString pdf = dir.filePath(QStringLiteral("bad.pdf"));
+    for (const QStringList& bad :
+         {QStringList{"--pages", "cover,nope"}, QStringList{"--paper", "a5"},
+          QStringList{"--class", "II"}, QStringList{"--assess", "noise"},
+          QStringList{"--assess", "machine"}, QStringList{"--window", "square"}}) {
+        SCOPED_TRACE(bad.join(' ').toStdString());
+        const CliRun run = test::RunCli(QStringList{"analysis-report", doc, pdf} + bad);
+        EXPECT_EQ(run.status, 1) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+    EXPECT_EQ(test::RunCli({"analysis-report", dir.filePath("missing.Quiver"), pdf}).status, 2);
+    const CliRun folder = test::RunCli({"analysis-report", doc, pdf, "--notes", dir.path()});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_TRUE(folder.err.contains(QStringLiteral("not a regular file")))
+        << folder.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+} // namespace
+} // namespace quiver
