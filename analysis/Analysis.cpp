@@ -216,6 +216,57 @@ AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis) {
     return s;
 }
 
+namespace {
+
+// r / 1000 for every 16-bit r: a reading in g, as a lookup (the division is
+// the costliest step of reading an axis).
+const double* ThousandthsTable() {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(65536);
+        for (int r = -32768; r < 32768; ++r) {
+            t[static_cast<std::size_t>(r + 32768)] = r / 1000.0;
+        }
+        return t;
+    }();
+    return table.data() + 32768;
+}
+
+} // namespace
+
+AxisSource::AxisSource(const MeasurementRecord& record, int axis)
+    : record_(record), axis_(axis), readings_(UsesReadings(record)), size_(record.samples.size()) {}
+
+void AxisSource::Read(std::size_t first, std::size_t count, double* out) const {
+    if (!readings_) {
+        const Sample* s = record_.samples.data() + first;
+        const double Sample::*field = axis_ == 0   ? &Sample::x
+                                      : axis_ == 1 ? &Sample::y
+                                      : axis_ == 2 ? &Sample::z
+                                                   : &Sample::vectorSum;
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = s[i].*field;
+        }
+        return;
+    }
+    const Reading* r = record_.readings.data() + first;
+    if (axis_ == 3) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = r[i].x;
+            const double y = r[i].y;
+            const double z = r[i].z;
+            out[i] = std::sqrt(x * x + y * y + z * z) / 1000.0;
+        }
+        return;
+    }
+    const double* g = ThousandthsTable();
+    const std::int16_t Reading::*field = axis_ == 0   ? &Reading::x
+                                         : axis_ == 1 ? &Reading::y
+                                                      : &Reading::z;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = g[r[i].*field];
+    }
+}
+
 AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleIntervalSeconds,
                              const AnalysisOptions& options, AnalysisResult& out) {
     const std::size_t n = record.samples.size();
@@ -291,19 +342,18 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
     };
     auto analyseAxis = [&](int axis) {
         AxisWork work;
-        const AxisSeries series = AxisSeriesOf(record, axis);
-        work.analysis.statistics =
-            Scaled(ComputeAxisStatistics(series.values, series.size, series.stride), unit);
+        // Read in pieces: no copy of the axis is made, whatever its length.
+        const AxisSource series(record, axis);
+        work.analysis.statistics = Scaled(ComputeAxisStatistics(series), unit);
         step();
         if (axis == 3) {
             return work;
         }
-        const double* first = series.values + r.run.first * series.stride;
-        work.welch = Welch(first, r.run.size(), params, series.stride);
+        work.welch = Welch(series, r.run.first, r.run.size(), params);
         step();
         std::vector<double> density = work.welch.density;
         if (separateHann) {
-            density = Welch(first, r.run.size(), hann, series.stride).density;
+            density = Welch(series, r.run.first, r.run.size(), hann).density;
             step();
         }
         for (double& v : density) {

@@ -116,6 +116,22 @@ struct AxisSeries {
 };
 AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis);
 
+// The same axis read a block at a time (the same values, with no copy of the
+// whole axis): what the analysis of a long record reads. The record must
+// outlive it.
+class AxisSource final : public ValueSource {
+public:
+    AxisSource(const MeasurementRecord& record, int axis);
+    std::size_t size() const override { return size_; }
+    void Read(std::size_t first, std::size_t count, double* out) const override;
+
+private:
+    const MeasurementRecord& record_;
+    int axis_;
+    bool readings_;
+    std::size_t size_;
+};
+
 // The samples `first` to `last` (0-based, inclusive, clamped to the record) as a
 // record of their own for the analysis of a range: for a spectral record the
 // captures that overlap the range, whole (with their start times); the header

@@ -28,37 +28,109 @@ void Add(double& sum, double& carry, double value) {
     sum = t;
 }
 
+// K compensated sums fed in pieces: each piece but the last holds a whole
+// number of blocks, so the sums are those of one pass over all the terms.
+template <std::size_t K> struct BlockSummer {
+    std::array<double, K> sum{};
+    std::array<double, K> carry{};
+
+    // Adds terms(i) (an array of K values) for i < count.
+    template <typename Terms> void Feed(std::size_t count, Terms terms) {
+        for (std::size_t start = 0; start < count; start += kBlock) {
+            const std::size_t end = std::min(count, start + kBlock);
+            double lane[K][kLanes] = {};
+            std::size_t i = start;
+            for (; i + kLanes <= end; i += kLanes) {
+                for (std::size_t l = 0; l < kLanes; ++l) {
+                    const std::array<double, K> t = terms(i + l);
+                    for (std::size_t k = 0; k < K; ++k) {
+                        lane[k][l] += t[k];
+                    }
+                }
+            }
+            for (; i < end; ++i) {
+                const std::array<double, K> t = terms(i);
+                for (std::size_t k = 0; k < K; ++k) {
+                    lane[k][0] += t[k];
+                }
+            }
+            for (std::size_t k = 0; k < K; ++k) {
+                Add(sum[k], carry[k], (lane[k][0] + lane[k][1]) + (lane[k][2] + lane[k][3]));
+            }
+        }
+    }
+
+    std::array<double, K> Total() const {
+        std::array<double, K> total = sum;
+        for (std::size_t k = 0; k < K; ++k) {
+            total[k] += carry[k];
+        }
+        return total;
+    }
+};
+
 // The K sums over i < count of terms(i) (an array of K values).
 template <std::size_t K, typename Terms>
 std::array<double, K> BlockSums(std::size_t count, Terms terms) {
-    std::array<double, K> sum{};
-    std::array<double, K> carry{};
-    for (std::size_t start = 0; start < count; start += kBlock) {
-        const std::size_t end = std::min(count, start + kBlock);
-        double lane[K][kLanes] = {};
-        std::size_t i = start;
-        for (; i + kLanes <= end; i += kLanes) {
-            for (std::size_t l = 0; l < kLanes; ++l) {
-                const std::array<double, K> t = terms(i + l);
-                for (std::size_t k = 0; k < K; ++k) {
-                    lane[k][l] += t[k];
-                }
-            }
+    BlockSummer<K> summer;
+    summer.Feed(count, terms);
+    return summer.Total();
+}
+
+// Values read from a source per pass, a whole number of blocks.
+constexpr std::size_t kChunk = 32 * kBlock;
+static_assert(kChunk % kBlock == 0);
+
+// The statistics of `count` values (at least one) handed over in pieces:
+// pieces(visit) calls visit(values, stride, length) for each piece in order,
+// every piece but the last a whole number of blocks long.
+template <typename Pieces> AxisStatistics StatisticsOf(std::size_t count, Pieces pieces) {
+    AxisStatistics s;
+    const double n = static_cast<double>(count);
+    // Pass 1: the extremes and the mean.
+    bool started = false;
+    double low = 0.0;
+    double high = 0.0;
+    BlockSummer<1> sums;
+    pieces([&](const double* values, std::size_t stride, std::size_t length) {
+        if (!started) {
+            low = high = values[0];
+            started = true;
         }
-        for (; i < end; ++i) {
-            const std::array<double, K> t = terms(i);
-            for (std::size_t k = 0; k < K; ++k) {
-                lane[k][0] += t[k];
-            }
-        }
-        for (std::size_t k = 0; k < K; ++k) {
-            Add(sum[k], carry[k], (lane[k][0] + lane[k][1]) + (lane[k][2] + lane[k][3]));
-        }
+        sums.Feed(length, [&](std::size_t i) {
+            const double v = values[i * stride];
+            low = std::min(low, v);
+            high = std::max(high, v);
+            return std::array{v};
+        });
+    });
+    s.mean = sums.Total()[0] / n;
+    s.peak = std::max(std::fabs(low), std::fabs(high));
+    s.peakToPeak = high - low;
+    // Pass 2: the squares and the squares of the deviations from the mean
+    // (taken apart from the squares, which would cancel).
+    const double mean = s.mean;
+    BlockSummer<2> squareSums;
+    pieces([&](const double* values, std::size_t stride, std::size_t length) {
+        squareSums.Feed(length, [values, stride, mean](std::size_t i) {
+            const double v = values[i * stride];
+            const double d = v - mean;
+            return std::array{v * v, d * d};
+        });
+    });
+    const auto [squares, deviations] = squareSums.Total();
+    s.rms = std::sqrt(squares / n);
+    if (low == high) {
+        // Constant: the mean may differ from the value by a rounding, the
+        // deviation does not exist.
+        return s;
     }
-    for (std::size_t k = 0; k < K; ++k) {
-        sum[k] += carry[k];
+    s.acRms = std::sqrt(deviations / n);
+    s.acPeak = std::max(high - mean, mean - low);
+    if (s.acRms > 0.0) {
+        s.crest = s.acPeak / s.acRms;
     }
-    return sum;
+    return s;
 }
 
 } // namespace
@@ -82,45 +154,37 @@ AxisStatistics Scaled(const AxisStatistics& s, double factor) {
     return r; // the crest factor is a ratio
 }
 
+void StridedSource::Read(std::size_t first, std::size_t count, double* out) const {
+    const double* from = values_ + first * stride_;
+    if (stride_ == 1) {
+        std::copy(from, from + count, out);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = from[i * stride_];
+    }
+}
+
 AxisStatistics ComputeAxisStatistics(const double* values, std::size_t count, std::size_t stride) {
-    AxisStatistics s;
     if (count == 0) {
-        return s;
+        return {};
     }
-    const auto x = [values, stride](std::size_t i) { return values[i * stride]; };
-    const double n = static_cast<double>(count);
-    // Pass 1: the extremes and the mean.
-    double low = x(0);
-    double high = x(0);
-    const double sum = BlockSums<1>(count, [&](std::size_t i) {
-        const double v = x(i);
-        low = std::min(low, v);
-        high = std::max(high, v);
-        return std::array{v};
-    })[0];
-    s.mean = sum / n;
-    s.peak = std::max(std::fabs(low), std::fabs(high));
-    s.peakToPeak = high - low;
-    // Pass 2: the squares and the squares of the deviations from the mean
-    // (taken apart from the squares, which would cancel).
-    const double mean = s.mean;
-    const auto [squares, deviations] = BlockSums<2>(count, [x, mean](std::size_t i) {
-        const double v = x(i);
-        const double d = v - mean;
-        return std::array{v * v, d * d};
+    return StatisticsOf(count, [&](auto visit) { visit(values, stride, count); });
+}
+
+AxisStatistics ComputeAxisStatistics(const ValueSource& source) {
+    const std::size_t count = source.size();
+    if (count == 0) {
+        return {};
+    }
+    std::array<double, kChunk> buffer;
+    return StatisticsOf(count, [&](auto visit) {
+        for (std::size_t first = 0; first < count; first += kChunk) {
+            const std::size_t length = std::min(kChunk, count - first);
+            source.Read(first, length, buffer.data());
+            visit(buffer.data(), std::size_t{1}, length);
+        }
     });
-    s.rms = std::sqrt(squares / n);
-    if (low == high) {
-        // Constant: the mean may differ from the value by a rounding, the
-        // deviation does not exist.
-        return s;
-    }
-    s.acRms = std::sqrt(deviations / n);
-    s.acPeak = std::max(high - mean, mean - low);
-    if (s.acRms > 0.0) {
-        s.crest = s.acPeak / s.acRms;
-    }
-    return s;
 }
 
 } // namespace quiver

@@ -17,10 +17,37 @@ struct AxisStatistics {
     std::optional<double> crest;
 };
 
+// A series of values read a block at a time, so that a long series need not
+// be held whole (an axis converted from a record's readings, for one).
+class ValueSource {
+public:
+    virtual ~ValueSource() = default;
+    virtual std::size_t size() const = 0;
+    // Writes the values first to first + count - 1 (within size()) to out.
+    virtual void Read(std::size_t first, std::size_t count, double* out) const = 0;
+};
+
+// The values at values[i * stride], i < count, as a source.
+class StridedSource final : public ValueSource {
+public:
+    StridedSource(const double* values, std::size_t count, std::size_t stride = 1)
+        : values_(values), count_(count), stride_(stride) {}
+    std::size_t size() const override { return count_; }
+    void Read(std::size_t first, std::size_t count, double* out) const override;
+
+private:
+    const double* values_;
+    std::size_t count_;
+    std::size_t stride_;
+};
+
 // The statistics of `count` values (at least one) at values[i * stride]. A
 // constant signal has an AC RMS of exactly 0.
 AxisStatistics ComputeAxisStatistics(const double* values, std::size_t count,
                                      std::size_t stride = 1);
+// The same of a source's values, read in blocks of a few thousand (the same
+// figures, bit for bit, as over the values held in memory).
+AxisStatistics ComputeAxisStatistics(const ValueSource& source);
 
 // The statistics of values scaled by `factor` (> 0), from those of the values.
 AxisStatistics Scaled(const AxisStatistics& s, double factor);

@@ -42,11 +42,12 @@ WelchEstimator::WelchEstimator(const WelchParams& params)
     }
     densityScale_ = 1.0 / (params_.sampleRateHz * sumSquares);
     spectrumScale_ = 1.0 / (sum * sum);
+    values_.resize(params_.segment);
     buffer_.resize(params_.segment);
     bins_.resize(fft_.bins());
 }
 
-void WelchEstimator::Accumulate(const double* x, std::size_t stride, std::size_t first,
+void WelchEstimator::Accumulate(const ValueSource& source, std::size_t offset, std::size_t first,
                                 std::size_t count, std::vector<double>& sum,
                                 std::vector<double>& peak) {
     const std::size_t segment = params_.segment;
@@ -55,10 +56,11 @@ void WelchEstimator::Accumulate(const double* x, std::size_t stride, std::size_t
     sum.assign(bins, 0.0);
     peak.assign(params_.peakHold ? bins : 0, 0.0);
     for (std::size_t s = first; s < first + count; ++s) {
-        const double* seg = x + s * step * stride;
-        const double mean = AccurateSum(seg, segment, stride) / static_cast<double>(segment);
+        const double* seg = values_.data();
+        source.Read(offset + s * step, segment, values_.data());
+        const double mean = AccurateSum(seg, segment) / static_cast<double>(segment);
         for (std::size_t j = 0; j < segment; ++j) {
-            buffer_[j] = (seg[j * stride] - mean) * window_[j];
+            buffer_[j] = (seg[j] - mean) * window_[j];
         }
         fft_.Forward(buffer_.data(), bins_.data());
         for (std::size_t k = 0; k < bins; ++k) {
@@ -72,6 +74,10 @@ void WelchEstimator::Accumulate(const double* x, std::size_t stride, std::size_t
 }
 
 WelchResult WelchEstimator::Run(const double* x, std::size_t n, std::size_t stride) {
+    return Run(StridedSource(x, n, stride), 0, n);
+}
+
+WelchResult WelchEstimator::Run(const ValueSource& source, std::size_t offset, std::size_t n) {
     const std::size_t segment = params_.segment;
     const std::size_t bins = fft_.bins();
     WelchResult r;
@@ -89,11 +95,11 @@ WelchResult WelchEstimator::Run(const double* x, std::size_t n, std::size_t stri
     for (std::size_t run = 1; run < runs; ++run) {
         others.push_back(std::async(std::launch::async, [&, run] {
             WelchEstimator own(params_);
-            own.Accumulate(x, stride, firstOf(run), firstOf(run + 1) - firstOf(run), sums[run],
+            own.Accumulate(source, offset, firstOf(run), firstOf(run + 1) - firstOf(run), sums[run],
                            peaks[run]);
         }));
     }
-    Accumulate(x, stride, 0, firstOf(1), sums[0], peaks[0]);
+    Accumulate(source, offset, 0, firstOf(1), sums[0], peaks[0]);
     for (std::future<void>& f : others) {
         f.get();
     }
@@ -134,6 +140,11 @@ WelchResult WelchEstimator::Run(const double* x, std::size_t n, std::size_t stri
 
 WelchResult Welch(const double* x, std::size_t n, const WelchParams& params, std::size_t stride) {
     return WelchEstimator(params).Run(x, n, stride);
+}
+
+WelchResult Welch(const ValueSource& source, std::size_t first, std::size_t n,
+                  const WelchParams& params) {
+    return WelchEstimator(params).Run(source, first, n);
 }
 
 void Scale(WelchResult& r, double factor) {
