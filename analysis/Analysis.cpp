@@ -231,39 +231,69 @@ const double* ThousandthsTable() {
     return table.data() + 32768;
 }
 
+// The kernels are built twice, for the baseline processor and with AVX2, and
+// the loader picks the one the processor runs.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define QUIVER_AXIS_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define QUIVER_AXIS_KERNEL
+#endif
+
+// The vector sums of `count` readings in g, sqrt(x² + y² + z²) / 1000: the
+// axes are first taken apart into runs of their own, so that the roots and
+// divisions run on whole vectors.
+QUIVER_AXIS_KERNEL
+void VectorSumsOf(const Reading* __restrict r, std::size_t count, double* __restrict out) {
+    constexpr std::size_t kRun = 256;
+    double squares[kRun];
+    for (std::size_t at = 0; at < count; at += kRun) {
+        const std::size_t n = std::min(kRun, count - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = r[at + i].x;
+            const double y = r[at + i].y;
+            const double z = r[at + i].z;
+            squares[i] = x * x + y * y + z * z;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            out[at + i] = std::sqrt(squares[i]) / 1000.0;
+        }
+    }
+}
+
 } // namespace
 
-AxisSource::AxisSource(const MeasurementRecord& record, int axis)
-    : record_(record), axis_(axis), readings_(UsesReadings(record)), size_(record.samples.size()) {}
+AxesSource::AxesSource(const MeasurementRecord& record, int axes)
+    : record_(record), axes_(std::clamp(axes, 1, 4)), readings_(UsesReadings(record)),
+      size_(record.samples.size()) {}
 
-void AxisSource::Read(std::size_t first, std::size_t count, double* out) const {
+void AxesSource::Read(std::size_t first, std::size_t count, double* const* out) const {
     if (!readings_) {
         const Sample* s = record_.samples.data() + first;
-        const double Sample::*field = axis_ == 0   ? &Sample::x
-                                      : axis_ == 1 ? &Sample::y
-                                      : axis_ == 2 ? &Sample::z
-                                                   : &Sample::vectorSum;
-        for (std::size_t i = 0; i < count; ++i) {
-            out[i] = s[i].*field;
+        for (int axis = 0; axis < axes_; ++axis) {
+            double* to = out[axis];
+            const double Sample::*field = axis == 0   ? &Sample::x
+                                          : axis == 1 ? &Sample::y
+                                          : axis == 2 ? &Sample::z
+                                                      : &Sample::vectorSum;
+            for (std::size_t i = 0; i < count; ++i) {
+                to[i] = s[i].*field;
+            }
         }
         return;
     }
     const Reading* r = record_.readings.data() + first;
-    if (axis_ == 3) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const double x = r[i].x;
-            const double y = r[i].y;
-            const double z = r[i].z;
-            out[i] = std::sqrt(x * x + y * y + z * z) / 1000.0;
-        }
-        return;
-    }
     const double* g = ThousandthsTable();
-    const std::int16_t Reading::*field = axis_ == 0   ? &Reading::x
-                                         : axis_ == 1 ? &Reading::y
-                                                      : &Reading::z;
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = g[r[i].*field];
+    for (int axis = 0; axis < std::min(axes_, 3); ++axis) {
+        double* to = out[axis];
+        const std::int16_t Reading::*field = axis == 0   ? &Reading::x
+                                             : axis == 1 ? &Reading::y
+                                                         : &Reading::z;
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = g[r[i].*field];
+        }
+    }
+    if (axes_ == 4) {
+        VectorSumsOf(r, count, out[3]);
     }
 }
 
@@ -334,49 +364,50 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
         }
     };
 
-    // The axes are independent: each is read, measured and transformed on a
-    // thread of its own, in g; the unit scales the results.
-    struct AxisWork {
-        AxisAnalysis analysis;
-        WelchResult welch;
-    };
-    auto analyseAxis = [&](int axis) {
-        AxisWork work;
-        // Read in pieces: no copy of the axis is made, whatever its length.
-        const AxisSource series(record, axis);
-        work.analysis.statistics = Scaled(ComputeAxisStatistics(series), unit);
-        step();
-        if (axis == 3) {
-            return work;
-        }
-        work.welch = Welch(series, r.run.first, r.run.size(), params);
-        step();
-        std::vector<double> density = work.welch.density;
-        if (separateHann) {
-            density = Welch(series, r.run.first, r.run.size(), hann).density;
+    // The axes are read in pieces, no copy of an axis is made whatever its
+    // length: the statistics of all four in one pass (two reads of the record),
+    // and beside them on threads of their own the estimates of X, Y and Z,
+    // whose segments are read together; in g, the unit scales the results.
+    auto statistics = std::async(std::launch::async, [&] {
+        std::vector<AxisStatistics> s = ComputeChannelStatistics(AxesSource(record, 4));
+        for (int axis = 0; axis < 4; ++axis) {
             step();
         }
-        for (double& v : density) {
-            v *= kStandardGravity * kStandardGravity;
-        }
-        work.analysis.band =
-            IntegrateBand(density, r.sampleRateHz, r.segment, r.band, r.highPassHz);
-        Scale(work.welch, unit);
-        return work;
-    };
-    std::array<std::future<AxisWork>, 4> jobs;
-    for (int axis = 0; axis < 4; ++axis) {
-        jobs[static_cast<std::size_t>(axis)] = std::async(std::launch::async, analyseAxis, axis);
+        return s;
+    });
+    const AxesSource axes(record, 3);
+    std::future<std::vector<WelchResult>> hannJob;
+    if (separateHann) {
+        hannJob = std::async(std::launch::async, [&] {
+            std::vector<WelchResult> w = Welch(axes, r.run.first, r.run.size(), hann);
+            for (int axis = 0; axis < 3; ++axis) {
+                step();
+            }
+            return w;
+        });
     }
+    std::vector<WelchResult> welch = Welch(axes, r.run.first, r.run.size(), params);
+    for (int axis = 0; axis < 3; ++axis) {
+        step();
+    }
+    const std::vector<WelchResult> hannWelch =
+        separateHann ? hannJob.get() : std::vector<WelchResult>{};
+    const std::vector<AxisStatistics> stats = statistics.get();
+
     r.frequencyHz = BinFrequencies(r.sampleRateHz, r.segment);
     r.peakHold = params.peakHold;
     for (std::size_t axis = 0; axis < 4; ++axis) {
-        AxisWork work = jobs[axis].get();
-        r.axes[axis] = work.analysis;
+        r.axes[axis].statistics = Scaled(stats[axis], unit);
         if (axis == 3) {
             continue;
         }
-        WelchResult& w = work.welch;
+        WelchResult& w = welch[axis];
+        std::vector<double> density = separateHann ? hannWelch[axis].density : w.density;
+        for (double& v : density) {
+            v *= kStandardGravity * kStandardGravity;
+        }
+        r.axes[axis].band = IntegrateBand(density, r.sampleRateHz, r.segment, r.band, r.highPassHz);
+        Scale(w, unit);
         r.segments = w.segments;
         r.amplitude[axis] = AmplitudeOf(w.spectrum, r.segment);
         r.psd[axis] = std::move(w.density);

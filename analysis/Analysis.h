@@ -116,18 +116,20 @@ struct AxisSeries {
 };
 AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis);
 
-// The same axis read a block at a time (the same values, with no copy of the
-// whole axis): what the analysis of a long record reads. The record must
-// outlive it.
-class AxisSource final : public ValueSource {
+// The first `axes` axes of a record (X, Y, Z, vector sum, in that order) as
+// channels read a block at a time: the same values as AxisSeriesOf, with no
+// copy of a whole axis, every axis from one pass over the record. The record
+// must outlive it.
+class AxesSource final : public ValueSource {
 public:
-    AxisSource(const MeasurementRecord& record, int axis);
+    AxesSource(const MeasurementRecord& record, int axes);
     std::size_t size() const override { return size_; }
-    void Read(std::size_t first, std::size_t count, double* out) const override;
+    std::size_t channels() const override { return static_cast<std::size_t>(axes_); }
+    void Read(std::size_t first, std::size_t count, double* const* out) const override;
 
 private:
     const MeasurementRecord& record_;
-    int axis_;
+    int axes_;
     bool readings_;
     std::size_t size_;
 };

@@ -81,18 +81,18 @@ std::array<double, K> BlockSums(std::size_t count, Terms terms) {
 constexpr std::size_t kChunk = 32 * kBlock;
 static_assert(kChunk % kBlock == 0);
 
-// The statistics of `count` values (at least one) handed over in pieces:
-// pieces(visit) calls visit(values, stride, length) for each piece in order,
-// every piece but the last a whole number of blocks long.
-template <typename Pieces> AxisStatistics StatisticsOf(std::size_t count, Pieces pieces) {
-    AxisStatistics s;
-    const double n = static_cast<double>(count);
-    // Pass 1: the extremes and the mean.
+// The statistics of one series fed in pieces, every piece but the last a whole
+// number of blocks long: all pieces to First, then all again to Second.
+struct RunningStatistics {
     bool started = false;
     double low = 0.0;
     double high = 0.0;
+    double mean = 0.0;
     BlockSummer<1> sums;
-    pieces([&](const double* values, std::size_t stride, std::size_t length) {
+    BlockSummer<2> squareSums;
+
+    // Pass 1: the extremes and the mean.
+    void First(const double* values, std::size_t stride, std::size_t length) {
         if (!started) {
             low = high = values[0];
             started = true;
@@ -103,35 +103,39 @@ template <typename Pieces> AxisStatistics StatisticsOf(std::size_t count, Pieces
             high = std::max(high, v);
             return std::array{v};
         });
-    });
-    s.mean = sums.Total()[0] / n;
-    s.peak = std::max(std::fabs(low), std::fabs(high));
-    s.peakToPeak = high - low;
+    }
+    void EndFirst(std::size_t count) { mean = sums.Total()[0] / static_cast<double>(count); }
     // Pass 2: the squares and the squares of the deviations from the mean
     // (taken apart from the squares, which would cancel).
-    const double mean = s.mean;
-    BlockSummer<2> squareSums;
-    pieces([&](const double* values, std::size_t stride, std::size_t length) {
-        squareSums.Feed(length, [values, stride, mean](std::size_t i) {
+    void Second(const double* values, std::size_t stride, std::size_t length) {
+        const double m = mean;
+        squareSums.Feed(length, [values, stride, m](std::size_t i) {
             const double v = values[i * stride];
-            const double d = v - mean;
+            const double d = v - m;
             return std::array{v * v, d * d};
         });
-    });
-    const auto [squares, deviations] = squareSums.Total();
-    s.rms = std::sqrt(squares / n);
-    if (low == high) {
-        // Constant: the mean may differ from the value by a rounding, the
-        // deviation does not exist.
+    }
+    AxisStatistics Result(std::size_t count) const {
+        AxisStatistics s;
+        const double n = static_cast<double>(count);
+        s.mean = mean;
+        s.peak = std::max(std::fabs(low), std::fabs(high));
+        s.peakToPeak = high - low;
+        const auto [squares, deviations] = squareSums.Total();
+        s.rms = std::sqrt(squares / n);
+        if (low == high) {
+            // Constant: the mean may differ from the value by a rounding, the
+            // deviation does not exist.
+            return s;
+        }
+        s.acRms = std::sqrt(deviations / n);
+        s.acPeak = std::max(high - mean, mean - low);
+        if (s.acRms > 0.0) {
+            s.crest = s.acPeak / s.acRms;
+        }
         return s;
     }
-    s.acRms = std::sqrt(deviations / n);
-    s.acPeak = std::max(high - mean, mean - low);
-    if (s.acRms > 0.0) {
-        s.crest = s.acPeak / s.acRms;
-    }
-    return s;
-}
+};
 
 } // namespace
 
@@ -154,14 +158,14 @@ AxisStatistics Scaled(const AxisStatistics& s, double factor) {
     return r; // the crest factor is a ratio
 }
 
-void StridedSource::Read(std::size_t first, std::size_t count, double* out) const {
+void StridedSource::Read(std::size_t first, std::size_t count, double* const* out) const {
     const double* from = values_ + first * stride_;
     if (stride_ == 1) {
-        std::copy(from, from + count, out);
+        std::copy(from, from + count, out[0]);
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = from[i * stride_];
+        out[0][i] = from[i * stride_];
     }
 }
 
@@ -169,22 +173,47 @@ AxisStatistics ComputeAxisStatistics(const double* values, std::size_t count, st
     if (count == 0) {
         return {};
     }
-    return StatisticsOf(count, [&](auto visit) { visit(values, stride, count); });
+    RunningStatistics s;
+    s.First(values, stride, count);
+    s.EndFirst(count);
+    s.Second(values, stride, count);
+    return s.Result(count);
 }
 
-AxisStatistics ComputeAxisStatistics(const ValueSource& source) {
+std::vector<AxisStatistics> ComputeChannelStatistics(const ValueSource& source) {
     const std::size_t count = source.size();
+    const std::size_t channels = source.channels();
+    std::vector<AxisStatistics> out(channels);
     if (count == 0) {
-        return {};
+        return out;
     }
-    std::array<double, kChunk> buffer;
-    return StatisticsOf(count, [&](auto visit) {
-        for (std::size_t first = 0; first < count; first += kChunk) {
-            const std::size_t length = std::min(kChunk, count - first);
-            source.Read(first, length, buffer.data());
-            visit(buffer.data(), std::size_t{1}, length);
+    std::vector<double> buffer(channels * kChunk);
+    std::vector<double*> to(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+        to[c] = buffer.data() + c * kChunk;
+    }
+    std::vector<RunningStatistics> running(channels);
+    for (std::size_t first = 0; first < count; first += kChunk) {
+        const std::size_t length = std::min(kChunk, count - first);
+        source.Read(first, length, to.data());
+        for (std::size_t c = 0; c < channels; ++c) {
+            running[c].First(to[c], 1, length);
         }
-    });
+    }
+    for (RunningStatistics& s : running) {
+        s.EndFirst(count);
+    }
+    for (std::size_t first = 0; first < count; first += kChunk) {
+        const std::size_t length = std::min(kChunk, count - first);
+        source.Read(first, length, to.data());
+        for (std::size_t c = 0; c < channels; ++c) {
+            running[c].Second(to[c], 1, length);
+        }
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+        out[c] = running[c].Result(count);
+    }
+    return out;
 }
 
 } // namespace quiver
