@@ -1,6 +1,7 @@
 #include "analysis/Analysis.h"
 
 #include "analysis/Welch.h"
+#include "base/Processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -262,15 +263,31 @@ void VectorSumsOf(const Reading* __restrict r, std::size_t count, double* __rest
 
 } // namespace
 
-AxesSource::AxesSource(const MeasurementRecord& record, int axes)
-    : record_(record), axes_(std::clamp(axes, 1, 4)), readings_(UsesReadings(record)),
-      size_(record.samples.size()) {}
+namespace {
+
+// The results of the jobs one after the other, in the jobs' order.
+template <typename T> std::vector<T> Joined(std::vector<std::future<std::vector<T>>>& jobs) {
+    std::vector<T> all;
+    for (std::future<std::vector<T>>& job : jobs) {
+        for (T& one : job.get()) {
+            all.push_back(std::move(one));
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+AxesSource::AxesSource(const MeasurementRecord& record, int first, int axes)
+    : record_(record), first_(std::clamp(first, 0, 3)), axes_(std::clamp(axes, 1, 4 - first_)),
+      readings_(UsesReadings(record)), size_(record.samples.size()) {}
 
 void AxesSource::Read(std::size_t first, std::size_t count, double* const* out) const {
     if (!readings_) {
         const Sample* s = record_.samples.data() + first;
-        for (int axis = 0; axis < axes_; ++axis) {
-            double* to = out[axis];
+        for (int c = 0; c < axes_; ++c) {
+            const int axis = first_ + c;
+            double* to = out[c];
             const double Sample::*field = axis == 0   ? &Sample::x
                                           : axis == 1 ? &Sample::y
                                           : axis == 2 ? &Sample::z
@@ -283,17 +300,19 @@ void AxesSource::Read(std::size_t first, std::size_t count, double* const* out) 
     }
     const Reading* r = record_.readings.data() + first;
     const double* g = ThousandthsTable();
-    for (int axis = 0; axis < std::min(axes_, 3); ++axis) {
-        double* to = out[axis];
+    for (int c = 0; c < axes_; ++c) {
+        const int axis = first_ + c;
+        if (axis == 3) {
+            VectorSumsOf(r, count, out[c]);
+            continue;
+        }
+        double* to = out[c];
         const std::int16_t Reading::*field = axis == 0   ? &Reading::x
                                              : axis == 1 ? &Reading::y
                                                          : &Reading::z;
         for (std::size_t i = 0; i < count; ++i) {
             to[i] = g[r[i].*field];
         }
-    }
-    if (axes_ == 4) {
-        VectorSumsOf(r, count, out[3]);
     }
 }
 
@@ -365,34 +384,48 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
     };
 
     // The axes are read in pieces, no copy of an axis is made whatever its
-    // length: the statistics of all four in one pass (two reads of the record),
-    // and beside them on threads of their own the estimates of X, Y and Z,
-    // whose segments are read together; in g, the unit scales the results.
-    auto statistics = std::async(std::launch::async, [&] {
-        std::vector<AxisStatistics> s = ComputeChannelStatistics(AxesSource(record, 4));
-        for (int axis = 0; axis < 4; ++axis) {
-            step();
-        }
-        return s;
-    });
-    const AxesSource axes(record, 3);
-    std::future<std::vector<WelchResult>> hannJob;
-    if (separateHann) {
-        hannJob = std::async(std::launch::async, [&] {
-            std::vector<WelchResult> w = Welch(axes, r.run.first, r.run.size(), hann);
-            for (int axis = 0; axis < 3; ++axis) {
+    // length; in g, the unit scales the results. On one processor every axis
+    // is read in the same pass (the statistics of all four, the segments of X,
+    // Y and Z together), so the record is read three times in all; with more,
+    // each axis is measured and transformed on threads of its own. The figures
+    // are the same either way.
+    const bool together = UsableProcessors() < 2;
+    const int groups = together ? 1 : 4;
+    const int perGroup = together ? 4 : 1;
+    std::vector<std::future<std::vector<AxisStatistics>>> statisticsJobs;
+    for (int g = 0; g < groups; ++g) {
+        statisticsJobs.push_back(std::async(std::launch::async, [&, g] {
+            std::vector<AxisStatistics> s =
+                ComputeChannelStatistics(AxesSource(record, g * perGroup, perGroup));
+            for (std::size_t axis = 0; axis < s.size(); ++axis) {
                 step();
             }
-            return w;
-        });
+            return s;
+        }));
     }
-    std::vector<WelchResult> welch = Welch(axes, r.run.first, r.run.size(), params);
-    for (int axis = 0; axis < 3; ++axis) {
-        step();
+    // X, Y and Z: with `params`, and with `hann` beside it when the window is
+    // another.
+    const int welchGroups = together ? 1 : 3;
+    const int welchPerGroup = together ? 3 : 1;
+    const auto estimate = [&](const WelchParams& p, int g) {
+        std::vector<WelchResult> w = Welch(AxesSource(record, g * welchPerGroup, welchPerGroup),
+                                           r.run.first, r.run.size(), p);
+        for (std::size_t axis = 0; axis < w.size(); ++axis) {
+            step();
+        }
+        return w;
+    };
+    std::vector<std::future<std::vector<WelchResult>>> welchJobs;
+    std::vector<std::future<std::vector<WelchResult>>> hannJobs;
+    for (int g = 0; g < welchGroups; ++g) {
+        welchJobs.push_back(std::async(std::launch::async, estimate, std::cref(params), g));
+        if (separateHann) {
+            hannJobs.push_back(std::async(std::launch::async, estimate, std::cref(hann), g));
+        }
     }
-    const std::vector<WelchResult> hannWelch =
-        separateHann ? hannJob.get() : std::vector<WelchResult>{};
-    const std::vector<AxisStatistics> stats = statistics.get();
+    const std::vector<AxisStatistics> stats = Joined(statisticsJobs);
+    std::vector<WelchResult> welch = Joined(welchJobs);
+    const std::vector<WelchResult> hannWelch = Joined(hannJobs);
 
     r.frequencyHz = BinFrequencies(r.sampleRateHz, r.segment);
     r.peakHold = params.peakHold;

@@ -116,19 +116,20 @@ struct AxisSeries {
 };
 AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis);
 
-// The first `axes` axes of a record (X, Y, Z, vector sum, in that order) as
-// channels read a block at a time: the same values as AxisSeriesOf, with no
-// copy of a whole axis, every axis from one pass over the record. The record
-// must outlive it.
+// `axes` axes of a record from axis `first` (0 X, 1 Y, 2 Z, 3 vector sum, in
+// that order) as channels read a block at a time: the same values as
+// AxisSeriesOf, with no copy of a whole axis, every axis from one pass over
+// the record. The record must outlive it.
 class AxesSource final : public ValueSource {
 public:
-    AxesSource(const MeasurementRecord& record, int axes);
+    AxesSource(const MeasurementRecord& record, int first, int axes);
     std::size_t size() const override { return size_; }
     std::size_t channels() const override { return static_cast<std::size_t>(axes_); }
     void Read(std::size_t first, std::size_t count, double* const* out) const override;
 
 private:
     const MeasurementRecord& record_;
+    int first_;
     int axes_;
     bool readings_;
     std::size_t size_;

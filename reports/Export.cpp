@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/MachineText.h"
 #include "base/NumberFormat.h"
+#include "base/Processors.h"
 #include "base/TimeFormat.h"
 #include "document/CaptureTimes.h"
 
@@ -11,10 +12,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSvgGenerator>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -158,19 +155,6 @@ void AppendSampleRows(const RowContext& c, std::int64_t from, std::int64_t to, s
 // Rows one thread formats at a time, and the most threads used.
 constexpr std::int64_t kRunRows = 8192;
 constexpr unsigned kMaxThreads = 8;
-
-// The processors this process may run on (its affinity, which taskset and
-// cgroups narrow), at least 1.
-unsigned UsableProcessors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Formats the rows `from` to `to` (from <= to) in runs of kRunRows with
 // format(first, last, text) and hands the runs to `write` in their order.

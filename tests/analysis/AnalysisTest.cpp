@@ -55,8 +55,9 @@ TEST(AxesSource, ReadInBlocksGivesTheFiguresOfTheWholeAxes) {
     withSamples.readings.clear();
     for (const MeasurementRecord* record : {&withReadings, &withSamples}) {
         SCOPED_TRACE(record->readings.empty() ? "samples" : "readings");
-        const std::vector<AxisStatistics> stats = ComputeChannelStatistics(AxesSource(*record, 4));
-        const AxesSource axes(*record, 3);
+        const std::vector<AxisStatistics> stats =
+            ComputeChannelStatistics(AxesSource(*record, 0, 4));
+        const AxesSource axes(*record, 0, 3);
         const WelchParams params{20.0, 32, 16, WindowKind::Hann, true};
         const std::vector<WelchResult> welch = Welch(axes, 5, n - 5, params);
         ASSERT_EQ(stats.size(), 4u);
@@ -74,6 +75,9 @@ TEST(AxesSource, ReadInBlocksGivesTheFiguresOfTheWholeAxes) {
             EXPECT_EQ(s.acPeak, whole.acPeak);
             EXPECT_EQ(s.peakToPeak, whole.peakToPeak);
             EXPECT_EQ(s.crest, whole.crest);
+            const AxisStatistics alone = ComputeChannelStatistics(AxesSource(*record, axis, 1))[0];
+            EXPECT_EQ(alone.acRms, whole.acRms);
+            EXPECT_EQ(alone.crest, whole.crest);
             if (axis == 3) {
                 continue;
             }
