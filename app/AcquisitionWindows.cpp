@@ -51,6 +51,12 @@ AcquisitionWindows::~AcquisitionWindows() {
 }
 
 void AcquisitionWindows::LoggerSetup() {
+    // The Instrument menu's Free-Fall Detection, once chosen, is the stored
+    // setup's free-fall bit (flags, stored byte 3), which the write carries.
+    if (const auto freeFall = frame_.settings().freeFallDetection) {
+        std::uint8_t& flags = frame_.settings().setupBytes[2];
+        flags = static_cast<std::uint8_t>(*freeFall ? flags | 0x02 : flags & ~0x02);
+    }
     setupDlg_->Prepare(frame_.settings().setupBytes);
     runModal_(*setupDlg_);
     if (setupDlg_->setupWritten()) {

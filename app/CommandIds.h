@@ -36,6 +36,8 @@ inline constexpr int kToggleSummary = 32885;
 // Ours, below a separator: the Analysis window and the readings setting.
 inline constexpr int kAnalysisWindow = 33001;
 inline constexpr int kKeepReadings = 33002;
+// Ours, in the Instrument menu: the free-fall detection bit of the next setup write.
+inline constexpr int kFreeFallDetection = 33003;
 
 // Help menu.
 inline constexpr int kAbout = 57664;

@@ -1,5 +1,15 @@
 // The main window's command table. Rows are in menu order; the toolbar's
-// order is its own (toolbarSlot). See CommandTable.h for the columns.
+// order is its own (toolbarSlot). See CommandTable.h for the columns. A new
+// command is its id in CommandIds.h, its rule in CommandRules.cpp and a row
+// here, in its menu's order, for example
+//   {.id = cmd::kSomething,
+//    .text = "&Something...",
+//    .prompt = "What the status bar says.",
+//    .menu = "&File/&Export",
+//    .shortcut = "Ctrl+E",
+//    .run = [](CMainFrame& f) { f.exports_->Something(); }},
+// The handlers are written here, in a member of the frame, so they reach its
+// parts; MainFrameTest holds the menus as they are, and says what changed.
 #include "app/CommandTable.h"
 
 #include "app/AcquisitionWindows.h"
@@ -177,6 +187,18 @@ std::span<const CommandRow> CMainFrame::Commands() {
          .menu = "&Instrument",
          .separatorBefore = true,
          .run = [](CMainFrame& f) { f.lists_->ShowFreeFallEvents(); }},
+        // Ours: the free-fall detection bit the next setup write carries. The
+        // action toggled itself before it was dispatched.
+        {.id = cmd::kFreeFallDetection,
+         .text = "Free-Fall Detection",
+         .prompt = "Ask the logger to record free-fall events: the bit is written with the next "
+                   "Datalogger Setup.",
+         .menu = "&Instrument",
+         .checkable = true,
+         .run =
+             [](CMainFrame& f) {
+                 f.settings_.freeFallDetection = f.actions_[cmd::kFreeFallDetection]->isChecked();
+             }},
 
         // Window.
         {.id = cmd::kToggleTreePane,

@@ -5,6 +5,7 @@
 #include "app/SpectrumExport.h"
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
+#include "base/NativePath.h"
 #include "base/Settings.h"
 #include "document/QMDoc.h"
 #include "reports/Export.h"
@@ -169,10 +170,24 @@ bool ExportCommands::SpectrumCsv() {
     if (table.status != SpectrumExportStatus::Ok) {
         return Report(false, QStringLiteral("This measurement has no spectrum to export."));
     }
+    SpectrumColumns columns = table.columns;
+    // The reference the Analysis window compares with, analysed with the same
+    // options; it joins the table only on the same bins.
+    if (shownReference) {
+        if (const std::optional<Reference> ref = shownReference(); ref && ref->record) {
+            const SpectrumExport other =
+                BuildSpectrumExport(*ref->record, ref->sampleIntervalSeconds, options);
+            if (other.status == SpectrumExportStatus::Ok &&
+                other.columns.frequencyHz == columns.frequencyHz) {
+                columns.reference = other.columns.axes;
+                columns.comment += " reference=" + PrintableUtf8(ref->name);
+            }
+        }
+    }
     QString error;
     const bool saved = WriteFileAtomically(
-        choice->path,
-        [&](QIODevice& out) { return WriteSpectrumCsv(table.columns, DeviceWriter(out)); }, &error);
+        choice->path, [&](QIODevice& out) { return WriteSpectrumCsv(columns, DeviceWriter(out)); },
+        &error);
     return Report(saved, error);
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quiver {
@@ -37,6 +38,14 @@ public:
     // The options of the spectrum the Analysis window shows while it is open;
     // nothing otherwise (the export then takes the analysis's defaults).
     std::function<std::optional<AnalysisOptions>()> shownAnalysisOptions;
+    // The Analysis window's reference document while it shows one: its record
+    // and sampling interval, for the spectrum table's reference columns.
+    struct Reference {
+        std::shared_ptr<const MeasurementRecord> record;
+        double sampleIntervalSeconds = 0.0;
+        QString name;
+    };
+    std::function<std::optional<Reference>()> shownReference;
 
 private:
     FileDialogRequest Request(const QString& title, const QString& filter,

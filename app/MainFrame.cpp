@@ -14,6 +14,7 @@
 #include "logger/LoggerLink.h"
 #include "logger/UsbBackend.h"
 #include "ui/analysis/AnalysisWindow.h"
+#include "ui/analysis/EventsPage.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
 #include "ui/frame/AppImages.h"
@@ -69,6 +70,14 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     exports_->shownAnalysisOptions = [this]() -> std::optional<AnalysisOptions> {
         if (analysis_ != nullptr && analysis_->isVisible()) {
             return analysis_->CurrentOptions();
+        }
+        return std::nullopt;
+    };
+    exports_->shownReference = [this]() -> std::optional<ExportCommands::Reference> {
+        if (analysis_ != nullptr && analysis_->isVisible() && analysis_->referenceRecord()) {
+            return ExportCommands::Reference{analysis_->referenceRecord(),
+                                             analysis_->referenceInterval(),
+                                             analysis_->referenceName()};
         }
         return std::nullopt;
     };
@@ -153,6 +162,8 @@ void CMainFrame::CreateActions() {
         }
     }
     actions_[cmd::kKeepReadings]->setChecked(settings_.keepReadings);
+    actions_[cmd::kFreeFallDetection]->setChecked(
+        settings_.freeFallDetection.value_or((settings_.setupBytes[2] & 0x02) != 0));
 }
 
 void CMainFrame::CreateMenus() {
@@ -415,12 +426,38 @@ CAnalysisWindow& CMainFrame::analysisWindow() {
         analysis_->SetSaveCapturesHandler([this](const MeasurementRecord& captures) {
             return documents_->SaveCaptures(captures);
         });
+        // The legend names the document; Open names it once the record is in
+        // place, so the name is read after the replacement's own handling.
+        connect(
+            doc_.get(), &CQMDoc::recordReplaced, analysis_,
+            [this] { analysis_->SetDocumentName(documents_->documentName()); },
+            Qt::QueuedConnection);
+        // The Events page, after the window's own pages.
+        auto* events = new CEventsPage(*doc_, analysis_);
+        analysis_->AddPage(events, QStringLiteral("Events"));
+        connect(events, &CEventsPage::zoomRequested, this,
+                [this](qint64 first, qint64 last) { ShowSamples(first, last); });
     }
     return *analysis_;
 }
 
+void CMainFrame::ShowSamples(qint64 first, qint64 last) {
+    // As the Axis setup's horizontal range: the points shown (the vertical
+    // range kept), then the zoom reset to them. A live reading keeps its own window.
+    const DisplayState& d = doc_->display();
+    if (flags_.readingActive || d.shownCount <= 0) {
+        return;
+    }
+    const auto from = static_cast<std::int32_t>(std::clamp<qint64>(first + 1, 1, d.shownCount));
+    const auto to = static_cast<std::int32_t>(std::clamp<qint64>(last + 1, from, d.shownCount));
+    doc_->SetAxisRanges(d.yLow, d.yHigh, from, to);
+    view_->ResetZoom();
+    view_->InvalidateGraph();
+}
+
 void CMainFrame::ShowAnalysisWindow() {
     CAnalysisWindow& window = analysisWindow();
+    window.SetDocumentName(documents_->documentName());
     window.show();
     window.raise();
     window.activateWindow();

@@ -111,6 +111,8 @@ private:
     void ToggleSummary();
     void NextPane();
     void ShowAnalysisWindow();
+    // Shows samples first to last (0-based) in the graph, as the Axis setup's range does.
+    void ShowSamples(qint64 first, qint64 last);
     void WriteSettings();
     void ScheduleRefresh();
 

@@ -89,6 +89,12 @@ struct Settings {
     // parameters, as texts by key (Standard, Class, Line, Exposure, Baseline,
     // AxisK, Profile); written only for the keys chosen.
     std::map<std::string, std::string> verdicts;
+
+    // Ours: the Instrument menu's "Free-Fall Detection" ([Logger]
+    // FreeFallDetection, written once chosen): the free-fall detection bit
+    // (recordFlags bit 1) the next setup write carries. Unset, the stored
+    // setup's bit stands.
+    std::optional<bool> freeFallDetection;
 };
 
 } // namespace quiver

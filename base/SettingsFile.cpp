@@ -395,6 +395,9 @@ void ReadFrameSettings(const ProfileFile& f, Settings& s) {
             s.verdicts[key] = *value;
         }
     }
+    if (const auto freeFall = f.Value("Logger", "FreeFallDetection")) {
+        s.freeFallDetection = *freeFall == "1";
+    }
 }
 
 void ReadViewSettings(const ProfileFile& f, Settings& s) {
@@ -459,6 +462,9 @@ void WriteSettings(ProfileFile& f, const Settings& s) {
     }
     for (const auto& [key, value] : s.verdicts) {
         f.SetValue(kVerdictsSection, key, value);
+    }
+    if (s.freeFallDetection) {
+        f.SetValue("Logger", "FreeFallDetection", *s.freeFallDetection ? "1" : "0");
     }
 }
 

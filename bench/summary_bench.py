@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The per-document cost of `quiverscope-cli summary --format csv`.
 
-    /usr/bin/python3 bench/summary_bench.py BUILD [--documents 300]
+    /usr/bin/python3 bench/summary_bench.py BUILD [BUILD ...] [--documents 300]
         [--samples 50000] [--folder DIR] [--repeat 7] [--cpu 3]
 
 Writes the documents once (the fleet benchmark's records), warms the page
-cache, then times, alternated and pinned to one core with taskset, one process
-over one document and one process over all of them; the per-document cost is
-their difference over the documents added. Prints the medians.
+cache, then times, alternated (build by build) and pinned to one core with
+taskset, one process over one document and one process over all of them; the
+per-document cost is their difference over the documents added. Prints the
+medians of each build.
 """
 
 import argparse
@@ -30,7 +31,7 @@ def timed(command):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("build")
+    p.add_argument("builds", nargs="+")
     p.add_argument("--documents", type=int, default=300)
     p.add_argument("--samples", type=int, default=50000)
     p.add_argument("--folder", default="/tmp/quiver-summary-bench")
@@ -41,18 +42,22 @@ def main():
     files = sorted(
         os.path.join(a.folder, f) for f in os.listdir(a.folder) if f.endswith(".Quiver")
     )[: a.documents]
-    cli = os.path.join(a.build, "cli", "quiverscope-cli")
-    base = ["taskset", "-c", a.cpu, cli, "summary", "--format", "csv"]
-    timed(base + files)  # page cache
-    one, all_ = [], []
+    runs = {}
+    for build in a.builds:
+        cli = os.path.join(build, "cli", "quiverscope-cli")
+        base = ["taskset", "-c", a.cpu, cli, "summary", "--format", "csv"]
+        timed(base + files)  # page cache
+        runs[build] = (base, [], [])
     for _ in range(a.repeat):
-        one.append(timed(base + files[:1]))
-        all_.append(timed(base + files))
-    t1 = statistics.median(one)
-    tn = statistics.median(all_)
-    per = (tn - t1) / (len(files) - 1)
-    print(f"one document {t1 * 1e3:.1f} ms, {len(files)} documents {tn * 1e3:.1f} ms, "
-          f"per document {per * 1e3:.3f} ms")
+        for build, (base, one, all_) in runs.items():
+            one.append(timed(base + files[:1]))
+            all_.append(timed(base + files))
+    for build, (base, one, all_) in runs.items():
+        t1 = statistics.median(one)
+        tn = statistics.median(all_)
+        per = (tn - t1) / (len(files) - 1)
+        print(f"{build}: one document {t1 * 1e3:.1f} ms, {len(files)} documents "
+              f"{tn * 1e3:.1f} ms, per document {per * 1e3:.3f} ms")
 
 
 if __name__ == "__main__":

@@ -8,15 +8,29 @@
 #include "ui/graph/QMView.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QIconEngine>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QRegion>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
+#include <optional>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace quiver {
 
@@ -93,8 +107,71 @@ bool PictureWarningGuard::Warned() const {
     return pictureWarnings.load() > 0;
 }
 
+namespace {
+
+// A standard icon of the style, read the first time it is drawn or measured.
+class LazyStandardIcon : public QIconEngine {
+public:
+    LazyStandardIcon(const QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget)
+        : style_(style), which_(which), widget_(widget) {
+        if (option != nullptr) {
+            option_ = *option;
+        }
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return Icon().isNull(); }
+    QIconEngine* clone() const override {
+        return new LazyStandardIcon(style_, which_, option_ ? &*option_ : nullptr, widget_);
+    }
+
+private:
+    const QIcon& Icon() {
+        if (!icon_) {
+            icon_ = style_->standardIcon(which_, option_ ? &*option_ : nullptr, widget_);
+        }
+        return *icon_;
+    }
+    const QStyle* style_;
+    QStyle::StandardPixmap which_;
+    std::optional<QStyleOption> option_;
+    QPointer<const QWidget> widget_;
+    std::optional<QIcon> icon_;
+};
+
+// Fusion, except that the toolbars' extension arrows are read only when they
+// are shown. QToolBar asks for them when it is made; the common style adds them
+// by file name, and finding the format of a file so named loads every image
+// format plugin (SVG, GIF, ICO, JPEG with its library) to ask it.
+class CliStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which == SP_ToolBarHorizontalExtensionButton ||
+            which == SP_ToolBarVerticalExtensionButton) {
+            return QIcon(new LazyStandardIcon(baseStyle(), which, option, widget));
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+} // namespace
+
 CliView::CliView(CQMDoc& doc, QSize size) : doc_(doc) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new CliStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setPalette(QApplication::style()->standardPalette());
     // A missing settings file gives the default colours and view options.
     settings_ = LoadSettings();
@@ -119,6 +196,34 @@ bool CliView::ShowFrequencyDomain(const QString& input, QString& error) {
 void CliView::PaintView() {
     QImage scratch(view_->size(), QImage::Format_RGB32);
     view_->render(&scratch, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+}
+
+QImage CliView::Grab() {
+    CQMView& view = *view_;
+    const QWidget::RenderFlags flags =
+        QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask;
+    QPixmap picture(view.size());
+    // In bands: rows across the view, columns along the horizontal scroll
+    // bar (its gradients run across it). Each fill (the view's image, the
+    // bars' gradients) then covers fewer spans than Qt's raster engine hands
+    // to its thread pool, and the picture is drawn on this thread alone.
+    QRect across;
+    if (const QScrollBar* bar = view.horizontalBar(); bar != nullptr && !bar->isHidden()) {
+        across = bar->geometry();
+    }
+    for (int top = 0; top < view.height(); top += kGrabBand) {
+        const QRect band(0, top, view.width(), std::min(kGrabBand, view.height() - top));
+        const QRegion rows = QRegion(band).subtracted(across);
+        if (!rows.isEmpty()) {
+            view.render(&picture, rows.boundingRect().topLeft(), rows, flags);
+        }
+    }
+    for (int left = across.left(); left <= across.right(); left += kGrabBand) {
+        const QRect band(left, across.top(), std::min(kGrabBand, across.right() + 1 - left),
+                         across.height());
+        view.render(&picture, band.topLeft(), QRegion(band), flags);
+    }
+    return picture.toImage();
 }
 
 void CliView::RunDeferredZoomResets() {

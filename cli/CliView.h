@@ -5,6 +5,7 @@
 // runs after opening a document.
 #include "base/Settings.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -67,6 +68,10 @@ public:
     // Qt's raster engine splits over its thread pool, and the process then
     // waits for those threads at every fill.
     void PaintView();
+    // The view's picture with its child widgets, as QWidget::grab makes it,
+    // drawn in bands of kGrabBand rows (columns along the horizontal bar).
+    QImage Grab();
+    static constexpr int kGrabBand = 64;
 
 private:
     CQMDoc& doc_;

@@ -77,7 +77,10 @@ int RunDownload(const CliArgs& parsed) {
         const std::string line =
             FormatInt(static_cast<std::int64_t>(record.samples.size())) + " samples, " +
             FormatInt(static_cast<std::int64_t>(record.freeFallEvents.size())) +
-            " free-fall events\n";
+            " free-fall events\n" +
+            // Whether the logger recorded with free-fall detection: read back, not assumed.
+            ((record.header.recordFlags & 0x02) != 0 ? "free-fall detection on\n"
+                                                     : "free-fall detection off\n");
         WriteStdout(line);
     }
     return status;

@@ -13,12 +13,12 @@
 #include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "document/QMDoc.h"
+#include "graph/PngEncoder.h"
 #include "reports/Export.h"
 #include "ui/graph/QMView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -31,8 +31,6 @@ namespace quiver {
 namespace {
 
 constexpr const char* kName = "render";
-// QImageWriter's PNG quality: 100 and 90 store, 80 is zlib's fastest level.
-constexpr int kPngQuality = 80;
 
 bool ParseWhole(const QString& text, std::int64_t& out) {
     return ParseInt(text.toStdString(), out);
@@ -109,19 +107,15 @@ int RunRenderCommand(const CliArgs& a) {
         SendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
         view.timer(GraphTimer::DragWatch).stop();
     }
-    const QImage image = view.grab().toImage();
+    const QImage image = cliView.Grab();
     if (image.isNull() || guard.Warned()) {
         PrintError(NotEnoughMemoryForPicture(size));
         return kExitInput;
     }
     // Encoded straight into the temporary file, which replaces OUT when
-    // complete, at a low zlib level: the same pixels as the default level,
-    // encoded several times faster, for a somewhat larger file.
-    const auto writer = [&image](QIODevice& out) {
-        QImageWriter png(&out, "PNG");
-        png.setQuality(kPngQuality);
-        return png.write(image);
-    };
+    // complete, at zlib's fastest level with one row filter (graph/PngEncoder.h):
+    // the same pixels as QImageWriter's file, encoded several times faster.
+    const auto writer = [&image](QIODevice& out) { return WritePng(out, image); };
     if (!WriteCliOutput(a.positional[1], writer)) {
         return kExitInput;
     }

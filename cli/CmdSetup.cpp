@@ -105,6 +105,16 @@ int RunSetup(const CliArgs& parsed) {
         }
     }
 
+    if (has("--free-fall")) {
+        if (value("--free-fall") == QLatin1String("on")) {
+            choices.freeFall = true;
+        } else if (value("--free-fall") == QLatin1String("off")) {
+            choices.freeFall = false;
+        } else {
+            return UsageError(kName, QStringLiteral("--free-fall takes on or off"));
+        }
+    }
+
     LoggerSession session;
     if (!session.Start(kName, parsed, status)) {
         return status;
@@ -136,7 +146,10 @@ int RunSetup(const CliArgs& parsed) {
 QUIVER_CLI_DEFINE({
     .name = "setup",
     .help = "Writes a setup to the logger. Options left out keep the stored setup of the settings "
-            "file, which then holds the new one.",
+            "file, which then holds the new one. --free-fall sets the setup's free-fall detection "
+            "bit (flags bit 1), which asks the logger to record a free-fall event (its time) when "
+            "it falls; whether a logger acts on it shows in its downloaded header (download "
+            "reports the bit).",
     .options =
         std::vector<CliOption>{
             CliValue("--unit", "ms|s|min|h", "The unit of the sampling interval."),
@@ -144,7 +157,10 @@ QUIVER_CLI_DEFINE({
             CliValue("--led", "10|20|30|0", "The LED blink cycle in seconds (0 off)."),
             CliValue("--mode", "normal|motion", "Normal recording or Motion Detection."),
             CliValue("--thresholds", "X,Y,Z", "The Motion Detection thresholds per axis."),
-            CliValue("--start", "manual|auto", "How the recording starts.")} +
+            CliValue("--start", "manual|auto", "How the recording starts."),
+            CliValue(
+                "--free-fall", "on|off",
+                "The free-fall detection bit: the logger records the time of each free fall.")} +
         LoggerCliOptions(),
     .run = &RunSetup,
 });

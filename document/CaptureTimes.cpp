@@ -2,6 +2,8 @@
 
 #include "base/TimeFormat.h"
 
+#include <algorithm>
+
 namespace quiver {
 
 std::int64_t CaptureCount(const MeasurementRecord& record) {
@@ -18,7 +20,12 @@ CaptureTimes CaptureStartsOf(const MeasurementRecord& record) {
     if (k == 0) {
         return times;
     }
-    if (static_cast<std::int64_t>(record.captureStartsMs.size()) == k) {
+    // Times beyond some three thousand years of the epoch are no clock's: they
+    // are taken as not recorded, which keeps every sum of them within range.
+    const bool plausible =
+        std::all_of(record.captureStartsMs.begin(), record.captureStartsMs.end(),
+                    [](std::int64_t ms) { return ms > -kMaxCaptureMs && ms < kMaxCaptureMs; });
+    if (plausible && static_cast<std::int64_t>(record.captureStartsMs.size()) == k) {
         times.startsMs = record.captureStartsMs;
         times.recorded = true;
         return times;

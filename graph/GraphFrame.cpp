@@ -161,7 +161,9 @@ ReadoutBand CGraphModel::Readout() const {
 
 void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
     GraphFrame& f = frame_;
-    st_.layout = ComputeGraphLayout(0, 0, size.width(), size.height(), strip_.height);
+    // A picture is the graph alone: the summary strip's widget is not in it.
+    st_.layout = ComputeGraphLayout(0, 0, size.width(), size.height(),
+                                    frame_.picture.on ? 0 : strip_.height);
     if (attachedFrequency_ != display_.frequencyView) {
         OnNewRecord();
     }
@@ -205,18 +207,19 @@ void CGraphModel::PrepareFrame(QSize size, bool forPrinter) {
 }
 
 void CGraphModel::Paint(QImage& img, bool forPrinter) {
-    PrepareFrame(img.size(), forPrinter);
     frame_.picture = {};
+    PrepareFrame(img.size(), forPrinter);
     Painted(CGraphPainter(frame_, colors(), viewOptions()).Paint(img));
 }
 
 void CGraphModel::Paint(QPainter& p, QSize size, bool forPrinter, const PictureStyle& picture) {
-    PrepareFrame(size, forPrinter);
     frame_.picture = picture;
+    PrepareFrame(size, forPrinter);
     Painted(CGraphPainter(frame_, colors(), viewOptions()).Paint(p));
 }
 
 std::optional<VisibleSamples> CGraphModel::VisibleSamplesAt(QSize size) {
+    frame_.picture = {};
     PrepareFrame(size, false);
     return VisibleSamplesOf(frame_);
 }

@@ -89,7 +89,8 @@ enum class FrameKind {
     Graph,
 };
 
-// A picture for other programs (the SVG and PNG exports): no readout, the
+// A picture for other programs (the SVG and PNG exports): the graph alone,
+// laid out without the summary strip (whose widget it does not hold), no readout, the
 // band above the plot black unless `whiteBand` (the printed page's white), a
 // legend of the shown channels' colours in that band, the vertical caption as
 // text, and the dotted grid as one dashed path.

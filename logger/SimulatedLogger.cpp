@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/NumberFormat.h"
 #include "base/Paths.h"
+#include "base/RegularFile.h"
 #include "logger/SetupRecord.h"
 
 #include <QFile>
@@ -155,8 +156,9 @@ void CSimulatedLogger::LoadState() {
     if (stateFile_.isEmpty()) {
         return;
     }
-    QFile file(stateFile_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The name's own bytes: a state file the shell names in any encoding.
+    QFile file;
+    if (OpenRegularFile(stateFile_, file) != RegularFileOpen::Ok) {
         return;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');

@@ -321,9 +321,11 @@ bool WriteSamplesCsv(const MeasurementRecord& record, const DisplayState& state,
 }
 
 bool WriteSpectrumCsv(const SpectrumColumns& table, const ExportWriter& write) {
+    const bool reference = !table.reference[0].empty();
     std::string out = "# ";
     out += table.comment;
-    out += "\nfrequency_hz,x,y,z\n";
+    out += reference ? "\nfrequency_hz,x,y,z,reference_x,reference_y,reference_z\n"
+                     : "\nfrequency_hz,x,y,z\n";
     for (std::size_t k = 0; k < table.frequencyHz.size(); ++k) {
         AppendShortest(out, table.frequencyHz[k]);
         for (const std::vector<double>& axis : table.axes) {
@@ -331,6 +333,15 @@ bool WriteSpectrumCsv(const SpectrumColumns& table, const ExportWriter& write) {
                 AppendNumber(out, axis[k]);
             } else {
                 out += ',';
+            }
+        }
+        if (reference) {
+            for (const std::vector<double>& axis : table.reference) {
+                if (k < axis.size()) {
+                    AppendNumber(out, axis[k]);
+                } else {
+                    out += ',';
+                }
             }
         }
         out += '\n';

@@ -66,6 +66,10 @@ struct SpectrumColumns {
     std::string comment;
     std::vector<double> frequencyHz;
     std::array<std::vector<double>, 3> axes;
+    // A second document's spectrum on the same bins (the Analysis window's
+    // reference), written as reference_x, reference_y, reference_z after the
+    // axes; empty for none.
+    std::array<std::vector<double>, 3> reference;
 };
 bool WriteSpectrumCsv(const SpectrumColumns& table, const ExportWriter& write);
 

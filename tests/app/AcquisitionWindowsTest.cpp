@@ -524,6 +524,21 @@ TEST_F(AcquisitionTest, LoggerSetupArmsTheSavePromptsOnlyWhenWritten) {
     EXPECT_EQ(sim.setup().rateCode, 200);
 }
 
+TEST_F(AcquisitionTest, TheFreeFallChoiceIsTheBitOfTheNextSetupWrite) {
+    script = [this] {
+        CLoggerSetupDlg& dlg = acq().setupDialog();
+        ASSERT_TRUE(PollAndWait(dlg));
+        QTest::mouseClick(dlg.setupButton(), Qt::LeftButton);
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        frame.settings().freeFallDetection = on;
+        frame.RunCommand(cmd::kLoggerSetup);
+        EXPECT_EQ((sim.setup().recordFlags & 0x02) != 0, on);
+        EXPECT_EQ((frame.settings().setupBytes[2] & 0x02) != 0, on) << "the stored setup follows";
+    }
+}
+
 // A download as slow as on USB: the window handles what is posted to it while the
 // blocks arrive, Open and Previous Measurement wait, and Cancel leaves the record
 // and the store as they were.

@@ -14,6 +14,7 @@
 #include "ui/graph/QMView.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -134,6 +135,10 @@ TEST_F(ExportCommandsTest, DialogsProposeTheDocumentsNameInTheLastFolderWithThei
     f.write(WriteDocument(MakeRecord(500, Smooth), 500));
     f.close();
     ASSERT_TRUE(frame->documents().OpenDocumentDirect(doc));
+    // The Analysis window's legend names it too, once the Open is over.
+    frame->RunCommand(cmd::kAnalysisWindow);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->analysisWindow().documentName(), "bench run");
     prompts.fileAnswers = {QString()};
     frame->RunCommand(cmd::kExportSamplesCsv);
     EXPECT_EQ(prompts.log.back().request.initialName, "bench run.csv");
@@ -161,6 +166,8 @@ TEST_F(ExportCommandsTest, PicturesLeaveOutThePointersReadout) {
     const QImage hovered(Path("hovered.png"));
     ASSERT_EQ(before.size(), QSize(800, 600));
     EXPECT_EQ(before, hovered) << "the readout and the cursor line are not in the picture";
+    EXPECT_EQ(hovered.pixelColor(100, 30), QColor(Qt::black))
+        << "the graph alone: no empty band where the summary bar sits in the window";
     int readoutText = 0;
     for (int y = p.bottom + 70; y < std::min(600, p.bottom + 100); ++y) {
         for (int x = 0; x < 800; ++x) {
@@ -186,6 +193,27 @@ TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
         ReadAll(Path("shown.csv")).startsWith("# units=m/s2 kind=amplitude window=flattop "))
         << ReadAll(Path("shown.csv")).left(80).toStdString();
     EXPECT_EQ(prompts.fieldsShown.back()[0].value, 1) << "the window's unit first";
+
+    // With a reference in the window, its spectrum joins the table on the same
+    // bins: the record compared with itself gives the same columns twice.
+    const QString self = Path("self.Quiver");
+    {
+        QFile f(self);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WriteDocument(frame->doc().record(), 2000));
+    }
+    prompts.fileAnswers = {self};
+    ASSERT_TRUE(analysis.ChooseReference());
+    ASSERT_NE(analysis.referenceRecord(), nullptr);
+    prompts.fileAnswers = {Path("compared.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    const QList<QByteArray> rows = ReadAll(Path("compared.csv")).split('\n');
+    ASSERT_GT(rows.size(), 3);
+    EXPECT_TRUE(rows[0].contains("reference=self.Quiver")) << rows[0].toStdString();
+    EXPECT_EQ(rows[1], "frequency_hz,x,y,z,reference_x,reference_y,reference_z");
+    const QList<QByteArray> cells = rows[2].split(',');
+    ASSERT_EQ(cells.size(), 7);
+    EXPECT_EQ(cells.mid(1, 3), cells.mid(4, 3));
     analysis.hide();
     prompts.fileAnswers = {Path("closed.csv")};
     frame->RunCommand(cmd::kExportSpectrumCsv);

@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 #include "ui/acquisition/RunDlg.h"
 #include "ui/analysis/AnalysisWindow.h"
+#include "ui/analysis/EventsPage.h"
 #include "ui/common/DialogLook.h"
 #include "ui/common/ImageToolBar.h"
 #include "ui/frame/HelpWindow.h"
@@ -42,6 +43,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -52,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <set>
@@ -145,6 +149,7 @@ TEST_F(MainFrameTest, MenusToolbarAndAcceleratorsAreTheTablesInOrder) {
   Previous Measurement #32882 "Import the last measurement data." "Import the last measurement data."
   ---
   &Free Fall Events... #32903 "Free Fall Events." "Free Fall Events"
+  Free-Fall Detection #33003 (checkable) "Ask the logger to record free-fall events: the bit is written with the next Datalogger Setup." "Free-Fall Detection"
 &Window "" "Window"
   &Instrument #32884 (checkable) "" "Instrument"
   &Data Summary #32885 (checkable) "" "Data Summary"
@@ -365,6 +370,98 @@ TEST_F(MainFrameTest, WindowMenuOpensOneModelessAnalysisWindowThatFollowsTheDocu
     }
     ASSERT_NE(analysis.runner().outcome(), nullptr);
     EXPECT_EQ(analysis.runner().outcome()->result.samples, 12u);
+}
+
+TEST_F(MainFrameTest, FreeFallDetectionIsACheckableInstrumentItemKeptInTheSettings) {
+    QMenu* instrument = nullptr;
+    for (QAction* a : frame->menuBar()->actions()) {
+        if (a->text() == QStringLiteral("&Instrument")) {
+            instrument = a->menu();
+        }
+    }
+    ASSERT_NE(instrument, nullptr);
+    QAction* item = instrument->actions().back();
+    EXPECT_EQ(item->text(), QStringLiteral("Free-Fall Detection"));
+    ASSERT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked()) << "the default setup has the bit cleared";
+    EXPECT_FALSE(frame->settings().freeFallDetection);
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(frame->settings().freeFallDetection, std::optional<bool>(true));
+}
+
+// Opens a document, the Analysis window's Events page, double-clicks the shock
+// in the event table: the graph then shows what the Axis setup's range of the
+// shock's samples (and a margin of its length each side) shows.
+TEST_F(MainFrameTest, DoubleClickingAnEventZoomsTheGraphToIt) {
+    std::vector<Sample> samples(400, Sample{0.0, 0.0, 1.0, 1.0});
+    for (std::size_t i = 200; i < 210; ++i) {
+        samples[i] = {0.0, 0.0, 3.0, 3.0};
+    }
+    const MeasurementRecord record = test::MakeRecord((50 << 2) | 0, {2026, 3, 10, 14}, samples);
+    const QString path = Path(QStringLiteral("shock.Quiver"));
+    WriteAll(path, WriteDocument(record, 400));
+    frame->show();
+    prompts.fileAnswers = {path};
+    frame->RunCommand(cmd::kOpen);
+    ASSERT_EQ(frame->doc().record().samples.size(), 400u);
+    CQMView& view = frame->view();
+    const auto shot = [&view] {
+        (void)view.grab();
+        return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage whole = shot();
+
+    frame->RunCommand(cmd::kAnalysisWindow);
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    auto* events = analysis.findChild<CEventsPage*>();
+    ASSERT_NE(events, nullptr);
+    CEventsPage& page = *events;
+    analysis.pages().setCurrentWidget(&page);
+    QElapsedTimer timer;
+    timer.start();
+    while ((page.busy() || !page.result()) && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_NE(page.result(), nullptr);
+    QTableWidget& table = page.eventTable();
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("shock"));
+    EXPECT_EQ(table.item(0, 3)->text(), QStringLiteral("2.000"));
+    EXPECT_TRUE(page.factsLabel().text().contains(QStringLiteral("Threshold: 0.5 g")));
+
+    const QRect cell = table.visualItemRect(table.item(0, 1));
+    ASSERT_TRUE(table.isVisible());
+    // A double click as the system delivers it: press, release, double click, release.
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, cell.center());
+    const DisplayState& display = frame->doc().display();
+    EXPECT_EQ(display.firstIndex, 191) << "10 samples of margin before sample 200 (1-based 201)";
+    EXPECT_EQ(display.lastIndex, 220);
+    const QImage zoomed = shot();
+
+    // The same range through the Axis setup's road.
+    const DisplayState& shown = frame->doc().display();
+    frame->doc().SetAxisRanges(shown.yLow, shown.yHigh, 1, 400);
+    view.ResetZoom();
+    EXPECT_EQ(shot(), whole);
+    frame->doc().SetAxisRanges(shown.yLow, shown.yHigh, 191, 220);
+    view.ResetZoom();
+    view.InvalidateGraph();
+    const QImage expected = shot();
+    ASSERT_EQ(zoomed.size(), expected.size());
+    int differentRows = 0, rowsUnlikeWhole = 0;
+    for (int y = 0; y < zoomed.height(); ++y) {
+        const auto* a = zoomed.constScanLine(y);
+        const auto* b = expected.constScanLine(y);
+        const auto* w = whole.constScanLine(y);
+        const auto bytes = static_cast<std::size_t>(zoomed.bytesPerLine());
+        differentRows += std::memcmp(a, b, bytes) != 0 ? 1 : 0;
+        rowsUnlikeWhole += std::memcmp(a, w, bytes) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(differentRows, 0);
+    EXPECT_GT(rowsUnlikeWhole, 50) << "the zoomed graph is not the whole record's";
 }
 
 TEST_F(MainFrameTest, ShortcutsOfOurOwnAreInTheMenusAndNoKeyServesTwoCommands) {

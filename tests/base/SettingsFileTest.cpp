@@ -154,6 +154,21 @@ TEST(SettingsFile, TheAnalysisWindowsPlaceIsKeptOnceItHasOne) {
     }
 }
 
+TEST(SettingsFile, TheFreeFallChoiceIsKeptInOurLoggerSectionOnceMade) {
+    ProfileFile f;
+    Settings s;
+    WriteSettings(f, s);
+    EXPECT_EQ(f.Text(), kDefaultFile) << "no choice yet: no key";
+    Settings back;
+    for (const bool on : {true, false}) {
+        s.freeFallDetection = on;
+        WriteSettings(f, s);
+        EXPECT_EQ(f.Value("Logger", "FreeFallDetection"), on ? "1" : "0");
+        ReadFrameSettings(f, back);
+        EXPECT_EQ(back.freeFallDetection, std::optional<bool>(on));
+    }
+}
+
 TEST(SettingsFile, NumbersIgnoreACommaLocale) {
     const char* const candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
     bool comma = false;

@@ -344,6 +344,9 @@ TEST_F(SummaryFormats, EveryJsonOutputHasSnakeCaseKeysAndShortestNumbers) {
         {"summary", "--format", "json", path},
         {"dump", path, "--format", "json"},
         {"analyze", path, "--format", "json"},
+        {"events", path, "--format", "json"},
+        {"assess", path, "--standard", "machine", "--class", "II", "--format", "json"},
+        {"summary", "--format", "json", "--free-falls", "--assess", "wbv", path},
     };
     const QRegularExpression snake("^[a-z][a-z0-9]*(_[a-z0-9]+)*$");
     const QRegularExpression exponent("[0-9]e[-+]0[0-9]");

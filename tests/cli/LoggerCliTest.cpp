@@ -69,9 +69,11 @@ TEST_F(LoggerCliTest, SimulatedMemoryHoldsTheSamplesAndEventsAsked) {
         const char* line;
         std::size_t samples;
     } cases[] = {
-        {{"--sim-memory", "1000", "--sim-events", "0"}, "1000 samples, 0 free-fall events\n", 1000},
+        {{"--sim-memory", "1000", "--sim-events", "0"},
+         "1000 samples, 0 free-fall events\nfree-fall detection off\n",
+         1000},
         {{"--sim-memory", "2752470", "--sim-events", "9"},
-         "2752470 samples, 9 free-fall events\n",
+         "2752470 samples, 9 free-fall events\nfree-fall detection off\n",
          2752470},
     };
     for (const auto& c : cases) {
@@ -87,7 +89,7 @@ TEST_F(LoggerCliTest, SimulatedMemoryHoldsTheSamplesAndEventsAsked) {
     ASSERT_EQ(Cli(Sim({"setup", "--mode", "motion", "--thresholds", "1,1,1"})).status, 0);
     CliRun r = Cli(Sim({"download", out, "--sim-memory", "2752470", "--sim-events", "0"}));
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "1834980 samples, 0 free-fall events\n");
+    EXPECT_EQ(r.out, "1834980 samples, 0 free-fall events\nfree-fall detection off\n");
     for (const QStringList& bad :
          {QStringList{"--sim-memory", "2752471"}, QStringList{"--sim-memory", "-1"},
           QStringList{"--sim-events", "65536"}}) {
@@ -362,6 +364,24 @@ TEST_F(LoggerCliTest, SetupIsStoredAndIsWhatTheNextDownloadHolds) {
     EXPECT_EQ(r.out, "To start logging,you must press and hold until green LED flash.\n");
     EXPECT_EQ(LoadSettings().setupBytes[0], (2 + 4 * 59) & 0xFF);
     EXPECT_EQ(LoadSettings().setupBytes[5], 18);
+}
+
+TEST_F(LoggerCliTest, TheFreeFallBitIsWrittenAndReadBack) {
+    CliRun r = Cli(Sim({"setup", "--free-fall", "on"}));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(LoadSettings().setupBytes[2] & 0x02, 0x02);
+    const QString out = dir.filePath("memory.Quiver");
+    r = Cli(Sim({"download", out}));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(" free-fall events\nfree-fall detection on\n"))
+        << r.out.toStdString();
+
+    r = Cli(Sim({"setup", "--free-fall", "off"}));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(LoadSettings().setupBytes[2] & 0x02, 0);
+    r = Cli(Sim({"download", out}));
+    EXPECT_TRUE(r.out.endsWith("free-fall detection off\n")) << r.out.toStdString();
+    EXPECT_EQ(Cli(Sim({"setup", "--free-fall", "yes"})).status, 1);
 }
 
 TEST_F(LoggerCliTest, LiveAndSpectralSaveTheirAcquisition) {

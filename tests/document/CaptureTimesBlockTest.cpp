@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quiver {
 namespace {
 
@@ -173,6 +175,9 @@ TEST(CaptureTimes, RecordedTimesOrTwoSecondStepsFromTheHeadersStart) {
     times = CaptureStartsOf(r);
     EXPECT_FALSE(times.recorded);
     EXPECT_EQ(times.startsMs, (std::vector<std::int64_t>{kT0, kT0 + 2000, kT0 + 4000}));
+    // Times no clock gives are not taken.
+    r.captureStartsMs = {kT0, std::numeric_limits<std::int64_t>::min(), kT0 + 4000};
+    EXPECT_FALSE(CaptureStartsOf(r).recorded);
     // A short last capture still has its time; other rates have none.
     r.samples.resize(2 * 256 + 1);
     EXPECT_EQ(CaptureCount(r), 3);

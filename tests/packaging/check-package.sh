@@ -34,7 +34,8 @@ build)
     ;;
 
 contents)
-    out=$2 version=$3 manuals=$4
+    # Absolute: the Python check runs from another folder.
+    out=$(cd "$2" && pwd) version=$3 manuals=$4
     deb=$(the_deb "$out") || exit 1
     field() { dpkg-deb -f "$deb" "$1"; }
     expect_equal "Package" quiverscope-recorder "$(field Package)"

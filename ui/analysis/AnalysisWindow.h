@@ -85,6 +85,8 @@ public:
 
     // The name the legend gives the document shown (its file name, when known).
     void SetDocumentName(const QString& name);
+    // The name the legend gives the record; empty: "this record".
+    const QString& documentName() const { return documentName_; }
 
     // Reads `path` as the reference; false (told through the prompts) when it
     // cannot be read or has another sampling rate.
@@ -96,6 +98,9 @@ public:
     // export); null without a reference or before its result.
     const AnalysisResult* referenceResult() const;
     QString referenceName() const { return referenceName_; }
+    // The reference document's record and sampling interval; null while none.
+    std::shared_ptr<const MeasurementRecord> referenceRecord() const { return reference_; }
+    double referenceInterval() const { return referenceInterval_; }
 
     // Starts a refresh now instead of at the next turn of the event loop: the
     // record is copied (a long one over several turns), then analysed.
