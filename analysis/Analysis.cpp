@@ -1,6 +1,7 @@
 #include "analysis/Analysis.h"
 
 #include "analysis/Welch.h"
+#include "base/Processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -216,6 +217,105 @@ AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis) {
     return s;
 }
 
+namespace {
+
+// r / 1000 for every 16-bit r: a reading in g, as a lookup (the division is
+// the costliest step of reading an axis).
+const double* ThousandthsTable() {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(65536);
+        for (int r = -32768; r < 32768; ++r) {
+            t[static_cast<std::size_t>(r + 32768)] = r / 1000.0;
+        }
+        return t;
+    }();
+    return table.data() + 32768;
+}
+
+// The kernels are built twice, for the baseline processor and with AVX2, and
+// the loader picks the one the processor runs.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define QUIVER_AXIS_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define QUIVER_AXIS_KERNEL
+#endif
+
+// The vector sums of `count` readings in g, sqrt(x² + y² + z²) / 1000: the
+// axes are first taken apart into runs of their own, so that the roots and
+// divisions run on whole vectors.
+QUIVER_AXIS_KERNEL
+void VectorSumsOf(const Reading* __restrict r, std::size_t count, double* __restrict out) {
+    constexpr std::size_t kRun = 256;
+    double squares[kRun];
+    for (std::size_t at = 0; at < count; at += kRun) {
+        const std::size_t n = std::min(kRun, count - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = r[at + i].x;
+            const double y = r[at + i].y;
+            const double z = r[at + i].z;
+            squares[i] = x * x + y * y + z * z;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            out[at + i] = std::sqrt(squares[i]) / 1000.0;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The results of the jobs one after the other, in the jobs' order.
+template <typename T> std::vector<T> Joined(std::vector<std::future<std::vector<T>>>& jobs) {
+    std::vector<T> all;
+    for (std::future<std::vector<T>>& job : jobs) {
+        for (T& one : job.get()) {
+            all.push_back(std::move(one));
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+AxesSource::AxesSource(const MeasurementRecord& record, int first, int axes)
+    : record_(record), first_(std::clamp(first, 0, 3)), axes_(std::clamp(axes, 1, 4 - first_)),
+      readings_(UsesReadings(record)), size_(record.samples.size()) {}
+
+void AxesSource::Read(std::size_t first, std::size_t count, double* const* out) const {
+    if (!readings_) {
+        const Sample* s = record_.samples.data() + first;
+        for (int c = 0; c < axes_; ++c) {
+            const int axis = first_ + c;
+            double* to = out[c];
+            const double Sample::*field = axis == 0   ? &Sample::x
+                                          : axis == 1 ? &Sample::y
+                                          : axis == 2 ? &Sample::z
+                                                      : &Sample::vectorSum;
+            for (std::size_t i = 0; i < count; ++i) {
+                to[i] = s[i].*field;
+            }
+        }
+        return;
+    }
+    const Reading* r = record_.readings.data() + first;
+    const double* g = ThousandthsTable();
+    for (int c = 0; c < axes_; ++c) {
+        const int axis = first_ + c;
+        if (axis == 3) {
+            VectorSumsOf(r, count, out[c]);
+            continue;
+        }
+        double* to = out[c];
+        const std::int16_t Reading::*field = axis == 0   ? &Reading::x
+                                             : axis == 1 ? &Reading::y
+                                                         : &Reading::z;
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = g[r[i].*field];
+        }
+    }
+}
+
 AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleIntervalSeconds,
                              const AnalysisOptions& options, AnalysisResult& out) {
     const std::size_t n = record.samples.size();
@@ -283,50 +383,64 @@ AnalysisStatus AnalyzeRecord(const MeasurementRecord& record, double sampleInter
         }
     };
 
-    // The axes are independent: each is read, measured and transformed on a
-    // thread of its own, in g; the unit scales the results.
-    struct AxisWork {
-        AxisAnalysis analysis;
-        WelchResult welch;
-    };
-    auto analyseAxis = [&](int axis) {
-        AxisWork work;
-        const AxisSeries series = AxisSeriesOf(record, axis);
-        work.analysis.statistics =
-            Scaled(ComputeAxisStatistics(series.values, series.size, series.stride), unit);
-        step();
-        if (axis == 3) {
-            return work;
-        }
-        const double* first = series.values + r.run.first * series.stride;
-        work.welch = Welch(first, r.run.size(), params, series.stride);
-        step();
-        std::vector<double> density = work.welch.density;
-        if (separateHann) {
-            density = Welch(first, r.run.size(), hann, series.stride).density;
+    // The axes are read in pieces, no copy of an axis is made whatever its
+    // length; in g, the unit scales the results. On one processor every axis
+    // is read in the same pass (the statistics of all four, the segments of X,
+    // Y and Z together), so the record is read three times in all; with more,
+    // each axis is measured and transformed on threads of its own. The figures
+    // are the same either way.
+    const bool together = UsableProcessors() < 2;
+    const int groups = together ? 1 : 4;
+    const int perGroup = together ? 4 : 1;
+    std::vector<std::future<std::vector<AxisStatistics>>> statisticsJobs;
+    for (int g = 0; g < groups; ++g) {
+        statisticsJobs.push_back(std::async(std::launch::async, [&, g] {
+            std::vector<AxisStatistics> s =
+                ComputeChannelStatistics(AxesSource(record, g * perGroup, perGroup));
+            for (std::size_t axis = 0; axis < s.size(); ++axis) {
+                step();
+            }
+            return s;
+        }));
+    }
+    // X, Y and Z: with `params`, and with `hann` beside it when the window is
+    // another.
+    const int welchGroups = together ? 1 : 3;
+    const int welchPerGroup = together ? 3 : 1;
+    const auto estimate = [&](const WelchParams& p, int g) {
+        std::vector<WelchResult> w = Welch(AxesSource(record, g * welchPerGroup, welchPerGroup),
+                                           r.run.first, r.run.size(), p);
+        for (std::size_t axis = 0; axis < w.size(); ++axis) {
             step();
         }
-        for (double& v : density) {
-            v *= kStandardGravity * kStandardGravity;
-        }
-        work.analysis.band =
-            IntegrateBand(density, r.sampleRateHz, r.segment, r.band, r.highPassHz);
-        Scale(work.welch, unit);
-        return work;
+        return w;
     };
-    std::array<std::future<AxisWork>, 4> jobs;
-    for (int axis = 0; axis < 4; ++axis) {
-        jobs[static_cast<std::size_t>(axis)] = std::async(std::launch::async, analyseAxis, axis);
+    std::vector<std::future<std::vector<WelchResult>>> welchJobs;
+    std::vector<std::future<std::vector<WelchResult>>> hannJobs;
+    for (int g = 0; g < welchGroups; ++g) {
+        welchJobs.push_back(std::async(std::launch::async, estimate, std::cref(params), g));
+        if (separateHann) {
+            hannJobs.push_back(std::async(std::launch::async, estimate, std::cref(hann), g));
+        }
     }
+    const std::vector<AxisStatistics> stats = Joined(statisticsJobs);
+    std::vector<WelchResult> welch = Joined(welchJobs);
+    const std::vector<WelchResult> hannWelch = Joined(hannJobs);
+
     r.frequencyHz = BinFrequencies(r.sampleRateHz, r.segment);
     r.peakHold = params.peakHold;
     for (std::size_t axis = 0; axis < 4; ++axis) {
-        AxisWork work = jobs[axis].get();
-        r.axes[axis] = work.analysis;
+        r.axes[axis].statistics = Scaled(stats[axis], unit);
         if (axis == 3) {
             continue;
         }
-        WelchResult& w = work.welch;
+        WelchResult& w = welch[axis];
+        std::vector<double> density = separateHann ? hannWelch[axis].density : w.density;
+        for (double& v : density) {
+            v *= kStandardGravity * kStandardGravity;
+        }
+        r.axes[axis].band = IntegrateBand(density, r.sampleRateHz, r.segment, r.band, r.highPassHz);
+        Scale(w, unit);
         r.segments = w.segments;
         r.amplitude[axis] = AmplitudeOf(w.spectrum, r.segment);
         r.psd[axis] = std::move(w.density);

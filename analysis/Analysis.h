@@ -116,6 +116,25 @@ struct AxisSeries {
 };
 AxisSeries AxisSeriesOf(const MeasurementRecord& record, int axis);
 
+// `axes` axes of a record from axis `first` (0 X, 1 Y, 2 Z, 3 vector sum, in
+// that order) as channels read a block at a time: the same values as
+// AxisSeriesOf, with no copy of a whole axis, every axis from one pass over
+// the record. The record must outlive it.
+class AxesSource final : public ValueSource {
+public:
+    AxesSource(const MeasurementRecord& record, int first, int axes);
+    std::size_t size() const override { return size_; }
+    std::size_t channels() const override { return static_cast<std::size_t>(axes_); }
+    void Read(std::size_t first, std::size_t count, double* const* out) const override;
+
+private:
+    const MeasurementRecord& record_;
+    int first_;
+    int axes_;
+    bool readings_;
+    std::size_t size_;
+};
+
 // The samples `first` to `last` (0-based, inclusive, clamped to the record) as a
 // record of their own for the analysis of a range: for a spectral record the
 // captures that overlap the range, whole (with their start times); the header

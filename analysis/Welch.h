@@ -9,6 +9,7 @@
 // with c = 2 except at DC and, for an even segment, at the Nyquist bin (c = 1).
 // Bin k lies at k fs / segment Hz, for k = 0 to segment / 2.
 #include "analysis/RealFft.h"
+#include "analysis/Statistics.h"
 #include "analysis/Windows.h"
 
 #include <complex>
@@ -55,6 +56,10 @@ public:
     const WelchParams& params() const { return params_; }
     // The estimate for the `n` values at x[i * stride].
     WelchResult Run(const double* x, std::size_t n, std::size_t stride = 1);
+    // The estimates of each channel of `source` over its `n` values from value
+    // `first`, the channels' segments read together when they are transformed
+    // (the same figures as over the values in memory).
+    std::vector<WelchResult> Run(const ValueSource& source, std::size_t first, std::size_t n);
 
     // Segments per thread before a signal is shared among threads, and the
     // threads one estimate uses at most.
@@ -62,16 +67,22 @@ public:
     static constexpr std::size_t kMaxThreads = 4;
 
 private:
-    // The sums of |X|² (and their maxima, for a peak hold) over `count`
-    // segments from segment `first`.
-    void Accumulate(const double* x, std::size_t stride, std::size_t first, std::size_t count,
-                    std::vector<double>& sum, std::vector<double>& peak);
+    // Per channel, the sums of |X|² (and their maxima, for a peak hold) over
+    // `count` segments from segment `first`.
+    void Accumulate(const ValueSource& source, std::size_t offset, std::size_t first,
+                    std::size_t count, std::vector<std::vector<double>>& sums,
+                    std::vector<std::vector<double>>& peaks);
+
+    // The estimate from the sums over `segments` segments.
+    WelchResult Finish(std::size_t segments, const std::vector<double>& sum,
+                       const std::vector<double>& peak) const;
 
     WelchParams params_;
     std::vector<double> window_;
     double densityScale_ = 0.0;
     double spectrumScale_ = 0.0;
     RealFft fft_;
+    std::vector<double> values_; // one segment of each channel as read
     std::vector<double> buffer_;
     std::vector<std::complex<double>> bins_;
 };
@@ -79,6 +90,9 @@ private:
 // One estimate: WelchEstimator(params).Run(x, n, stride).
 WelchResult Welch(const double* x, std::size_t n, const WelchParams& params,
                   std::size_t stride = 1);
+// The estimates of each channel of a source over `n` values from value `first`.
+std::vector<WelchResult> Welch(const ValueSource& source, std::size_t first, std::size_t n,
+                               const WelchParams& params);
 
 // The estimate of values scaled by `factor`, from that of the values.
 void Scale(WelchResult& r, double factor);

@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/MachineText.h"
 #include "base/NumberFormat.h"
+#include "base/Processors.h"
 #include "base/TimeFormat.h"
 #include "document/CaptureTimes.h"
 
@@ -14,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -150,8 +153,124 @@ void AppendSampleRows(const RowContext& c, std::int64_t from, std::int64_t to, s
 }
 
 // Rows one thread formats at a time, and the most threads used.
-constexpr std::int64_t kRunRows = 4096;
+constexpr std::int64_t kRunRows = 8192;
 constexpr unsigned kMaxThreads = 8;
+
+// Formats the rows `from` to `to` (from <= to) in runs of kRunRows with
+// format(first, last, text) and hands the runs to `write` in their order.
+// With several processors, up to kMaxThreads threads (the caller's among them)
+// each take every threads-th run: a thread formats its run into a buffer of
+// its own, waits for the run's turn, writes it itself and passes the turn on.
+// So a run is formatted once and written by the thread whose cache holds it,
+// no thread spins, and `threads` buffers are held at any time. `write` is
+// called by one thread at a time, in the order of the rows.
+template <typename Format>
+bool WriteRowsInOrder(std::int64_t from, std::int64_t to, const ExportWriter& write,
+                      const Format& format) {
+    const std::int64_t runs = (to - from) / kRunRows + 1;
+    const auto threads = static_cast<unsigned>(
+        std::min<std::int64_t>(runs, std::min(UsableProcessors(), kMaxThreads)));
+    const auto runFirst = [from](std::int64_t run) { return from + run * kRunRows; };
+    const auto runLast = [&](std::int64_t run) {
+        return std::min(to, runFirst(run) + kRunRows - 1);
+    };
+    if (threads <= 1) {
+        std::string text;
+        for (std::int64_t run = 0; run < runs; ++run) {
+            text.clear();
+            format(runFirst(run), runLast(run), text);
+            if (!write(text)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::mutex mutex;
+    std::vector<std::condition_variable> turnOf(threads);
+    std::int64_t turn = 0; // the run to be written next
+    bool stopped = false;  // a write failed or a thread threw
+    bool ok = true;
+    std::exception_ptr failure;
+    // Ends the work of every thread; with the mutex held.
+    const auto stop = [&] {
+        stopped = true;
+        for (std::condition_variable& v : turnOf) {
+            v.notify_all();
+        }
+    };
+    const auto worker = [&](unsigned k) {
+        std::string text;
+        for (std::int64_t run = k; run < runs; run += threads) {
+            try {
+                text.clear();
+                format(runFirst(run), runLast(run), text);
+                std::unique_lock lock(mutex);
+                turnOf[k].wait(lock, [&] { return stopped || turn == run; });
+                if (stopped) {
+                    return;
+                }
+                lock.unlock();
+                // Only this thread may write now: the others wait for their turn.
+                const bool written = write(text);
+                lock.lock();
+                if (!written) {
+                    ok = false;
+                    stop();
+                    return;
+                }
+                turn = run + 1;
+                turnOf[static_cast<std::size_t>(turn % threads)].notify_one();
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                stop();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    unsigned started = 1;
+    for (; started < threads; ++started) {
+        try {
+            helpers.emplace_back(worker, started);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had
+        }
+    }
+    if (started < threads) {
+        // Fewer threads than the runs were dealt to: stop those started and
+        // write everything here, in order.
+        {
+            const std::lock_guard lock(mutex);
+            stop();
+        }
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        std::string text;
+        for (std::int64_t run = 0; run < runs; ++run) {
+            text.clear();
+            format(runFirst(run), runLast(run), text);
+            if (!write(text)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    worker(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return ok;
+}
 
 } // namespace
 
@@ -192,78 +311,13 @@ bool WriteSamplesCsv(const MeasurementRecord& record, const DisplayState& state,
     if (!write(out)) {
         return false;
     }
-    // Runs of rows are formatted by a few threads at once and handed on in
-    // their order; while one batch of runs is written, the next is formatted,
-    // so that two batches at most are held at any time.
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-    struct Batch {
-        std::vector<std::string> parts;
-        std::vector<std::exception_ptr> failures;
-        std::vector<std::int64_t> starts, ends;
-        std::vector<std::thread> helpers;
-        std::size_t used = 0;
-    };
-    Batch batches[2];
-    for (Batch& batch : batches) {
-        batch.parts.resize(threads);
-        batch.failures.resize(threads);
-        batch.starts.resize(threads);
-        batch.ends.resize(threads);
+    if (from > to) {
+        return true;
     }
-    const auto work = [&c](Batch& batch, std::size_t k) {
-        try {
-            batch.parts[k].clear();
-            AppendSampleRows(c, batch.starts[k], batch.ends[k], batch.parts[k]);
-        } catch (...) {
-            batch.failures[k] = std::current_exception();
-        }
-    };
-    std::int64_t next = from;
-    // Starts formatting the next runs on helper threads; false when there are none.
-    const auto begin = [&](Batch& batch) {
-        batch.used = 0;
-        for (; batch.used < threads && next <= to; ++batch.used) {
-            batch.starts[batch.used] = next;
-            batch.ends[batch.used] = std::min(to, next + kRunRows - 1);
-            next = batch.ends[batch.used] + 1;
-        }
-        batch.helpers.clear();
-        for (std::size_t k = 0; k < batch.used; ++k) {
-            try {
-                batch.helpers.emplace_back(work, std::ref(batch), k);
-            } catch (const std::system_error&) {
-                work(batch, k); // no thread to be had: formatted here
-            }
-        }
-        return batch.used > 0;
-    };
-    const auto finish = [](Batch& batch) {
-        for (std::thread& helper : batch.helpers) {
-            helper.join();
-        }
-        batch.helpers.clear();
-    };
-    bool ok = true;
-    int current = 0;
-    bool pending = begin(batches[current]);
-    while (pending) {
-        Batch& batch = batches[current];
-        finish(batch);
-        pending = ok && begin(batches[1 - current]);
-        for (std::size_t k = 0; ok && k < batch.used; ++k) {
-            if (batch.failures[k]) {
-                finish(batches[1 - current]);
-                std::rethrow_exception(batch.failures[k]);
-            }
-            ok = write(batch.parts[k]);
-        }
-        if (!ok) {
-            finish(batches[1 - current]);
-            return false;
-        }
-        current = 1 - current;
-    }
-    return true;
+    return WriteRowsInOrder(from, to, write,
+                            [&c](std::int64_t first, std::int64_t last, std::string& into) {
+                                AppendSampleRows(c, first, last, into);
+                            });
 }
 
 bool WriteSpectrumCsv(const SpectrumColumns& table, const ExportWriter& write) {

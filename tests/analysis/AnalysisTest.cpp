@@ -3,6 +3,7 @@
 // the options' limits.
 #include "analysis/Analysis.h"
 #include "analysis/HighPass.h"
+#include "analysis/Welch.h"
 #include "document/Readings.h"
 #include "support/RecordFixtures.h"
 
@@ -35,6 +36,60 @@ std::vector<Reading> ToneReadings(std::size_t n, double fs, double hz, double mg
         r[i] = {static_cast<std::int16_t>(std::lround(v / 4) * 4), 0, 1000};
     }
     return r;
+}
+
+TEST(AxesSource, ReadInBlocksGivesTheFiguresOfTheWholeAxes) {
+    // Readings and samples, a length that is no whole number of the blocks
+    // read, and enough segments for the estimate to be shared among threads:
+    // every figure is the same, bit for bit, as over a copy of each axis.
+    const std::size_t n = 2 * 16 * WelchEstimator::kSegmentsPerThread + 4099;
+    std::vector<Reading> readings(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i);
+        readings[i] = {static_cast<std::int16_t>(std::lround(100 * std::sin(t / 7)) * 4),
+                       static_cast<std::int16_t>(std::lround(60 * std::cos(t / 3)) * 4),
+                       static_cast<std::int16_t>(1000 + (i % 13) * 4)};
+    }
+    MeasurementRecord withReadings = FromReadings(50u << 2, readings);
+    MeasurementRecord withSamples = withReadings;
+    withSamples.readings.clear();
+    for (const MeasurementRecord* record : {&withReadings, &withSamples}) {
+        SCOPED_TRACE(record->readings.empty() ? "samples" : "readings");
+        const std::vector<AxisStatistics> stats =
+            ComputeChannelStatistics(AxesSource(*record, 0, 4));
+        const AxesSource axes(*record, 0, 3);
+        const WelchParams params{20.0, 32, 16, WindowKind::Hann, true};
+        const std::vector<WelchResult> welch = Welch(axes, 5, n - 5, params);
+        ASSERT_EQ(stats.size(), 4u);
+        ASSERT_EQ(welch.size(), 3u);
+        for (int axis = 0; axis < 4; ++axis) {
+            SCOPED_TRACE(axis);
+            const AxisSeries series = AxisSeriesOf(*record, axis);
+            const AxisStatistics whole =
+                ComputeAxisStatistics(series.values, series.size, series.stride);
+            const AxisStatistics& s = stats[static_cast<std::size_t>(axis)];
+            EXPECT_EQ(s.mean, whole.mean);
+            EXPECT_EQ(s.rms, whole.rms);
+            EXPECT_EQ(s.acRms, whole.acRms);
+            EXPECT_EQ(s.peak, whole.peak);
+            EXPECT_EQ(s.acPeak, whole.acPeak);
+            EXPECT_EQ(s.peakToPeak, whole.peakToPeak);
+            EXPECT_EQ(s.crest, whole.crest);
+            const AxisStatistics alone = ComputeChannelStatistics(AxesSource(*record, axis, 1))[0];
+            EXPECT_EQ(alone.acRms, whole.acRms);
+            EXPECT_EQ(alone.crest, whole.crest);
+            if (axis == 3) {
+                continue;
+            }
+            const WelchResult w =
+                Welch(series.values + 5 * series.stride, n - 5, params, series.stride);
+            const WelchResult& read = welch[static_cast<std::size_t>(axis)];
+            EXPECT_EQ(read.segments, w.segments);
+            EXPECT_EQ(read.density, w.density);
+            EXPECT_EQ(read.spectrum, w.spectrum);
+            EXPECT_EQ(read.peakDensity, w.peakDensity);
+        }
+    }
 }
 
 TEST(AxisStatistics, KnownSignals) {

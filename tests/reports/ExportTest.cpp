@@ -115,6 +115,32 @@ TEST(SamplesCsv, MotionRowsCarryPositionsAndLongTablesComeInPieces) {
     tzset();
 }
 
+TEST(SamplesCsv, RowsFormattedOnSeveralThreadsArriveInTheirOrder) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // Many runs of rows (threads when the machine has processors to spare): the
+    // whole table is its ranges' tables one after the other, each short enough
+    // to be formatted in one piece.
+    std::vector<Sample> many(70001);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        const double v = static_cast<double>(i % 977) / 100.0;
+        many[i] = {v, -v, 1.0 + v, 2.0 * v};
+    }
+    const MeasurementRecord big = test::MakeRecord(50u << 2, {2026, 1, 15, 9, 30, 0}, many);
+    const std::string all = Csv(big, ExportUnit::MetersPerSecond2, 0, 70000);
+    std::string pieces;
+    for (std::int64_t from = 0; from <= 70000; from += 1000) {
+        std::string part = Csv(big, ExportUnit::MetersPerSecond2, from, from + 999);
+        // Without the two lines of comment and column names.
+        part.erase(0, part.find('\n', part.find('\n') + 1) + 1);
+        pieces += part;
+    }
+    const std::string header = all.substr(0, all.find('\n', all.find('\n') + 1) + 1);
+    EXPECT_EQ(all, header + pieces);
+    unsetenv("TZ");
+    tzset();
+}
+
 TEST(SamplesCsv, AFailedPieceEndsTheExport) {
     std::vector<Sample> many(100000, Sample{0.01, 0.02, 0.03, 0.04});
     const MeasurementRecord big = test::MakeRecord(1u << 2, {2026, 1, 15, 9, 30, 0}, many);
