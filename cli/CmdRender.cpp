@@ -16,6 +16,7 @@
 #include "reports/Export.h"
 #include "ui/graph/QMView.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImageWriter>
@@ -114,13 +115,20 @@ int RunRenderCommand(const CliArgs& a) {
         PrintError(NotEnoughMemoryForPicture(size));
         return kExitInput;
     }
-    // Encoded straight into the temporary file, which replaces OUT when
-    // complete, at a low zlib level: the same pixels as the default level,
-    // encoded several times faster, for a somewhat larger file.
+    // Encoded at a low zlib level (the same pixels as the default level,
+    // encoded several times faster, for a somewhat larger file) into memory,
+    // then written whole: a failed write is then reported once, as every
+    // other output's, and not also by the PNG library.
     const auto writer = [&image](QIODevice& out) {
-        QImageWriter png(&out, "PNG");
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QImageWriter png(&encoded, "PNG");
         png.setQuality(kPngQuality);
-        return png.write(image);
+        if (!png.write(image)) {
+            return false;
+        }
+        const QByteArray& bytes = encoded.data();
+        return out.write(bytes) == bytes.size();
     };
     if (!WriteCliOutput(a.positional[1], writer)) {
         return kExitInput;
