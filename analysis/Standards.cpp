@@ -350,7 +350,12 @@ void AssessWholeBody(const MeasurementRecord& record, double interval, const Ass
 
     if (!have) {
         out.usable = false;
-        out.refusal = "The record holds no segment of two samples or more to weight.";
+        // A Motion Detection record may hold long runs and one of a single
+        // sample: say which, not that no run is long enough.
+        out.refusal = s.samples < 2
+                          ? "The record holds fewer than two samples to weight."
+                          : "The record holds a run of a single sample between its gaps: the "
+                            "weighting needs every run to hold two samples or more.";
         return;
     }
     out.usable = true;

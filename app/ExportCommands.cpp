@@ -56,7 +56,7 @@ DialogField Number(const QString& label, int value, int minimum, int maximum) {
 } // namespace
 
 FileDialogRequest ExportCommands::Request(const QString& title, const QString& filter,
-                                          const QString& suffix) const {
+                                          const QString& suffix, const QString& tail) const {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = title;
@@ -68,7 +68,7 @@ FileDialogRequest ExportCommands::Request(const QString& title, const QString& f
     if (name.isEmpty()) {
         name = QFileInfo(SaveInitialName(frame_.clock().Now())).completeBaseName();
     }
-    request.initialName = name + QLatin1Char('.') + suffix;
+    request.initialName = name + tail + QLatin1Char('.') + suffix;
     return request;
 }
 
@@ -153,8 +153,9 @@ bool ExportCommands::SpectrumCsv() {
         }
     }
     const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
+        // Not the samples table's name: one export does not replace the other.
         Request(QStringLiteral("Export Spectrum as CSV"), QStringLiteral("CSV Files (*.csv)"),
-                QStringLiteral("csv")),
+                QStringLiteral("csv"), QStringLiteral("-spectrum")),
         {Choice(QStringLiteral("Units"), kUnitChoices, unitIndex)});
     if (!choice) {
         return false;

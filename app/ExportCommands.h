@@ -48,8 +48,9 @@ public:
     std::function<std::optional<Reference>()> shownReference;
 
 private:
-    FileDialogRequest Request(const QString& title, const QString& filter,
-                              const QString& suffix) const;
+    // The proposed name is the document's (or Save's) with `tail` and `suffix`.
+    FileDialogRequest Request(const QString& title, const QString& filter, const QString& suffix,
+                              const QString& tail = {}) const;
     void Remember(const QString& path);
     bool Report(bool saved, const QString& error);
     int UnitIndex() const;

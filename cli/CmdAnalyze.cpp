@@ -336,6 +336,12 @@ int RunAnalyze(const CliArgs& parsed) {
         const std::size_t analysed = SpectralRun(*record).size();
         return Refusal(status, file, doc, analysed, segmentOf(analysed));
     }
+    if (extras.range) {
+        // The gap-free run is found in the slice: numbered as the document
+        // numbers its samples, as the range is.
+        result.run.first += extras.range->first;
+        result.run.last += extras.range->first;
+    }
     AnalysisResult reference;
     if (parsed.values.count(QStringLiteral("--reference")) != 0) {
         extras.referenceFile = parsed.Value(QStringLiteral("--reference"));

@@ -503,6 +503,23 @@ TEST(Assessments, SegmentsAreCapturesOrGapFreeRuns) {
     ASSERT_TRUE(m.usable) << m.refusal;
     EXPECT_EQ(Value(m, "segments"), 2.0);
     EXPECT_NEAR(Value(m, "ppv_x"), 7.96, 0.03 * 7.96);
+
+    // A run of one sample after the long ones: the weighting refuses, and says why.
+    motion.samples.push_back(motion.samples.back());
+    motion.readings.push_back(motion.readings.back());
+    motion.samplePositions.push_back(motion.samplePositions.back() + 100);
+    motion.header.sampleCount = static_cast<std::uint32_t>(motion.samples.size());
+    o.standard = Standard::WholeBody;
+    const Assessment single = AssessRecord(motion, 0.010, o);
+    EXPECT_FALSE(single.usable);
+    EXPECT_EQ(single.refusal, "The record holds a run of a single sample between its gaps: the "
+                              "weighting needs every run to hold two samples or more.");
+    MeasurementRecord one = ToneRecord(2, 10.0, 0.5, 1);
+    one.samples.resize(1);
+    one.readings.resize(1);
+    one.header.sampleCount = 1;
+    EXPECT_EQ(AssessRecord(one, 1.0 / kFs, o).refusal,
+              "The record holds fewer than two samples to weight.");
 }
 
 TEST(Assessments, KeysAreTheSameForEveryRecord) {

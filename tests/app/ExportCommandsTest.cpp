@@ -143,6 +143,10 @@ TEST_F(ExportCommandsTest, DialogsProposeTheDocumentsNameInTheLastFolderWithThei
     frame->RunCommand(cmd::kExportSamplesCsv);
     EXPECT_EQ(prompts.log.back().request.initialName, "bench run.csv");
     EXPECT_EQ(prompts.log.back().request.directory, Path("out"));
+    prompts.fileAnswers = {QString()};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    EXPECT_EQ(prompts.log.back().request.initialName, "bench run-spectrum.csv")
+        << "not the samples table's name";
 
     frame->RequestClose();
     const QByteArray settings = ReadAll(SettingsPath());

@@ -218,6 +218,25 @@ TEST_F(AnalyzeCli, ARangeAnalysesThoseSamplesAlone) {
     EXPECT_EQ(a, b) << "the same figures as the samples alone";
 }
 
+TEST_F(AnalyzeCli, ARangedGapFreeRunIsNumberedAsTheDocumentNumbersItsSamples) {
+    // Motion Detection with a gap after sample 99: the longest run is 100 to 299.
+    MeasurementRecord record = Tone(300, 0.5);
+    record.header.recordFlags = 1;
+    for (int i = 0; i < 300; ++i) {
+        record.samplePositions.push_back(i < 100 ? i : i + 100);
+    }
+    const QString path = Document("gaps.Quiver", record);
+    const CliRun text = test::RunCli({"analyze", path, "--range", "50,299"});
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("Range:           samples 50 to 299\n"));
+    EXPECT_TRUE(text.out.contains("Gap-free run:    100 to 299\n")) << text.out.toStdString();
+    const CliRun json = test::RunCli({"analyze", path, "--range", "50,299", "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(json.stdoutBytes).object();
+    EXPECT_EQ(o["gap_free_run"].toArray(), QJsonArray({100, 299}));
+    EXPECT_EQ(o["range"].toArray(), QJsonArray({50, 299}));
+}
+
 TEST_F(AnalyzeCli, AReferenceOfItselfDiffersByNothingAndADoubledToneBySixDecibels) {
     const QString quiet = Document("quiet.Quiver", Tone(1000, 0.5));
     const QString loud = Document("loud.Quiver", Tone(1000, 1.0));

@@ -84,10 +84,9 @@ TEST_F(CliStdout, AFullStandardOutputExitsTwoWithTheReason) {
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), 2) << err.toStdString();
-        EXPECT_EQ(err.count("quiverscope-cli: Cannot write standard output: No space left on "
-                            "device.\n"),
-                  1)
-            << err.toStdString();
+        EXPECT_EQ(err, "quiverscope-cli: Cannot write standard output: No space left on "
+                       "device.\n")
+            << "the one message, nothing besides";
     }
 }
 

@@ -1065,7 +1065,12 @@ void CAnalysisWindow::ShowFacts() {
                      .arg(analysedRange_.last);
     }
     if (r.captures == 0 && r.run.size() != r.samples) {
-        facts += QStringLiteral("; spectra over samples %1 to %2").arg(r.run.first).arg(r.run.last);
+        // The run is found in the analysed slice: numbered as the document
+        // numbers its samples, as the visible range is.
+        const std::size_t offset = analysedWholeRecord_ ? 0 : analysedRange_.first;
+        facts += QStringLiteral("; spectra over samples %1 to %2")
+                     .arg(r.run.first + offset)
+                     .arg(r.run.last + offset);
     }
     const double nyquist = r.sampleRateHz / 2.0;
     if (r.axes[0].band.bins == 0) {

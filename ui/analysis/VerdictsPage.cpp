@@ -220,6 +220,8 @@ void CVerdictsPage::BuildLayout() {
     figures_->setHorizontalHeaderLabels(
         {QStringLiteral("Figure"), QStringLiteral("Value"), QStringLiteral("Unit")});
     figures_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The unit column takes the rest of the width: no empty band beside it.
+    figures_->horizontalHeader()->setStretchLastSection(true);
     figures_->verticalHeader()->setVisible(false);
     figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     notes_ = new QLabel(lower);

@@ -560,6 +560,26 @@ TEST_F(SpectrumUseTest, VisibleRangeFollowsTheMainGraphsDragZoom) {
               shown.axes[0].statistics.acRms);
 }
 
+TEST_F(SpectrumUseTest, AVisibleRangesGapFreeRunIsNumberedAsTheDocumentNumbersItsSamples) {
+    // Motion Detection with a gap after sample 99: the longest run is 100 to 299.
+    MeasurementRecord record = TwoTones(300, 0.5, 0.25, (10 << 2) | 0);
+    record.header.recordFlags = 1;
+    for (int i = 0; i < 300; ++i) {
+        record.samplePositions.push_back(i < 100 ? i : i + 100);
+    }
+    doc.ReplaceRecord(record);
+    // Points 51 to 300 of the displayed range: samples 50 to 299.
+    window.SetVisibleRangeQuery([] { return std::optional<VisibleRange>(VisibleRange{51, 300}); });
+    window.visibleRangeBox().setChecked(true);
+    ASSERT_TRUE(
+        WaitFor([&] { return Settled() && window.runner().outcome()->result.samples == 250u; }));
+    const QString facts = window.factsLabel().text();
+    EXPECT_TRUE(facts.contains(QStringLiteral("visible range: samples 50 to 299")))
+        << facts.toStdString();
+    EXPECT_TRUE(facts.contains(QStringLiteral("spectra over samples 100 to 299")))
+        << facts.toStdString();
+}
+
 TEST_F(SpectrumUseTest, TheWorkBoundIsSaidAndEveryChoiceSurvivesARestart) {
     doc.ReplaceRecord(TwoTones(4096, 0.5, 0.25, (10 << 2) | 0));
     window.segmentBox().setCurrentIndex(window.segmentBox().findText(QStringLiteral("256")));

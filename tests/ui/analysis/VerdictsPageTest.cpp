@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +123,9 @@ TEST(VerdictsPage, EachStandardItsVerdictAndTheChoiceKeptOverARestart) {
         EXPECT_NE(Level(page), QStringLiteral("none")) << page.verdictLabel().text().toStdString();
         EXPECT_TRUE(page.coverageLabel().text().contains(QStringLiteral("1 to 128 Hz")));
         EXPECT_GT(page.figuresTable().rowCount(), 10);
+        EXPECT_EQ(page.figuresTable().horizontalHeader()->length(),
+                  page.figuresTable().viewport()->width())
+            << "the columns fill the table";
         EXPECT_EQ(page.plot().curves().size(), 2u) << "the spectrum and the weighted one";
 
         // Machine: class II is zone B (green), class I zone C (amber).
