@@ -9,6 +9,7 @@
 #include <thread>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -49,10 +50,27 @@ template <typename T> void ResizeInLargePages(std::vector<T>& v, std::size_t cou
     v.resize(count);
 }
 
-// Runs task(k) for k < tasks on up to `threads` threads (this one among them).
+// The cores this process may run on (the affinity mask, which a process kept
+// to one core has smaller than the machine's count), at most eight.
+std::size_t UsableCores() {
+    static const std::size_t cores = [] {
+        unsigned count = std::thread::hardware_concurrency();
+#if defined(__linux__)
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) {
+            count = static_cast<unsigned>(CPU_COUNT(&set));
+        }
+#endif
+        return static_cast<std::size_t>(std::clamp(count, 1u, 8u));
+    }();
+    return cores;
+}
+
+// Runs task(k) for k < tasks on up to UsableCores() threads (this one among
+// them); on one core, in this thread alone.
 template <typename Task> void ParallelFor(std::size_t tasks, Task task) {
-    const std::size_t threads =
-        std::min<std::size_t>(tasks, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const std::size_t threads = std::min(tasks, UsableCores());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k = next++; k < tasks; k = next++) {
@@ -83,17 +101,28 @@ public:
         // The values as whole steps: the readings' milli-g (a damaged document
         // may hold readings beyond the logger's range), or the samples'
         // hundredths when every one is whole (all a document of the logger holds).
+        // Readings that are all multiples of 4 mg (all the logger sends) count
+        // in steps of 4 mg: the median's count table then has no empty steps
+        // between values to walk over. Every figure made of steps divides by
+        // a scale four times smaller, so the results are the same to the bit.
         std::atomic<bool> whole{true};
+        std::atomic<bool> fourths{true};
         ParallelFor((n_ + kChunk - 1) / kChunk, [&](std::size_t piece) {
             bool ok = true;
             const std::size_t end = std::min(n_, (piece + 1) * kChunk);
-            for (std::size_t i = piece * kChunk; ok && i < end; ++i) {
-                if (readings_) {
+            if (readings_) {
+                int low = 0;
+                for (std::size_t i = piece * kChunk; ok && i < end; ++i) {
                     const Reading& r = record.readings[i];
                     auto inRange = [](std::int32_t v) { return v >= kMinStep && v <= kMaxStep; };
                     ok = inRange(r.x) && inRange(r.y) && inRange(r.z);
-                    continue;
+                    low |= r.x | r.y | r.z;
                 }
+                if ((low & 3) != 0) {
+                    fourths = false;
+                }
+            }
+            for (std::size_t i = piece * kChunk; !readings_ && ok && i < end; ++i) {
                 const Sample& v = record.samples[i];
                 for (int c = 0; c < 4; ++c) {
                     const double g = v.Channel(c);
@@ -110,6 +139,7 @@ public:
             }
         });
         whole_ = whole;
+        shift_ = readings_ && fourths ? 2 : 0;
         if (burst_) {
             captures_ = n_ / 256;
             captureStartS_.resize(captures_);
@@ -134,11 +164,11 @@ public:
     // Whether every value is a whole number of steps (milli-g or hundredths);
     // Step gives it.
     bool whole() const { return whole_; }
-    double scale() const { return readings_ ? 1000.0 : 100.0; }
+    double scale() const { return readings_ ? 1000.0 / (1 << shift_) : 100.0; }
     std::int32_t Step(std::size_t i, int axis) const {
         if (readings_) {
             const Reading& r = record_.readings[i];
-            return axis == 0 ? r.x : axis == 1 ? r.y : r.z;
+            return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) >> shift_;
         }
         const double x = record_.samples[i].Channel(axis) * 100.0;
         return static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5));
@@ -249,6 +279,7 @@ private:
     bool timesKnown_ = false;
     std::vector<double> captureStartS_;
     bool whole_ = false; // every value is a whole step from kMinStep to kMaxStep
+    int shift_ = 0;      // readings counted in steps of 1 << shift_ mg
 };
 
 // The median of every centred window of 2·half + 1 values cut to [first, last],
