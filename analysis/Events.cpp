@@ -21,6 +21,7 @@ constexpr double kDeg = 180.0 / std::numbers::pi;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Samples per task of the passes that run on several threads.
 constexpr std::size_t kChunk = 1 << 16;
+static_assert(kChunk % 256 == 0, "a burst capture never crosses a piece");
 // Whole steps within these bounds: twice a step (a median's half steps) fits 16 bits.
 constexpr std::int32_t kMinStep = -16384;
 constexpr std::int32_t kMaxStep = 16383;
@@ -107,6 +108,9 @@ public:
         // a scale four times smaller, so the results are the same to the bit.
         std::atomic<bool> whole{true};
         std::atomic<bool> fourths{true};
+        if (!readings_) {
+            ResizeInLargePages(hundredths_, n_);
+        }
         ParallelFor((n_ + kChunk - 1) / kChunk, [&](std::size_t piece) {
             bool ok = true;
             const std::size_t end = std::min(n_, (piece + 1) * kChunk);
@@ -124,14 +128,15 @@ public:
             }
             for (std::size_t i = piece * kChunk; !readings_ && ok && i < end; ++i) {
                 const Sample& v = record.samples[i];
+                Hundredths& packed = hundredths_[i];
                 for (int c = 0; c < 4; ++c) {
                     const double g = v.Channel(c);
                     const double x = g * 100.0;
-                    ok =
-                        ok && x >= kMinStep && x <= kMaxStep &&
-                        static_cast<double>(static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5))) /
-                                100.0 ==
-                            g;
+                    const bool inRange = x >= kMinStep && x <= kMaxStep;
+                    const std::int32_t step =
+                        inRange ? static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5)) : 0;
+                    ok = ok && inRange && static_cast<double>(step) / 100.0 == g;
+                    packed[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(step);
                 }
             }
             if (!ok) {
@@ -139,6 +144,9 @@ public:
             }
         });
         whole_ = whole;
+        if (!whole_) {
+            hundredths_ = {};
+        }
         shift_ = readings_ && fourths ? 2 : 0;
         if (burst_) {
             captures_ = n_ / 256;
@@ -170,6 +178,9 @@ public:
             const Reading& r = record_.readings[i];
             return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) >> shift_;
         }
+        if (!hundredths_.empty()) {
+            return hundredths_[i][static_cast<std::size_t>(axis)];
+        }
         const double x = record_.samples[i].Channel(axis) * 100.0;
         return static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5));
     }
@@ -178,6 +189,10 @@ public:
             const Reading& r = record_.readings[i];
             return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) / 1000.0;
         }
+        // A zero step may stand for -0.0, whose sign the text keeps.
+        if (!hundredths_.empty() && hundredths_[i][static_cast<std::size_t>(axis)] != 0) {
+            return hundredths_[i][static_cast<std::size_t>(axis)] / 100.0;
+        }
         return record_.samples[i].Channel(axis);
     }
     double VectorSum(std::size_t i) const {
@@ -185,6 +200,9 @@ public:
             const Reading& r = record_.readings[i];
             const double x = r.x, y = r.y, z = r.z;
             return std::sqrt(x * x + y * y + z * z) / 1000.0;
+        }
+        if (!hundredths_.empty() && hundredths_[i][3] != 0) {
+            return hundredths_[i][3] / 100.0;
         }
         return record_.samples[i].vectorSum;
     }
@@ -205,6 +223,13 @@ public:
                 }
             }
             return false;
+        }
+        if (!hundredths_.empty()) {
+            // |value| ≥ 16.38 g in whole hundredths.
+            constexpr int kLimitSteps = 1638;
+            const Hundredths& h = hundredths_[i];
+            return std::abs(h[0]) >= kLimitSteps || std::abs(h[1]) >= kLimitSteps ||
+                   std::abs(h[2]) >= kLimitSteps;
         }
         const Sample& s = record_.samples[i];
         constexpr double kLimit = kClipLimitG - 1e-9;
@@ -280,6 +305,12 @@ private:
     std::vector<double> captureStartS_;
     bool whole_ = false; // every value is a whole step from kMinStep to kMaxStep
     int shift_ = 0;      // readings counted in steps of 1 << shift_ mg
+    // The samples as whole hundredths (x, y, z, vector sum) when every value
+    // is one, 8 bytes a sample instead of 32: the passes read a quarter of the
+    // memory and convert nothing. Each divided by 100 is the sample's double
+    // (but for the sign of a zero).
+    using Hundredths = std::array<std::int16_t, 4>;
+    std::vector<Hundredths> hundredths_;
 };
 
 // The median of every centred window of 2·half + 1 values cut to [first, last],
@@ -315,6 +346,11 @@ struct Dynamic {
     std::array<std::vector<std::int16_t>, 3> halfSteps;
     std::array<std::vector<double>, 3> exact; // for axes that are not whole steps
     std::vector<double> magnitude;            // |d|
+    // When the values are whole steps, counted with |d|: the samples per
+    // level bin of each piece (edges + 1 a piece) and the clipped samples.
+    std::vector<std::size_t> levelCounts;
+    std::vector<std::size_t> clipped;
+    std::vector<std::size_t> levelPieces; // the piece of kChunk samples of each
     double Gravity(std::size_t axis, std::size_t i) const {
         return exact[axis].empty() ? halfSteps[axis][i] / (2.0 * scale) : exact[axis][i];
     }
@@ -380,13 +416,93 @@ void RunningMedianOfSteps(const std::vector<std::int32_t>& steps, std::size_t lo
     }
 }
 
-Dynamic DynamicOf(const Series& s, std::size_t half) {
+// The gravity and |d| of values that are whole steps, in one pass per piece
+// of a segment: the three axes' steps, their medians, then |d|, its level bin
+// (edges as in the histogram) and the clipped samples while the piece is in
+// the cache.
+void WholeDynamicOf(const Series& s, std::size_t half, const std::vector<double>& edges,
+                    Dynamic& d) {
+    struct Task {
+        Segment seg;
+        std::size_t first, last;
+    };
+    std::vector<Task> tasks;
+    for (const Segment& seg : s.GravitySegments()) {
+        for (std::size_t first = seg.first; first <= seg.last; first += kChunk) {
+            tasks.push_back({seg, first, std::min(seg.last, first + kChunk - 1)});
+        }
+    }
+    d.levelCounts.assign(tasks.size() * (edges.size() + 1), 0);
+    d.clipped.assign(tasks.size(), 0);
+    // A task lies in one piece of kChunk samples: the record, or a Motion
+    // Detection record, is cut at multiples of kChunk, and a burst's 256-sample
+    // captures divide kChunk.
+    d.levelPieces.resize(tasks.size());
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        d.levelPieces[k] = tasks[k].first / kChunk;
+    }
+    ParallelFor(tasks.size(), [&](std::size_t k) {
+        const Task& t = tasks[k];
+        const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
+        const std::size_t hi = std::min(t.seg.last, t.last + half);
+        // Buffers kept by each thread: fresh pages cost more than the work.
+        thread_local std::array<std::vector<std::int32_t>, 3> steps;
+        thread_local std::vector<std::uint32_t> counts(65536, 0);
+        for (std::size_t a = 0; a < 3; ++a) {
+            steps[a].resize(hi - lo + 1);
+        }
+        for (std::size_t i = lo; i <= hi; ++i) {
+            for (std::size_t a = 0; a < 3; ++a) {
+                steps[a][i - lo] = s.Step(i, static_cast<int>(a));
+            }
+        }
+        for (std::size_t a = 0; a < 3; ++a) {
+            RunningMedianOfSteps(steps[a], lo, t.seg, t.first, t.last, half, counts,
+                                 d.halfSteps[a]);
+        }
+        // In half steps: 2·value − 2·gravity, exact in integers.
+        const double unit = 2.0 * d.scale;
+        std::size_t* level = d.levelCounts.data() + k * (edges.size() + 1);
+        std::size_t clipped = 0;
+        for (std::size_t i = t.first; i <= t.last; ++i) {
+            std::int64_t sum = 0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                const std::int64_t e = 2 * steps[a][i - lo] - d.halfSteps[a][i];
+                sum += e * e;
+            }
+            const double m = std::sqrt(static_cast<double>(sum)) / unit;
+            d.magnitude[i] = m;
+            // Most samples are quiet: the bins are tried from the lowest.
+            std::size_t b = 0;
+            while (b < edges.size() && m >= edges[b]) {
+                ++b;
+            }
+            ++level[b];
+            clipped += s.Clipped(i) ? 1 : 0;
+        }
+        d.clipped[k] = clipped;
+    });
+}
+
+Dynamic DynamicOf(const Series& s, std::size_t half, const std::vector<double>& edges) {
     Dynamic d;
     const std::size_t n = s.size();
     // Readings are whole milli-g, samples whole hundredths of a g; both within
     // ±16,384 steps, so twice a step fits 16 bits.
     d.scale = s.scale();
     const bool whole = s.whole();
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (whole) {
+            ResizeInLargePages(d.halfSteps[a], n);
+        } else {
+            ResizeInLargePages(d.exact[a], n);
+        }
+    }
+    ResizeInLargePages(d.magnitude, n);
+    if (whole) {
+        WholeDynamicOf(s, half, edges, d);
+        return d;
+    }
     struct Task {
         int axis;
         Segment seg;
@@ -401,30 +517,11 @@ Dynamic DynamicOf(const Series& s, std::size_t half) {
             }
         }
     }
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (whole) {
-            ResizeInLargePages(d.halfSteps[a], n);
-        } else {
-            ResizeInLargePages(d.exact[a], n);
-        }
-    }
     ParallelFor(tasks.size(), [&](std::size_t k) {
         const Task& t = tasks[k];
         const std::size_t axis = static_cast<std::size_t>(t.axis);
         const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
         const std::size_t hi = std::min(t.seg.last, t.last + half);
-        if (whole) {
-            // Buffers kept by each thread: fresh pages cost more than the work.
-            thread_local std::vector<std::int32_t> steps;
-            steps.resize(hi - lo + 1);
-            for (std::size_t i = lo; i <= hi; ++i) {
-                steps[i - lo] = s.Step(i, t.axis);
-            }
-            thread_local std::vector<std::uint32_t> counts(65536, 0);
-            RunningMedianOfSteps(steps, lo, t.seg, t.first, t.last, half, counts,
-                                 d.halfSteps[axis]);
-            return;
-        }
         // Windows inside [lo, hi] never reach past it: the medians of that
         // stretch alone are those of the segment.
         std::vector<double> values(hi - lo + 1), out(hi - lo + 1);
@@ -439,22 +536,8 @@ Dynamic DynamicOf(const Series& s, std::size_t half) {
                   out.begin() + static_cast<std::ptrdiff_t>(t.last - lo) + 1,
                   d.exact[axis].begin() + static_cast<std::ptrdiff_t>(t.first));
     });
-    ResizeInLargePages(d.magnitude, n);
     ParallelFor((n + kChunk - 1) / kChunk, [&](std::size_t k) {
         const std::size_t end = std::min(n, (k + 1) * kChunk);
-        if (whole) {
-            // In half steps: 2·value − 2·gravity, exact in integers.
-            const double unit = 2.0 * d.scale;
-            for (std::size_t i = k * kChunk; i < end; ++i) {
-                std::int64_t sum = 0;
-                for (std::size_t a = 0; a < 3; ++a) {
-                    const std::int64_t e = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
-                    sum += e * e;
-                }
-                d.magnitude[i] = std::sqrt(static_cast<double>(sum)) / unit;
-            }
-            return;
-        }
         for (std::size_t i = k * kChunk; i < end; ++i) {
             double sum = 0.0;
             for (std::size_t a = 0; a < 3; ++a) {
@@ -777,7 +860,7 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     const std::size_t half =
         std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(0.5 / dt)));
     r.gravityWindow = 2 * half + 1;
-    const Dynamic d = DynamicOf(s, half);
+    const Dynamic d = DynamicOf(s, half, o.binEdgesG);
     const std::vector<Segment> segments = s.Segments();
     const bool deltaV = record.header.IsSpectralCapture() && !record.isRealTime;
 
@@ -827,11 +910,25 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     }
     r.timeAtLevelKnown = !s.motion();
     // The time at each level and the clipped samples, counted in pieces on
-    // several threads. Most samples are quiet: the bins are tried from the lowest.
+    // several threads (with |d| when the values are whole steps). Most samples
+    // are quiet: the bins are tried from the lowest. The seconds are summed
+    // piece by piece of kChunk samples.
     const std::size_t pieces = (n + kChunk - 1) / kChunk;
     std::vector<std::vector<std::size_t>> pieceCounts(pieces);
     std::vector<std::size_t> pieceClipped(pieces, 0);
-    ParallelFor(pieces, [&](std::size_t k) {
+    if (!d.levelPieces.empty()) {
+        for (std::vector<std::size_t>& counts : pieceCounts) {
+            counts.assign(r.bins.size(), 0);
+        }
+        for (std::size_t t = 0; t < d.levelPieces.size(); ++t) {
+            const std::size_t k = d.levelPieces[t];
+            for (std::size_t b = 0; b < r.bins.size(); ++b) {
+                pieceCounts[k][b] += d.levelCounts[t * r.bins.size() + b];
+            }
+            pieceClipped[k] += d.clipped[t];
+        }
+    }
+    ParallelFor(d.levelPieces.empty() ? pieces : 0, [&](std::size_t k) {
         std::vector<std::size_t>& counts = pieceCounts[k];
         counts.assign(r.bins.size(), 0);
         const std::size_t edges = o.binEdgesG.size();
