@@ -88,6 +88,20 @@ template <typename Task> void ParallelFor(std::size_t tasks, Task task) {
     }
 }
 
+// step / 100.0 for a whole step from kMinStep to kMaxStep, from a table: a
+// division for each of a full logger's eleven million values costs more than
+// the rest of the pass that checks them.
+double HundredthOf(std::int32_t step) {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(static_cast<std::size_t>(kMaxStep - kMinStep + 1));
+        for (std::int32_t v = kMinStep; v <= kMaxStep; ++v) {
+            t[static_cast<std::size_t>(v - kMinStep)] = static_cast<double>(v) / 100.0;
+        }
+        return t;
+    }();
+    return table[static_cast<std::size_t>(step - kMinStep)];
+}
+
 // The record as the events read it: values in g, times in seconds after the start.
 class Series {
 public:
@@ -135,7 +149,7 @@ public:
                     const bool inRange = x >= kMinStep && x <= kMaxStep;
                     const std::int32_t step =
                         inRange ? static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5)) : 0;
-                    ok = ok && inRange && static_cast<double>(step) / 100.0 == g;
+                    ok = ok && inRange && HundredthOf(step) == g;
                     packed[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(step);
                 }
             }
@@ -555,6 +569,62 @@ Interval DurationOf(std::size_t samples, double dt) {
     return {std::max(0.0, (n - 1.0) * dt), (n + 1.0) * dt};
 }
 
+// The peaks, sums and clipping of the samples first to last of an event.
+struct EventPart {
+    double peakDynamicG = -1.0;
+    std::size_t peakDynamicIndex = 0;
+    double peakVectorSumG = -1.0; // in whole steps for whole hundredths
+    std::size_t peakVectorSumIndex = 0;
+    std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // half steps, whole hundredths
+    std::array<double, 3> peak{}, sum{};
+    bool clipped = false;
+};
+
+EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::size_t last) {
+    EventPart p;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (d.magnitude[i] > p.peakDynamicG) {
+            p.peakDynamicG = d.magnitude[i];
+            p.peakDynamicIndex = i;
+        }
+    }
+    if (s.whole() && !s.readings()) {
+        // Whole hundredths: the dynamic values in half steps, as integers.
+        std::int32_t vsPeak = -1;
+        for (std::size_t i = first; i <= last; ++i) {
+            const std::int32_t vs = s.Step(i, 3);
+            if (vs > vsPeak) {
+                vsPeak = vs;
+                p.peakVectorSumIndex = i;
+            }
+            for (std::size_t a = 0; a < 3; ++a) {
+                const std::int64_t v = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
+                p.stepPeak[a] = std::abs(v) > std::abs(p.stepPeak[a]) ? v : p.stepPeak[a];
+                p.stepSum[a] += v;
+            }
+        }
+        p.peakVectorSumG = vsPeak;
+        p.clipped = s.AnyClipped(first, last);
+        return p;
+    }
+    for (std::size_t i = first; i <= last; ++i) {
+        const double vs = s.VectorSum(i);
+        if (vs > p.peakVectorSumG) {
+            p.peakVectorSumG = vs;
+            p.peakVectorSumIndex = i;
+        }
+        for (std::size_t a = 0; a < 3; ++a) {
+            const double v = s.Axis(i, static_cast<int>(a)) - d.Gravity(a, i);
+            if (std::fabs(v) > std::fabs(p.peak[a])) {
+                p.peak[a] = v;
+            }
+            p.sum[a] += v;
+        }
+        p.clipped = p.clipped || s.Clipped(i);
+    }
+    return p;
+}
+
 ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size_t first,
                     std::size_t last, bool withDeltaV) {
     ShockEvent e;
@@ -563,55 +633,56 @@ ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size
     e.last = last;
     e.startS = s.Time(first);
     e.durationS = DurationOf(last - first + 1, s.dt());
-    e.peakVectorSumG = -1.0;
-    e.peakDynamicG = -1.0;
-    std::array<double, 3> dv{};
-    if (s.whole() && !s.readings()) {
-        // Whole hundredths: the dynamic values in half steps, as integers.
-        std::array<std::int64_t, 3> peak{}, sum{};
-        std::int32_t vsPeak = -1;
-        for (std::size_t i = first; i <= last; ++i) {
-            if (d.magnitude[i] > e.peakDynamicG) {
-                e.peakDynamicG = d.magnitude[i];
-                e.peakDynamicIndex = i;
-            }
-            const std::int32_t vs = s.Step(i, 3);
-            if (vs > vsPeak) {
-                vsPeak = vs;
-                e.peakVectorSumIndex = i;
-            }
-            for (std::size_t a = 0; a < 3; ++a) {
-                const std::int64_t v = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
-                peak[a] = std::abs(v) > std::abs(peak[a]) ? v : peak[a];
-                sum[a] += v;
-            }
+    const bool integers = s.whole() && !s.readings();
+    // A long event is scanned in pieces on several threads and the pieces
+    // merged in order, the first of equal peaks winning as in one pass. A sum
+    // of doubles (the velocity change) is kept in one pass: its order counts.
+    const std::size_t count = last - first + 1;
+    const std::size_t pieces =
+        integers || !withDeltaV ? (count + kChunk - 1) / kChunk : std::size_t{1};
+    std::vector<EventPart> parts(pieces);
+    ParallelFor(pieces, [&](std::size_t k) {
+        const std::size_t from = first + k * kChunk;
+        const std::size_t to = k + 1 == pieces ? last : from + kChunk - 1;
+        parts[k] = ScanEvent(s, d, from, to);
+    });
+    EventPart p = parts[0];
+    for (std::size_t k = 1; k < pieces; ++k) {
+        const EventPart& q = parts[k];
+        if (q.peakDynamicG > p.peakDynamicG) {
+            p.peakDynamicG = q.peakDynamicG;
+            p.peakDynamicIndex = q.peakDynamicIndex;
         }
-        e.clipped = s.AnyClipped(first, last);
-        e.peakVectorSumG = vsPeak / 100.0;
+        if (q.peakVectorSumG > p.peakVectorSumG) {
+            p.peakVectorSumG = q.peakVectorSumG;
+            p.peakVectorSumIndex = q.peakVectorSumIndex;
+        }
         for (std::size_t a = 0; a < 3; ++a) {
-            e.axisPeakG[a] = static_cast<double>(peak[a]) / 200.0;
-            dv[a] = static_cast<double>(sum[a]) / 200.0;
+            p.stepPeak[a] =
+                std::abs(q.stepPeak[a]) > std::abs(p.stepPeak[a]) ? q.stepPeak[a] : p.stepPeak[a];
+            p.stepSum[a] += q.stepSum[a];
+            if (std::fabs(q.peak[a]) > std::fabs(p.peak[a])) {
+                p.peak[a] = q.peak[a];
+            }
+            p.sum[a] += q.sum[a]; // only summed in pieces when not used
         }
-        first = last + 1; // done
+        p.clipped = p.clipped || q.clipped;
     }
-    for (std::size_t i = first; i <= last; ++i) {
-        if (d.magnitude[i] > e.peakDynamicG) {
-            e.peakDynamicG = d.magnitude[i];
-            e.peakDynamicIndex = i;
-        }
-        const double vs = s.VectorSum(i);
-        if (vs > e.peakVectorSumG) {
-            e.peakVectorSumG = vs;
-            e.peakVectorSumIndex = i;
-        }
+    e.peakDynamicG = p.peakDynamicG;
+    e.peakDynamicIndex = p.peakDynamicIndex;
+    e.peakVectorSumIndex = p.peakVectorSumIndex;
+    e.clipped = p.clipped;
+    std::array<double, 3> dv{};
+    if (integers) {
+        e.peakVectorSumG = p.peakVectorSumG / 100.0;
         for (std::size_t a = 0; a < 3; ++a) {
-            const double v = s.Axis(i, static_cast<int>(a)) - d.Gravity(a, i);
-            if (std::fabs(v) > std::fabs(e.axisPeakG[a])) {
-                e.axisPeakG[a] = v;
-            }
-            dv[a] += v;
+            e.axisPeakG[a] = static_cast<double>(p.stepPeak[a]) / 200.0;
+            dv[a] = static_cast<double>(p.stepSum[a]) / 200.0;
         }
-        e.clipped = e.clipped || s.Clipped(i);
+    } else {
+        e.peakVectorSumG = p.peakVectorSumG;
+        e.axisPeakG = p.peak;
+        dv = p.sum;
     }
     e.peakDynamicS = s.Time(e.peakDynamicIndex);
     e.peakVectorSumS = s.Time(e.peakVectorSumIndex);
