@@ -122,7 +122,9 @@ public:
         // a scale four times smaller, so the results are the same to the bit.
         std::atomic<bool> whole{true};
         std::atomic<bool> fourths{true};
-        if (!readings_) {
+        if (readings_) {
+            ResizeInLargePages(vectorSums_, n_);
+        } else {
             ResizeInLargePages(hundredths_, n_);
         }
         ParallelFor((n_ + kChunk - 1) / kChunk, [&](std::size_t piece) {
@@ -130,11 +132,13 @@ public:
             const std::size_t end = std::min(n_, (piece + 1) * kChunk);
             if (readings_) {
                 int low = 0;
-                for (std::size_t i = piece * kChunk; ok && i < end; ++i) {
+                for (std::size_t i = piece * kChunk; i < end; ++i) {
                     const Reading& r = record.readings[i];
                     auto inRange = [](std::int32_t v) { return v >= kMinStep && v <= kMaxStep; };
-                    ok = inRange(r.x) && inRange(r.y) && inRange(r.z);
+                    ok = ok && inRange(r.x) && inRange(r.y) && inRange(r.z);
                     low |= r.x | r.y | r.z;
+                    const double x = r.x, y = r.y, z = r.z;
+                    vectorSums_[i] = std::sqrt(x * x + y * y + z * z) / 1000.0;
                 }
                 if ((low & 3) != 0) {
                     fourths = false;
@@ -211,9 +215,7 @@ public:
     }
     double VectorSum(std::size_t i) const {
         if (readings_) {
-            const Reading& r = record_.readings[i];
-            const double x = r.x, y = r.y, z = r.z;
-            return std::sqrt(x * x + y * y + z * z) / 1000.0;
+            return vectorSums_[i];
         }
         if (!hundredths_.empty() && hundredths_[i][3] != 0) {
             return hundredths_[i][3] / 100.0;
@@ -325,6 +327,9 @@ private:
     // (but for the sign of a zero).
     using Hundredths = std::array<std::int16_t, 4>;
     std::vector<Hundredths> hundredths_;
+    // The readings' vector sums, computed once: the slots, the falls and the
+    // events each read every one.
+    std::vector<double> vectorSums_;
 };
 
 // The median of every centred window of 2·half + 1 values cut to [first, last],
