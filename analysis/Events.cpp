@@ -9,6 +9,7 @@
 #include <thread>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -20,6 +21,7 @@ constexpr double kDeg = 180.0 / std::numbers::pi;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Samples per task of the passes that run on several threads.
 constexpr std::size_t kChunk = 1 << 16;
+static_assert(kChunk % 256 == 0, "a burst capture never crosses a piece");
 // Whole steps within these bounds: twice a step (a median's half steps) fits 16 bits.
 constexpr std::int32_t kMinStep = -16384;
 constexpr std::int32_t kMaxStep = 16383;
@@ -49,10 +51,27 @@ template <typename T> void ResizeInLargePages(std::vector<T>& v, std::size_t cou
     v.resize(count);
 }
 
-// Runs task(k) for k < tasks on up to `threads` threads (this one among them).
+// The cores this process may run on (the affinity mask, which a process kept
+// to one core has smaller than the machine's count), at most eight.
+std::size_t UsableCores() {
+    static const std::size_t cores = [] {
+        unsigned count = std::thread::hardware_concurrency();
+#if defined(__linux__)
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0) {
+            count = static_cast<unsigned>(CPU_COUNT(&set));
+        }
+#endif
+        return static_cast<std::size_t>(std::clamp(count, 1u, 8u));
+    }();
+    return cores;
+}
+
+// Runs task(k) for k < tasks on up to UsableCores() threads (this one among
+// them); on one core, in this thread alone.
 template <typename Task> void ParallelFor(std::size_t tasks, Task task) {
-    const std::size_t threads =
-        std::min<std::size_t>(tasks, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const std::size_t threads = std::min(tasks, UsableCores());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k = next++; k < tasks; k = next++) {
@@ -69,6 +88,20 @@ template <typename Task> void ParallelFor(std::size_t tasks, Task task) {
     }
 }
 
+// step / 100.0 for a whole step from kMinStep to kMaxStep, from a table: a
+// division for each of a full logger's eleven million values costs more than
+// the rest of the pass that checks them.
+double HundredthOf(std::int32_t step) {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(static_cast<std::size_t>(kMaxStep - kMinStep + 1));
+        for (std::int32_t v = kMinStep; v <= kMaxStep; ++v) {
+            t[static_cast<std::size_t>(v - kMinStep)] = static_cast<double>(v) / 100.0;
+        }
+        return t;
+    }();
+    return table[static_cast<std::size_t>(step - kMinStep)];
+}
+
 // The record as the events read it: values in g, times in seconds after the start.
 class Series {
 public:
@@ -83,26 +116,45 @@ public:
         // The values as whole steps: the readings' milli-g (a damaged document
         // may hold readings beyond the logger's range), or the samples'
         // hundredths when every one is whole (all a document of the logger holds).
+        // Readings that are all multiples of 4 mg (all the logger sends) count
+        // in steps of 4 mg: the median's count table then has no empty steps
+        // between values to walk over. Every figure made of steps divides by
+        // a scale four times smaller, so the results are the same to the bit.
         std::atomic<bool> whole{true};
+        std::atomic<bool> fourths{true};
+        if (readings_) {
+            ResizeInLargePages(vectorSums_, n_);
+        } else {
+            ResizeInLargePages(hundredths_, n_);
+        }
         ParallelFor((n_ + kChunk - 1) / kChunk, [&](std::size_t piece) {
             bool ok = true;
             const std::size_t end = std::min(n_, (piece + 1) * kChunk);
-            for (std::size_t i = piece * kChunk; ok && i < end; ++i) {
-                if (readings_) {
+            if (readings_) {
+                int low = 0;
+                for (std::size_t i = piece * kChunk; i < end; ++i) {
                     const Reading& r = record.readings[i];
                     auto inRange = [](std::int32_t v) { return v >= kMinStep && v <= kMaxStep; };
-                    ok = inRange(r.x) && inRange(r.y) && inRange(r.z);
-                    continue;
+                    ok = ok && inRange(r.x) && inRange(r.y) && inRange(r.z);
+                    low |= r.x | r.y | r.z;
+                    const double x = r.x, y = r.y, z = r.z;
+                    vectorSums_[i] = std::sqrt(x * x + y * y + z * z) / 1000.0;
                 }
+                if ((low & 3) != 0) {
+                    fourths = false;
+                }
+            }
+            for (std::size_t i = piece * kChunk; !readings_ && ok && i < end; ++i) {
                 const Sample& v = record.samples[i];
+                Hundredths& packed = hundredths_[i];
                 for (int c = 0; c < 4; ++c) {
                     const double g = v.Channel(c);
                     const double x = g * 100.0;
-                    ok =
-                        ok && x >= kMinStep && x <= kMaxStep &&
-                        static_cast<double>(static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5))) /
-                                100.0 ==
-                            g;
+                    const bool inRange = x >= kMinStep && x <= kMaxStep;
+                    const std::int32_t step =
+                        inRange ? static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5)) : 0;
+                    ok = ok && inRange && HundredthOf(step) == g;
+                    packed[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(step);
                 }
             }
             if (!ok) {
@@ -110,6 +162,10 @@ public:
             }
         });
         whole_ = whole;
+        if (!whole_) {
+            hundredths_ = {};
+        }
+        shift_ = readings_ && fourths ? 2 : 0;
         if (burst_) {
             captures_ = n_ / 256;
             captureStartS_.resize(captures_);
@@ -134,11 +190,14 @@ public:
     // Whether every value is a whole number of steps (milli-g or hundredths);
     // Step gives it.
     bool whole() const { return whole_; }
-    double scale() const { return readings_ ? 1000.0 : 100.0; }
+    double scale() const { return readings_ ? 1000.0 / (1 << shift_) : 100.0; }
     std::int32_t Step(std::size_t i, int axis) const {
         if (readings_) {
             const Reading& r = record_.readings[i];
-            return axis == 0 ? r.x : axis == 1 ? r.y : r.z;
+            return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) >> shift_;
+        }
+        if (!hundredths_.empty()) {
+            return hundredths_[i][static_cast<std::size_t>(axis)];
         }
         const double x = record_.samples[i].Channel(axis) * 100.0;
         return static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5));
@@ -148,13 +207,18 @@ public:
             const Reading& r = record_.readings[i];
             return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) / 1000.0;
         }
+        // A zero step may stand for -0.0, whose sign the text keeps.
+        if (!hundredths_.empty() && hundredths_[i][static_cast<std::size_t>(axis)] != 0) {
+            return hundredths_[i][static_cast<std::size_t>(axis)] / 100.0;
+        }
         return record_.samples[i].Channel(axis);
     }
     double VectorSum(std::size_t i) const {
         if (readings_) {
-            const Reading& r = record_.readings[i];
-            const double x = r.x, y = r.y, z = r.z;
-            return std::sqrt(x * x + y * y + z * z) / 1000.0;
+            return vectorSums_[i];
+        }
+        if (!hundredths_.empty() && hundredths_[i][3] != 0) {
+            return hundredths_[i][3] / 100.0;
         }
         return record_.samples[i].vectorSum;
     }
@@ -175,6 +239,13 @@ public:
                 }
             }
             return false;
+        }
+        if (!hundredths_.empty()) {
+            // |value| ≥ 16.38 g in whole hundredths.
+            constexpr int kLimitSteps = 1638;
+            const Hundredths& h = hundredths_[i];
+            return std::abs(h[0]) >= kLimitSteps || std::abs(h[1]) >= kLimitSteps ||
+                   std::abs(h[2]) >= kLimitSteps;
         }
         const Sample& s = record_.samples[i];
         constexpr double kLimit = kClipLimitG - 1e-9;
@@ -249,6 +320,16 @@ private:
     bool timesKnown_ = false;
     std::vector<double> captureStartS_;
     bool whole_ = false; // every value is a whole step from kMinStep to kMaxStep
+    int shift_ = 0;      // readings counted in steps of 1 << shift_ mg
+    // The samples as whole hundredths (x, y, z, vector sum) when every value
+    // is one, 8 bytes a sample instead of 32: the passes read a quarter of the
+    // memory and convert nothing. Each divided by 100 is the sample's double
+    // (but for the sign of a zero).
+    using Hundredths = std::array<std::int16_t, 4>;
+    std::vector<Hundredths> hundredths_;
+    // The readings' vector sums, computed once: the slots, the falls and the
+    // events each read every one.
+    std::vector<double> vectorSums_;
 };
 
 // The median of every centred window of 2·half + 1 values cut to [first, last],
@@ -284,6 +365,11 @@ struct Dynamic {
     std::array<std::vector<std::int16_t>, 3> halfSteps;
     std::array<std::vector<double>, 3> exact; // for axes that are not whole steps
     std::vector<double> magnitude;            // |d|
+    // When the values are whole steps, counted with |d|: the samples per
+    // level bin of each piece (edges + 1 a piece) and the clipped samples.
+    std::vector<std::size_t> levelCounts;
+    std::vector<std::size_t> clipped;
+    std::vector<std::size_t> levelPieces; // the piece of kChunk samples of each
     double Gravity(std::size_t axis, std::size_t i) const {
         return exact[axis].empty() ? halfSteps[axis][i] / (2.0 * scale) : exact[axis][i];
     }
@@ -349,13 +435,93 @@ void RunningMedianOfSteps(const std::vector<std::int32_t>& steps, std::size_t lo
     }
 }
 
-Dynamic DynamicOf(const Series& s, std::size_t half) {
+// The gravity and |d| of values that are whole steps, in one pass per piece
+// of a segment: the three axes' steps, their medians, then |d|, its level bin
+// (edges as in the histogram) and the clipped samples while the piece is in
+// the cache.
+void WholeDynamicOf(const Series& s, std::size_t half, const std::vector<double>& edges,
+                    Dynamic& d) {
+    struct Task {
+        Segment seg;
+        std::size_t first, last;
+    };
+    std::vector<Task> tasks;
+    for (const Segment& seg : s.GravitySegments()) {
+        for (std::size_t first = seg.first; first <= seg.last; first += kChunk) {
+            tasks.push_back({seg, first, std::min(seg.last, first + kChunk - 1)});
+        }
+    }
+    d.levelCounts.assign(tasks.size() * (edges.size() + 1), 0);
+    d.clipped.assign(tasks.size(), 0);
+    // A task lies in one piece of kChunk samples: the record, or a Motion
+    // Detection record, is cut at multiples of kChunk, and a burst's 256-sample
+    // captures divide kChunk.
+    d.levelPieces.resize(tasks.size());
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        d.levelPieces[k] = tasks[k].first / kChunk;
+    }
+    ParallelFor(tasks.size(), [&](std::size_t k) {
+        const Task& t = tasks[k];
+        const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
+        const std::size_t hi = std::min(t.seg.last, t.last + half);
+        // Buffers kept by each thread: fresh pages cost more than the work.
+        thread_local std::array<std::vector<std::int32_t>, 3> steps;
+        thread_local std::vector<std::uint32_t> counts(65536, 0);
+        for (std::size_t a = 0; a < 3; ++a) {
+            steps[a].resize(hi - lo + 1);
+        }
+        for (std::size_t i = lo; i <= hi; ++i) {
+            for (std::size_t a = 0; a < 3; ++a) {
+                steps[a][i - lo] = s.Step(i, static_cast<int>(a));
+            }
+        }
+        for (std::size_t a = 0; a < 3; ++a) {
+            RunningMedianOfSteps(steps[a], lo, t.seg, t.first, t.last, half, counts,
+                                 d.halfSteps[a]);
+        }
+        // In half steps: 2·value − 2·gravity, exact in integers.
+        const double unit = 2.0 * d.scale;
+        std::size_t* level = d.levelCounts.data() + k * (edges.size() + 1);
+        std::size_t clipped = 0;
+        for (std::size_t i = t.first; i <= t.last; ++i) {
+            std::int64_t sum = 0;
+            for (std::size_t a = 0; a < 3; ++a) {
+                const std::int64_t e = 2 * steps[a][i - lo] - d.halfSteps[a][i];
+                sum += e * e;
+            }
+            const double m = std::sqrt(static_cast<double>(sum)) / unit;
+            d.magnitude[i] = m;
+            // Most samples are quiet: the bins are tried from the lowest.
+            std::size_t b = 0;
+            while (b < edges.size() && m >= edges[b]) {
+                ++b;
+            }
+            ++level[b];
+            clipped += s.Clipped(i) ? 1 : 0;
+        }
+        d.clipped[k] = clipped;
+    });
+}
+
+Dynamic DynamicOf(const Series& s, std::size_t half, const std::vector<double>& edges) {
     Dynamic d;
     const std::size_t n = s.size();
     // Readings are whole milli-g, samples whole hundredths of a g; both within
     // ±16,384 steps, so twice a step fits 16 bits.
     d.scale = s.scale();
     const bool whole = s.whole();
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (whole) {
+            ResizeInLargePages(d.halfSteps[a], n);
+        } else {
+            ResizeInLargePages(d.exact[a], n);
+        }
+    }
+    ResizeInLargePages(d.magnitude, n);
+    if (whole) {
+        WholeDynamicOf(s, half, edges, d);
+        return d;
+    }
     struct Task {
         int axis;
         Segment seg;
@@ -370,30 +536,11 @@ Dynamic DynamicOf(const Series& s, std::size_t half) {
             }
         }
     }
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (whole) {
-            ResizeInLargePages(d.halfSteps[a], n);
-        } else {
-            ResizeInLargePages(d.exact[a], n);
-        }
-    }
     ParallelFor(tasks.size(), [&](std::size_t k) {
         const Task& t = tasks[k];
         const std::size_t axis = static_cast<std::size_t>(t.axis);
         const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
         const std::size_t hi = std::min(t.seg.last, t.last + half);
-        if (whole) {
-            // Buffers kept by each thread: fresh pages cost more than the work.
-            thread_local std::vector<std::int32_t> steps;
-            steps.resize(hi - lo + 1);
-            for (std::size_t i = lo; i <= hi; ++i) {
-                steps[i - lo] = s.Step(i, t.axis);
-            }
-            thread_local std::vector<std::uint32_t> counts(65536, 0);
-            RunningMedianOfSteps(steps, lo, t.seg, t.first, t.last, half, counts,
-                                 d.halfSteps[axis]);
-            return;
-        }
         // Windows inside [lo, hi] never reach past it: the medians of that
         // stretch alone are those of the segment.
         std::vector<double> values(hi - lo + 1), out(hi - lo + 1);
@@ -408,22 +555,8 @@ Dynamic DynamicOf(const Series& s, std::size_t half) {
                   out.begin() + static_cast<std::ptrdiff_t>(t.last - lo) + 1,
                   d.exact[axis].begin() + static_cast<std::ptrdiff_t>(t.first));
     });
-    ResizeInLargePages(d.magnitude, n);
     ParallelFor((n + kChunk - 1) / kChunk, [&](std::size_t k) {
         const std::size_t end = std::min(n, (k + 1) * kChunk);
-        if (whole) {
-            // In half steps: 2·value − 2·gravity, exact in integers.
-            const double unit = 2.0 * d.scale;
-            for (std::size_t i = k * kChunk; i < end; ++i) {
-                std::int64_t sum = 0;
-                for (std::size_t a = 0; a < 3; ++a) {
-                    const std::int64_t e = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
-                    sum += e * e;
-                }
-                d.magnitude[i] = std::sqrt(static_cast<double>(sum)) / unit;
-            }
-            return;
-        }
         for (std::size_t i = k * kChunk; i < end; ++i) {
             double sum = 0.0;
             for (std::size_t a = 0; a < 3; ++a) {
@@ -441,6 +574,62 @@ Interval DurationOf(std::size_t samples, double dt) {
     return {std::max(0.0, (n - 1.0) * dt), (n + 1.0) * dt};
 }
 
+// The peaks, sums and clipping of the samples first to last of an event.
+struct EventPart {
+    double peakDynamicG = -1.0;
+    std::size_t peakDynamicIndex = 0;
+    double peakVectorSumG = -1.0; // in whole steps for whole hundredths
+    std::size_t peakVectorSumIndex = 0;
+    std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // half steps, whole hundredths
+    std::array<double, 3> peak{}, sum{};
+    bool clipped = false;
+};
+
+EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::size_t last) {
+    EventPart p;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (d.magnitude[i] > p.peakDynamicG) {
+            p.peakDynamicG = d.magnitude[i];
+            p.peakDynamicIndex = i;
+        }
+    }
+    if (s.whole() && !s.readings()) {
+        // Whole hundredths: the dynamic values in half steps, as integers.
+        std::int32_t vsPeak = -1;
+        for (std::size_t i = first; i <= last; ++i) {
+            const std::int32_t vs = s.Step(i, 3);
+            if (vs > vsPeak) {
+                vsPeak = vs;
+                p.peakVectorSumIndex = i;
+            }
+            for (std::size_t a = 0; a < 3; ++a) {
+                const std::int64_t v = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
+                p.stepPeak[a] = std::abs(v) > std::abs(p.stepPeak[a]) ? v : p.stepPeak[a];
+                p.stepSum[a] += v;
+            }
+        }
+        p.peakVectorSumG = vsPeak;
+        p.clipped = s.AnyClipped(first, last);
+        return p;
+    }
+    for (std::size_t i = first; i <= last; ++i) {
+        const double vs = s.VectorSum(i);
+        if (vs > p.peakVectorSumG) {
+            p.peakVectorSumG = vs;
+            p.peakVectorSumIndex = i;
+        }
+        for (std::size_t a = 0; a < 3; ++a) {
+            const double v = s.Axis(i, static_cast<int>(a)) - d.Gravity(a, i);
+            if (std::fabs(v) > std::fabs(p.peak[a])) {
+                p.peak[a] = v;
+            }
+            p.sum[a] += v;
+        }
+        p.clipped = p.clipped || s.Clipped(i);
+    }
+    return p;
+}
+
 ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size_t first,
                     std::size_t last, bool withDeltaV) {
     ShockEvent e;
@@ -449,55 +638,56 @@ ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size
     e.last = last;
     e.startS = s.Time(first);
     e.durationS = DurationOf(last - first + 1, s.dt());
-    e.peakVectorSumG = -1.0;
-    e.peakDynamicG = -1.0;
-    std::array<double, 3> dv{};
-    if (s.whole() && !s.readings()) {
-        // Whole hundredths: the dynamic values in half steps, as integers.
-        std::array<std::int64_t, 3> peak{}, sum{};
-        std::int32_t vsPeak = -1;
-        for (std::size_t i = first; i <= last; ++i) {
-            if (d.magnitude[i] > e.peakDynamicG) {
-                e.peakDynamicG = d.magnitude[i];
-                e.peakDynamicIndex = i;
-            }
-            const std::int32_t vs = s.Step(i, 3);
-            if (vs > vsPeak) {
-                vsPeak = vs;
-                e.peakVectorSumIndex = i;
-            }
-            for (std::size_t a = 0; a < 3; ++a) {
-                const std::int64_t v = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
-                peak[a] = std::abs(v) > std::abs(peak[a]) ? v : peak[a];
-                sum[a] += v;
-            }
+    const bool integers = s.whole() && !s.readings();
+    // A long event is scanned in pieces on several threads and the pieces
+    // merged in order, the first of equal peaks winning as in one pass. A sum
+    // of doubles (the velocity change) is kept in one pass: its order counts.
+    const std::size_t count = last - first + 1;
+    const std::size_t pieces =
+        integers || !withDeltaV ? (count + kChunk - 1) / kChunk : std::size_t{1};
+    std::vector<EventPart> parts(pieces);
+    ParallelFor(pieces, [&](std::size_t k) {
+        const std::size_t from = first + k * kChunk;
+        const std::size_t to = k + 1 == pieces ? last : from + kChunk - 1;
+        parts[k] = ScanEvent(s, d, from, to);
+    });
+    EventPart p = parts[0];
+    for (std::size_t k = 1; k < pieces; ++k) {
+        const EventPart& q = parts[k];
+        if (q.peakDynamicG > p.peakDynamicG) {
+            p.peakDynamicG = q.peakDynamicG;
+            p.peakDynamicIndex = q.peakDynamicIndex;
         }
-        e.clipped = s.AnyClipped(first, last);
-        e.peakVectorSumG = vsPeak / 100.0;
+        if (q.peakVectorSumG > p.peakVectorSumG) {
+            p.peakVectorSumG = q.peakVectorSumG;
+            p.peakVectorSumIndex = q.peakVectorSumIndex;
+        }
         for (std::size_t a = 0; a < 3; ++a) {
-            e.axisPeakG[a] = static_cast<double>(peak[a]) / 200.0;
-            dv[a] = static_cast<double>(sum[a]) / 200.0;
+            p.stepPeak[a] =
+                std::abs(q.stepPeak[a]) > std::abs(p.stepPeak[a]) ? q.stepPeak[a] : p.stepPeak[a];
+            p.stepSum[a] += q.stepSum[a];
+            if (std::fabs(q.peak[a]) > std::fabs(p.peak[a])) {
+                p.peak[a] = q.peak[a];
+            }
+            p.sum[a] += q.sum[a]; // only summed in pieces when not used
         }
-        first = last + 1; // done
+        p.clipped = p.clipped || q.clipped;
     }
-    for (std::size_t i = first; i <= last; ++i) {
-        if (d.magnitude[i] > e.peakDynamicG) {
-            e.peakDynamicG = d.magnitude[i];
-            e.peakDynamicIndex = i;
-        }
-        const double vs = s.VectorSum(i);
-        if (vs > e.peakVectorSumG) {
-            e.peakVectorSumG = vs;
-            e.peakVectorSumIndex = i;
-        }
+    e.peakDynamicG = p.peakDynamicG;
+    e.peakDynamicIndex = p.peakDynamicIndex;
+    e.peakVectorSumIndex = p.peakVectorSumIndex;
+    e.clipped = p.clipped;
+    std::array<double, 3> dv{};
+    if (integers) {
+        e.peakVectorSumG = p.peakVectorSumG / 100.0;
         for (std::size_t a = 0; a < 3; ++a) {
-            const double v = s.Axis(i, static_cast<int>(a)) - d.Gravity(a, i);
-            if (std::fabs(v) > std::fabs(e.axisPeakG[a])) {
-                e.axisPeakG[a] = v;
-            }
-            dv[a] += v;
+            e.axisPeakG[a] = static_cast<double>(p.stepPeak[a]) / 200.0;
+            dv[a] = static_cast<double>(p.stepSum[a]) / 200.0;
         }
-        e.clipped = e.clipped || s.Clipped(i);
+    } else {
+        e.peakVectorSumG = p.peakVectorSumG;
+        e.axisPeakG = p.peak;
+        dv = p.sum;
     }
     e.peakDynamicS = s.Time(e.peakDynamicIndex);
     e.peakVectorSumS = s.Time(e.peakVectorSumIndex);
@@ -746,7 +936,7 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     const std::size_t half =
         std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(0.5 / dt)));
     r.gravityWindow = 2 * half + 1;
-    const Dynamic d = DynamicOf(s, half);
+    const Dynamic d = DynamicOf(s, half, o.binEdgesG);
     const std::vector<Segment> segments = s.Segments();
     const bool deltaV = record.header.IsSpectralCapture() && !record.isRealTime;
 
@@ -796,11 +986,25 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     }
     r.timeAtLevelKnown = !s.motion();
     // The time at each level and the clipped samples, counted in pieces on
-    // several threads. Most samples are quiet: the bins are tried from the lowest.
+    // several threads (with |d| when the values are whole steps). Most samples
+    // are quiet: the bins are tried from the lowest. The seconds are summed
+    // piece by piece of kChunk samples.
     const std::size_t pieces = (n + kChunk - 1) / kChunk;
     std::vector<std::vector<std::size_t>> pieceCounts(pieces);
     std::vector<std::size_t> pieceClipped(pieces, 0);
-    ParallelFor(pieces, [&](std::size_t k) {
+    if (!d.levelPieces.empty()) {
+        for (std::vector<std::size_t>& counts : pieceCounts) {
+            counts.assign(r.bins.size(), 0);
+        }
+        for (std::size_t t = 0; t < d.levelPieces.size(); ++t) {
+            const std::size_t k = d.levelPieces[t];
+            for (std::size_t b = 0; b < r.bins.size(); ++b) {
+                pieceCounts[k][b] += d.levelCounts[t * r.bins.size() + b];
+            }
+            pieceClipped[k] += d.clipped[t];
+        }
+    }
+    ParallelFor(d.levelPieces.empty() ? pieces : 0, [&](std::size_t k) {
         std::vector<std::size_t>& counts = pieceCounts[k];
         counts.assign(r.bins.size(), 0);
         const std::size_t edges = o.binEdgesG.size();
