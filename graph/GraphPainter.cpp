@@ -683,7 +683,9 @@ PaintResult CGraphPainter::PaintWith(QPainter& p, QImage* img) {
     }
     fill(g.bandAboveFrame, buttonFace);
     fill(g.aboveFrame, qRgb(0, 0, 0));
-    fill(g.summary, buttonFace);
+    // A picture is the graph alone: where the window keeps its summary strip,
+    // the picture has the graph's background.
+    fill(g.summary, picture ? qRgb(0, 0, 0) : buttonFace);
     fill(g.belowFrame, qRgb(0, 0, 0));
     fill(g.leftOfFrame, qRgb(0, 0, 0));
     fill(g.rightOfFrame, qRgb(0, 0, 0));
