@@ -310,8 +310,8 @@ QUIVER_CLI_DEFINE({
                          "spectrum-csv: capture N alone (0-based) instead of the average over the "
                          "captures."),
                 CliValue("--size", "WxH",
-                         "The size of the graph (default 800x600); with the scale at most 16384 "
-                         "pixels a side and 100 million in all."),
+                         "The size of the graph (default 800x600), sides from 1 to 8192; times "
+                         "the scale at most 16384 pixels a side and 100 million in all."),
                 CliValue("--scale", "1|2|3", "The pixel ratio of a PNG (default 1)."),
                 CliFlag("--frequency", "Draws the frequency-domain graph."),
                 CliFlag("--white-band", "Keeps the printed page's white band in a picture.")},
