@@ -2,6 +2,7 @@
 // 256 samples at 256 Hz, 2,749,952 samples, with their full-resolution
 // readings), each standard timed as a whole process against quiverscope-cli
 // analyze of the same file: start, load, work, output and exit.
+#include "CliProcess.h"
 #include "document/DocumentFormat.h"
 #include "document/Readings.h"
 
@@ -74,16 +75,7 @@ QString Profile() {
 }
 
 void RunCli(benchmark::State& state, const QStringList& args) {
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(QUIVER_CLI_PATH), args);
-        process.waitForFinished(-1);
-        benchmark::DoNotOptimize(process.readAllStandardOutput());
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            state.SkipWithError("the command failed");
-        }
-    }
+    bench::RunCliProcess(state, QStringLiteral(QUIVER_CLI_PATH), args);
 }
 
 void BM_CliAnalyze(benchmark::State& state) {

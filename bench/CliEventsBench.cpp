@@ -3,6 +3,7 @@
 // processes against quiverscope-cli summary of the same file; and
 // AnalyzeEvents itself in memory.
 #include "BenchRecords.h"
+#include "CliProcess.h"
 #include "analysis/Events.h"
 #include "base/TimeFormat.h"
 #include "document/DocumentFormat.h"
@@ -33,16 +34,7 @@ QString Document(bool readings) {
 }
 
 void RunCli(benchmark::State& state, const QStringList& args) {
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(QUIVER_CLI_PATH), args);
-        process.waitForFinished(-1);
-        benchmark::DoNotOptimize(process.readAllStandardOutput());
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            state.SkipWithError("the command failed");
-        }
-    }
+    bench::RunCliProcess(state, QStringLiteral(QUIVER_CLI_PATH), args);
 }
 
 // range(0): 1 with the readings block, 0 classic.
