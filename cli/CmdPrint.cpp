@@ -114,7 +114,16 @@ int RunPrintCommand(const CliArgs& a) {
     }
     const std::int64_t first = from.value_or(1);
     const std::int64_t last = to.value_or(pages);
-    if (first > last || last > pages) {
+    if (first > pages) {
+        return UsageError(kName, QStringLiteral("page %1 is not in the report, which has pages 1 "
+                                                "to %2")
+                                     .arg(first)
+                                     .arg(pages));
+    }
+    if (first > last) {
+        return UsageError(kName, QStringLiteral("--from %1 is after --to %2").arg(first).arg(last));
+    }
+    if (last > pages) {
         return UsageError(kName, QStringLiteral("pages %1 to %2 are not in the report, which has "
                                                 "pages 1 to %3")
                                      .arg(first)

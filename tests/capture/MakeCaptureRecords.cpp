@@ -6,6 +6,7 @@
 #include "document/DocumentFormat.h"
 #include "document/MeasurementRecord.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "cannot make the folder %s\n", argv[1]);
+        return 1;
+    }
     bool ok = true;
 
     MeasurementRecord noisy = Base((50u << 2) | 0u, 9); // 50 ms

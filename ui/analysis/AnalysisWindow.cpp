@@ -1125,6 +1125,8 @@ void CAnalysisWindow::ShowSpectrum() {
     }
     const QString thisName =
         documentName_.isEmpty() ? QStringLiteral("this record") : documentName_;
+    // Both documents by their names without the suffix, as the record's own.
+    const QString referenceLabel = QFileInfo(referenceName_).completeBaseName();
     const bool named = reference != nullptr;
     std::vector<PlotCurve> curves;
     SpectrumCurves referenceCurves;
@@ -1151,7 +1153,7 @@ void CAnalysisWindow::ShowSpectrum() {
             }
             curves.push_back(
                 {QStringLiteral("%1: %2 over %3")
-                     .arg(QString::fromLatin1(kAxisNames[a]), thisName, referenceName_),
+                     .arg(QString::fromLatin1(kAxisNames[a]), thisName, referenceLabel),
                  kAxisColors[a], std::move(db), false});
         }
         plot_->SetDifference(true);
@@ -1172,7 +1174,7 @@ void CAnalysisWindow::ShowSpectrum() {
         }
         if (!referenceCurves.empty()) {
             for (std::size_t a = 0; a < 3; ++a) {
-                curves.push_back({axisName(a, referenceName_), kAxisColors[a].darker(130),
+                curves.push_back({axisName(a, referenceLabel), kAxisColors[a].darker(130),
                                   referenceCurves.levels[a], true});
             }
         }

@@ -476,7 +476,7 @@ TEST_F(SpectrumUseTest, AComparisonWithItselfIsZeroAndWithADoubledToneSixDecibel
     EXPECT_EQ(plot().curves().size(), 6u);
     EXPECT_TRUE(plot().curves()[3].dashed);
     EXPECT_EQ(plot().curves()[0].name, QStringLiteral("X (this record)"));
-    EXPECT_EQ(plot().curves()[3].name, QStringLiteral("X (same.Quiver)"));
+    EXPECT_EQ(plot().curves()[3].name, QStringLiteral("X (same)"));
 
     // This record's 16 Hz tone is twice the reference's.
     ASSERT_TRUE(window.SetReference(louder));
