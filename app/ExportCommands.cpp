@@ -150,6 +150,9 @@ bool ExportCommands::SpectrumCsv() {
         if (const std::optional<AnalysisOptions> shown = shownAnalysisOptions()) {
             options.analysis = *shown;
             unitIndex = shown->units == AccelerationUnit::G ? 0 : 1;
+            if (shownDensity && shownDensity()) {
+                options.kind = SpectrumKind::Psd;
+            }
         }
     }
     const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(

@@ -38,6 +38,9 @@ public:
     // The options of the spectrum the Analysis window shows while it is open;
     // nothing otherwise (the export then takes the analysis's defaults).
     std::function<std::optional<AnalysisOptions>()> shownAnalysisOptions;
+    // Whether the open Analysis window shows densities (the table then holds
+    // the density too); unset or false: amplitudes.
+    std::function<bool()> shownDensity;
     // The Analysis window's reference document while it shows one: its record
     // and sampling interval, for the spectrum table's reference columns.
     struct Reference {

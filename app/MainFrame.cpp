@@ -73,6 +73,9 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
         }
         return std::nullopt;
     };
+    exports_->shownDensity = [this] {
+        return analysis_ != nullptr && analysis_->isVisible() && analysis_->ShowsDensity();
+    };
     exports_->shownReference = [this]() -> std::optional<ExportCommands::Reference> {
         if (analysis_ != nullptr && analysis_->isVisible() && analysis_->referenceRecord()) {
             return ExportCommands::Reference{analysis_->referenceRecord(),

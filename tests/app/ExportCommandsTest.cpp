@@ -197,6 +197,12 @@ TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
         ReadAll(Path("shown.csv")).startsWith("# units=m/s2 kind=amplitude window=flattop "))
         << ReadAll(Path("shown.csv")).left(80).toStdString();
     EXPECT_EQ(prompts.fieldsShown.back()[0].value, 1) << "the window's unit first";
+    analysis.showBox().setCurrentIndex(1); // the density
+    prompts.fileAnswers = {Path("density.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    EXPECT_TRUE(ReadAll(Path("density.csv")).startsWith("# units=(m/s2)^2/Hz kind=psd "))
+        << ReadAll(Path("density.csv")).left(80).toStdString();
+    analysis.showBox().setCurrentIndex(0);
 
     // With a reference in the window, its spectrum joins the table on the same
     // bins: the record compared with itself gives the same columns twice.

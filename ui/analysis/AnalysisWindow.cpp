@@ -602,6 +602,10 @@ AnalysisOptions CAnalysisWindow::Options() const {
     return o;
 }
 
+bool CAnalysisWindow::ShowsDensity() const {
+    return show_->currentIndex() == kShowDensity;
+}
+
 void CAnalysisWindow::SetDocumentName(const QString& name) {
     documentName_ = name;
     ShowSpectrum();

@@ -112,6 +112,8 @@ public:
     // are the analysis's defaults): what File > Export > Spectrum as CSV
     // writes while the window is open.
     AnalysisOptions CurrentOptions() const { return Options(); }
+    // Whether the plot shows the power spectral density (else amplitudes).
+    bool ShowsDensity() const;
 
     CAnalysisRunner& runner() { return runner_; }
     CAnalysisRunner& referenceRunner() { return referenceRunner_; }
