@@ -39,7 +39,8 @@ MeasurementRecord Bursts() {
 }
 
 // Twenty seconds at 256 Hz at rest on Z with two shocks on X: 0.3 g at 5 s and
-// 1.2 g at 12 s, each 20 ms long.
+// 1.2 g at 12 s, each 20 ms long, the second after a free fall of 82 samples
+// (captures are taken as 2 s apart: the fall ends at 09:30:24).
 MeasurementRecord Shocks() {
     std::vector<Reading> readings;
     std::vector<Sample> samples;
@@ -47,7 +48,8 @@ MeasurementRecord Shocks() {
         const std::int16_t x = (i >= 5 * 256 && i < 5 * 256 + 5)     ? 300
                                : (i >= 12 * 256 && i < 12 * 256 + 5) ? 1200
                                                                      : 0;
-        readings.push_back({x, 0, 1000});
+        const bool falling = i >= 12 * 256 - 82 && i < 12 * 256;
+        readings.push_back({x, 0, static_cast<std::int16_t>(falling ? 0 : 1000)});
         samples.push_back(SampleOfReading(readings.back()));
     }
     MeasurementRecord r = test::MakeRecord(0, {2026, 1, 15, 9, 30, 0}, samples);
@@ -215,10 +217,11 @@ TEST_F(AnalysisReportCli, EventsOptionsChangeTheEventsPageAsEventsPrintsThem) {
         }
         return out;
     };
-    const QStringList lower = facts({"--threshold", "0.2"});
+    const QStringList lower = facts({"--threshold", "0.2", "--tilt-limit", "30"});
     ASSERT_GT(lower.size(), 3);
     EXPECT_NE(lower, facts({})) << "the threshold changes the facts";
-    const QString pdf = Report(doc, {"--threshold", "0.2", "--pages", "events"});
+    const QString pdf =
+        Report(doc, {"--threshold", "0.2", "--tilt-limit", "30", "--pages", "events"});
     // A long fact wraps onto the next line: the page is read as one text, its
     // ligatures ("fi") as their letters.
     const QString page = bare(Tool(QStringLiteral("pdftotext"), {"-layout", pdf, "-"})
@@ -226,6 +229,13 @@ TEST_F(AnalysisReportCli, EventsOptionsChangeTheEventsPageAsEventsPrintsThem) {
     for (const QString& fact : lower) {
         EXPECT_TRUE(page.contains(fact)) << fact.toStdString();
     }
+    // The free-fall table's row (time, source, impact, fall seen, height) and
+    // the tilt curve's title.
+    const QRegularExpression fall(
+        QStringLiteral("2026-01-15T09:30:22\\.679\\+00:00samples\\d+\\.\\d\\d82samples,"
+                       "[0-9.]+to[0-9.]+s0\\.491to0\\.515fine"));
+    EXPECT_TRUE(page.contains(fall)) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Tiltagainsttime(limit30°")));
     EXPECT_EQ(
         test::RunCli({"analysis-report", doc, dir.filePath("bad.pdf"), "--threshold", "0"}).status,
         1);
