@@ -827,6 +827,116 @@ void DrawBars(QPainter& p, const QRectF& r, const QString& title, const QStringL
                unit);
 }
 
+// The free falls: one row each, the logger's time or the start of a fall seen
+// only in the samples, the impact, the fall seen and the drop height.
+void FreeFallTable(Layout& l, const EventsResult& e, EventTimes& at) {
+    if (e.falls.empty()) {
+        return;
+    }
+    const bool sampled = e.intervalS >= 0.05 - 1e-12;
+    TextRows rows = {{"Time", "Source", sampled ? "Impact (g, sampled)" : "Impact (g)", "Fall seen",
+                      "Drop height (m)", "Height"}};
+    const std::size_t shown = std::min<std::size_t>(e.falls.size(), kReportEventRows);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const FreeFall& f = e.falls[i];
+        const bool known = f.quality != HeightQuality::Unknown;
+        rows.push_back({f.fromLogger ? f.text : at.At(f.fall.startS),
+                        f.fromLogger ? "logger" : "samples",
+                        f.windowHasSamples ? FixedText(f.impactG, 2) : std::string("-"),
+                        f.fall.samples > 0 ? FormatInt(static_cast<std::int64_t>(f.fall.samples)) +
+                                                 " samples, " + DurationText(f.durationS)
+                                           : std::string("none"),
+                        known ? FixedText(f.heightM.low, 3) + " to " + FixedText(f.heightM.high, 3)
+                              : std::string("-"),
+                        HeightQualityName(f.quality)});
+    }
+    l.Subheading(QStringLiteral("Free falls (vector sum at most %1 g)")
+                     .arg(Q(ShortestText(e.options.freeFallLevelG))));
+    l.Table(rows, kSmallPt + 0.5);
+    if (e.falls.size() > shown) {
+        l.Paragraph(
+            QStringLiteral("%1 more free falls are not listed.").arg(e.falls.size() - shown));
+    }
+    l.Paragraph(QStringLiteral("Height g·t²/2 over the interval of the fall's duration; coarse "
+                               "when its top is above 1.5 × its bottom, unknown when no sample "
+                               "is at or below the level."),
+                kSmallPt + 0.5);
+}
+
+// Roll, pitch and the angle from the reference against time, with the tilt
+// limit; more points than the plot has columns are cut to each column's lowest
+// and highest value.
+void TiltCurve(Layout& l, const EventsResult& e) {
+    if (e.tilt.empty()) {
+        return;
+    }
+    const double span = e.tilt.back().timeS;
+    const double unit = span > 7200 ? 3600.0 : span > 600 ? 60.0 : 1.0;
+    const QString unitName = unit == 3600.0 ? QStringLiteral("h")
+                             : unit == 60.0 ? QStringLiteral("min")
+                                            : QStringLiteral("s");
+    Plot plot;
+    plot.title = QStringLiteral("Tilt against time (limit %1° from the reference)")
+                     .arg(Q(ShortestText(e.options.tiltLimitDeg)));
+    plot.xLabel = QStringLiteral("time from the start (%1)").arg(unitName);
+    plot.yLabel = QStringLiteral("angle (°)");
+    const std::size_t n = e.tilt.size();
+    // Points are means of quiet stretches: a step longer than three typical
+    // steps is a stretch without one, left open.
+    double gap = 0.0;
+    if (n > 2) {
+        std::vector<double> steps;
+        for (std::size_t i = 1; i < n; ++i) {
+            steps.push_back(e.tilt[i].timeS - e.tilt[i - 1].timeS);
+        }
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        gap = 3.0 * steps[steps.size() / 2] / unit;
+    }
+    constexpr std::size_t kColumns = 800;
+    const bool cut = n > 2 * kColumns;
+    Series roll{QStringLiteral("roll"), kAxisColors[0], {}, {}, cut, gap};
+    Series pitch{QStringLiteral("pitch"), kAxisColors[2], {}, {}, cut, gap};
+    Series angle{QStringLiteral("angle from the reference"), kAxisColors[3], {}, {}, cut, gap};
+    const auto value = [&](int which, const TiltPoint& t) {
+        return which == 0 ? t.RollDeg() : which == 1 ? t.PitchDeg() : t.angleDeg;
+    };
+    Series* series[3] = {&roll, &pitch, &angle};
+    if (!cut) {
+        for (const TiltPoint& t : e.tilt) {
+            for (int k = 0; k < 3; ++k) {
+                series[k]->x.push_back(t.timeS / unit);
+                series[k]->y.push_back(value(k, t));
+            }
+        }
+    } else {
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            const std::size_t from = c * n / kColumns, to = (c + 1) * n / kColumns;
+            if (from == to) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                double lo = value(k, e.tilt[from]), hi = lo;
+                for (std::size_t i = from + 1; i < to; ++i) {
+                    const double v = value(k, e.tilt[i]);
+                    lo = std::min(lo, v), hi = std::max(hi, v);
+                }
+                const double x = e.tilt[from].timeS / unit;
+                series[k]->x.insert(series[k]->x.end(), {x, x});
+                series[k]->y.insert(series[k]->y.end(), {lo, hi});
+            }
+        }
+    }
+    Series limit{QStringLiteral("tilt limit"), QColor(230, 120, 0), {}, {}, false, 0.0};
+    limit.x = {e.tilt.front().timeS / unit, e.tilt.back().timeS / unit};
+    limit.y = {e.options.tiltLimitDeg, e.options.tiltLimitDeg};
+    plot.series = {roll, pitch, angle, limit};
+    const double w = l.width();
+    l.Space(6);
+    l.Keep(210);
+    l.Picture(200, [=](QPainter& p) { DrawPlot(p, QRectF(kMargin, 0, w, 200), plot); });
+    l.Space(6);
+}
+
 void EventsPages(Layout& l, const EventsResult& e, std::time_t start) {
     l.Heading(QStringLiteral("Events"));
     TextRows facts;
@@ -904,6 +1014,8 @@ void EventsPages(Layout& l, const EventsResult& e, std::time_t start) {
                 QStringLiteral("%1 more slots are not listed.").arg(e.slotPeaks.size() - shown));
         }
     }
+    FreeFallTable(l, e, at);
+    TiltCurve(l, e);
 }
 
 void VerdictPages(Layout& l, const Assessment& a) {

@@ -1,6 +1,6 @@
 // quiverscope-cli analysis-report FILE OUT.pdf [--title T] [--site S] [--object O]
 //     [--notes FILE] [--assess STANDARD ...] [--paper a4|letter] [--pages LIST]
-//     plus the options of analyze and assess
+//     plus the options of analyze, events and assess
 // The analysis report of a document as a PDF: cover, time graph, analysis,
 // events, verdicts and method, the figures those commands print.
 #include "analysis/AnalysisReport.h"
@@ -12,6 +12,7 @@
 #include "cli/AnalyzeCli.h"
 #include "cli/AssessCli.h"
 #include "cli/CliCommon.h"
+#include "cli/EventsCli.h"
 #include "document/QMDoc.h"
 
 #include <QFile>
@@ -46,7 +47,8 @@ int RunAnalysisReport(const CliArgs& parsed) {
         return OutputIsInputError(kName);
     }
     AnalysisReportOptions o;
-    if (!ParseAnalyzeOptions(parsed, o.analysis, error)) {
+    if (!ParseAnalyzeOptions(parsed, o.analysis, error) ||
+        !ParseEventsOptions(parsed, o.events, error)) {
         return UsageError(kName, error);
     }
     o.title = parsed.Value(QStringLiteral("--title"));
@@ -156,8 +158,8 @@ QUIVER_CLI_DEFINE({
             "logger's setup, the times, the title and notes), the time graph of the whole record, "
             "the analysis (the figures of analyze, the spectra, the largest peaks, for captures "
             "the peak hold and a waterfall), the events, the verdicts of each standard given with "
-            "--assess (the figures of assess) and the method. The options of analyze and assess "
-            "mean what they mean there; --units applies to both.",
+            "--assess (the figures of assess) and the method. The options of analyze, events and "
+            "assess mean what they mean there; --units applies to analyze and assess.",
     .options =
         std::vector<CliOption>{
             CliPositional("FILE", "The document."),
@@ -172,7 +174,7 @@ QUIVER_CLI_DEFINE({
             CliValue("--pages", "LIST",
                      "The pages, a comma list of cover, graph, analysis, events, verdicts and "
                      "method (default all).")} +
-        AnalyzeCliOptions() + AssessOptionsButUnits(),
+        AnalyzeCliOptions() + EventsCliOptions() + AssessOptionsButUnits(),
     .run = &RunAnalysisReport,
 });
 

@@ -1,5 +1,5 @@
-// quiverscope-cli analysis-report: the PDF holds the figures analyze and assess
-// print (read back with pdftotext), embeds its fonts, has no picture but the
+// quiverscope-cli analysis-report: the PDF holds the figures analyze, events and
+// assess print (read back with pdftotext), embeds its fonts, has no picture but the
 // waterfall (lossless), follows --pages, and refuses bad options.
 #include "document/Readings.h"
 #include "support/CliRunner.h"
@@ -31,6 +31,25 @@ MeasurementRecord Bursts() {
         const double z = 1000 + 20 * std::sin(2 * std::numbers::pi * 10 * t + 0.3);
         readings.push_back({static_cast<std::int16_t>(std::lround(x / 4) * 4), 8,
                             static_cast<std::int16_t>(std::lround(z / 4) * 4)});
+        samples.push_back(SampleOfReading(readings.back()));
+    }
+    MeasurementRecord r = test::MakeRecord(0, {2026, 1, 15, 9, 30, 0}, samples);
+    r.readings = readings;
+    return r;
+}
+
+// Twenty seconds at 256 Hz at rest on Z with two shocks on X: 0.3 g at 5 s and
+// 1.2 g at 12 s, each 20 ms long, the second after a free fall of 82 samples
+// (captures are taken as 2 s apart: the fall ends at 09:30:24).
+MeasurementRecord Shocks() {
+    std::vector<Reading> readings;
+    std::vector<Sample> samples;
+    for (int i = 0; i < 20 * 256; ++i) {
+        const std::int16_t x = (i >= 5 * 256 && i < 5 * 256 + 5)     ? 300
+                               : (i >= 12 * 256 && i < 12 * 256 + 5) ? 1200
+                                                                     : 0;
+        const bool falling = i >= 12 * 256 - 82 && i < 12 * 256;
+        readings.push_back({x, 0, static_cast<std::int16_t>(falling ? 0 : 1000)});
         samples.push_back(SampleOfReading(readings.back()));
     }
     MeasurementRecord r = test::MakeRecord(0, {2026, 1, 15, 9, 30, 0}, samples);
@@ -177,6 +196,49 @@ TEST_F(AnalysisReportCli, FontsEmbeddedOneLosslessPictureAndThePagesChosen) {
     const QString graphOnly =
         Tool(QStringLiteral("pdfimages"), {"-list", Report(doc, {"--pages", "cover,graph"})});
     EXPECT_EQ(graphOnly.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2) << "no picture";
+}
+
+// The events page reads the events options as events does: each fact events
+// prints with a lower --threshold is on the page, and differs from the default.
+TEST_F(AnalysisReportCli, EventsOptionsChangeTheEventsPageAsEventsPrintsThem) {
+    const QString doc = Document("shocks.Quiver", Shocks());
+    const auto bare = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const auto facts = [&](const QStringList& options) {
+        const CliRun run = test::RunCli(QStringList{"events", doc} + options);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        QStringList out;
+        for (const QString& line : run.out.split(QLatin1Char('\n'))) {
+            if (line.isEmpty()) {
+                break;
+            }
+            if (!line.startsWith(QStringLiteral("File\t"))) {
+                out << bare(line);
+            }
+        }
+        return out;
+    };
+    const QStringList lower = facts({"--threshold", "0.2", "--tilt-limit", "30"});
+    ASSERT_GT(lower.size(), 3);
+    EXPECT_NE(lower, facts({})) << "the threshold changes the facts";
+    const QString pdf =
+        Report(doc, {"--threshold", "0.2", "--tilt-limit", "30", "--pages", "events"});
+    // A long fact wraps onto the next line: the page is read as one text, its
+    // ligatures ("fi") as their letters.
+    const QString page = bare(Tool(QStringLiteral("pdftotext"), {"-layout", pdf, "-"})
+                                  .normalized(QString::NormalizationForm_KC));
+    for (const QString& fact : lower) {
+        EXPECT_TRUE(page.contains(fact)) << fact.toStdString();
+    }
+    // The free-fall table's row (time, source, impact, fall seen, height) and
+    // the tilt curve's title.
+    const QRegularExpression fall(
+        QStringLiteral("2026-01-15T09:30:22\\.679\\+00:00samples\\d+\\.\\d\\d82samples,"
+                       "[0-9.]+to[0-9.]+s0\\.491to0\\.515fine"));
+    EXPECT_TRUE(page.contains(fall)) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Tiltagainsttime(limit30°")));
+    EXPECT_EQ(
+        test::RunCli({"analysis-report", doc, dir.filePath("bad.pdf"), "--threshold", "0"}).status,
+        1);
 }
 
 TEST_F(AnalysisReportCli, StandardOutputAndBadOptions) {
