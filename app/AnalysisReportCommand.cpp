@@ -34,29 +34,6 @@ constexpr const char* kStandardLabels[] = {"Verdict: whole-body vibration",
                                            "Verdict: structural vibration"};
 constexpr const char* kClasses[] = {"I", "II", "III", "IV"};
 
-DialogField Text(const QString& label, const std::string& text) {
-    DialogField f;
-    f.kind = DialogField::Kind::Text;
-    f.label = label;
-    f.text = QString::fromStdString(text);
-    return f;
-}
-DialogField Check(const QString& label, bool on) {
-    DialogField f;
-    f.kind = DialogField::Kind::Check;
-    f.label = label;
-    f.value = on ? 1 : 0;
-    return f;
-}
-DialogField Choice(const QString& label, const QStringList& choices, int index) {
-    DialogField f;
-    f.kind = DialogField::Kind::Choice;
-    f.label = label;
-    f.choices = choices;
-    f.value = index;
-    return f;
-}
-
 bool Listed(const std::string& list, const std::string& name) {
     return (',' + list + ',').find(',' + name + ',') != std::string::npos;
 }
@@ -81,21 +58,25 @@ bool ExportAnalysisReport(FrameContext& frame, const QString& documentName) {
     const std::string paper = value("Paper", letterByLocale ? "letter" : "a4");
 
     std::vector<DialogField> fields = {
-        Text(QStringLiteral("Title"), value("Title")),
-        Text(QStringLiteral("Site"), value("Site")),
-        Text(QStringLiteral("Object"), value("Object")),
-        Text(QStringLiteral("Notes"), value("Notes")),
+        DialogField::Text(QStringLiteral("Title"), QString::fromStdString(value("Title"))),
+        DialogField::Text(QStringLiteral("Site"), QString::fromStdString(value("Site"))),
+        DialogField::Text(QStringLiteral("Object"), QString::fromStdString(value("Object"))),
+        DialogField::Text(QStringLiteral("Notes"), QString::fromStdString(value("Notes"))),
     };
     for (std::size_t i = 0; i < kStandards.size(); ++i) {
-        fields.push_back(Check(QString::fromLatin1(kStandardLabels[i]),
+        fields.push_back(
+            DialogField::Check(QString::fromLatin1(kStandardLabels[i]),
                                Listed(standards, std::string(StandardName(kStandards[i])))));
     }
-    fields.push_back(Choice(QStringLiteral("Machine class"), {"I", "II", "III", "IV"}, classIndex));
+    fields.push_back(
+        DialogField::Choice(QStringLiteral("Machine class"), {"I", "II", "III", "IV"}, classIndex));
     for (int i = 0; i < 6; ++i) {
-        fields.push_back(Check(QStringLiteral("Page: ") + QString::fromLatin1(kPageLabels[i]),
+        fields.push_back(
+            DialogField::Check(QStringLiteral("Page: ") + QString::fromLatin1(kPageLabels[i]),
                                Listed(pages, kPageKeys[i])));
     }
-    fields.push_back(Choice(QStringLiteral("Paper"), {"A4", "Letter"}, paper == "letter" ? 1 : 0));
+    fields.push_back(
+        DialogField::Choice(QStringLiteral("Paper"), {"A4", "Letter"}, paper == "letter" ? 1 : 0));
 
     CQMDoc& doc = frame.doc();
     FileDialogRequest request;

@@ -26,33 +26,6 @@ ExportUnit UnitOf(int index) {
     return index == 1 ? ExportUnit::MetersPerSecond2 : ExportUnit::G;
 }
 
-DialogField Check(const QString& label, bool on) {
-    DialogField f;
-    f.kind = DialogField::Kind::Check;
-    f.label = label;
-    f.value = on ? 1 : 0;
-    return f;
-}
-
-DialogField Choice(const QString& label, const QStringList& choices, int index) {
-    DialogField f;
-    f.kind = DialogField::Kind::Choice;
-    f.label = label;
-    f.choices = choices;
-    f.value = index;
-    return f;
-}
-
-DialogField Number(const QString& label, int value, int minimum, int maximum) {
-    DialogField f;
-    f.kind = DialogField::Kind::Number;
-    f.label = label;
-    f.value = std::clamp(value, minimum, maximum);
-    f.minimum = minimum;
-    f.maximum = maximum;
-    return f;
-}
-
 } // namespace
 
 FileDialogRequest ExportCommands::Request(const QString& title, const QString& filter,
@@ -97,9 +70,9 @@ bool ExportCommands::SamplesCsv() {
                                         QStringLiteral("CSV Files (*.csv)"), QStringLiteral("csv"));
     Settings& settings = frame_.settings();
     const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
-        request, {Check(QStringLiteral("Only the visible range"),
-                        settings.exportVisibleRange.value_or(false)),
-                  Choice(QStringLiteral("Units"), kUnitChoices, UnitIndex())});
+        request, {DialogField::Check(QStringLiteral("Only the visible range"),
+                                     settings.exportVisibleRange.value_or(false)),
+                  DialogField::Choice(QStringLiteral("Units"), kUnitChoices, UnitIndex())});
     if (!choice) {
         return false;
     }
@@ -159,7 +132,7 @@ bool ExportCommands::SpectrumCsv() {
         // Not the samples table's name: one export does not replace the other.
         Request(QStringLiteral("Export Spectrum as CSV"), QStringLiteral("CSV Files (*.csv)"),
                 QStringLiteral("csv"), QStringLiteral("-spectrum")),
-        {Choice(QStringLiteral("Units"), kUnitChoices, unitIndex)});
+        {DialogField::Choice(QStringLiteral("Units"), kUnitChoices, unitIndex)});
     if (!choice) {
         return false;
     }
@@ -200,8 +173,8 @@ bool ExportCommands::GraphSvg() {
     const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
         Request(QStringLiteral("Export Graph as SVG"), QStringLiteral("SVG Files (*.svg)"),
                 QStringLiteral("svg")),
-        {Check(QStringLiteral("White band above the graph"),
-               settings.exportWhiteBand.value_or(false))});
+        {DialogField::Check(QStringLiteral("White band above the graph"),
+                            settings.exportWhiteBand.value_or(false))});
     if (!choice) {
         return false;
     }
@@ -224,13 +197,13 @@ bool ExportCommands::GraphPng() {
     const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
         Request(QStringLiteral("Export Graph as PNG"), QStringLiteral("PNG Files (*.png)"),
                 QStringLiteral("png")),
-        {Number(QStringLiteral("Width (pixels)"), view.width(), 1, kMaxPictureSide),
-         Number(QStringLiteral("Height (pixels)"), view.height(), 1, kMaxPictureSide),
-         Choice(QStringLiteral("Scale"),
-                {QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("3x")},
-                screenScale - 1),
-         Check(QStringLiteral("White band above the graph"),
-               settings.exportWhiteBand.value_or(false))});
+        {DialogField::Number(QStringLiteral("Width (pixels)"), view.width(), 1, kMaxPictureSide),
+         DialogField::Number(QStringLiteral("Height (pixels)"), view.height(), 1, kMaxPictureSide),
+         DialogField::Choice(QStringLiteral("Scale"),
+                             {QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("3x")},
+                             screenScale - 1),
+         DialogField::Check(QStringLiteral("White band above the graph"),
+                            settings.exportWhiteBand.value_or(false))});
     if (!choice) {
         return false;
     }

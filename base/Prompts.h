@@ -43,6 +43,40 @@ struct DialogField {
     int minimum = 0;     // Number
     int maximum = 0;     // Number
     QString text;        // Text: the text proposed
+
+    // A field of each kind, as the export and report dialogs ask them.
+    static DialogField Check(const QString& label, bool on) {
+        DialogField f;
+        f.kind = Kind::Check;
+        f.label = label;
+        f.value = on ? 1 : 0;
+        return f;
+    }
+    static DialogField Choice(const QString& label, const QStringList& choices, int index) {
+        DialogField f;
+        f.kind = Kind::Choice;
+        f.label = label;
+        f.choices = choices;
+        f.value = index;
+        return f;
+    }
+    // `value` is kept within [minimum, maximum].
+    static DialogField Number(const QString& label, int value, int minimum, int maximum) {
+        DialogField f;
+        f.kind = Kind::Number;
+        f.label = label;
+        f.value = value < minimum ? minimum : value > maximum ? maximum : value;
+        f.minimum = minimum;
+        f.maximum = maximum;
+        return f;
+    }
+    static DialogField Text(const QString& label, const QString& text) {
+        DialogField f;
+        f.kind = Kind::Text;
+        f.label = label;
+        f.text = text;
+        return f;
+    }
 };
 
 // The file chosen in a dialog with fields, and each field's value (as
