@@ -6,6 +6,7 @@
 #include "base/TimeFormat.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
+#include "document/RecordSlices.h"
 #include "reports/Export.h"
 #include "ui/analysis/SpectrumPlot.h"
 #include "ui/analysis/VerdictsPage.h"
@@ -939,21 +940,8 @@ void CAnalysisWindow::CopySlice() {
     }
     const MeasurementRecord& source = doc_.record();
     MeasurementRecord& copy = *copy_;
-    const std::size_t n = source.samples.size();
-    const std::size_t to = std::min(copyTo_, n);
-    auto append = [this, to, n](auto& out, const auto& from) {
-        if (from.size() != n) {
-            return true; // not one per sample: left out
-        }
-        const std::size_t at = copyFrom_ + out.size();
-        const std::size_t end = std::min(to, at + kCopySlice);
-        out.insert(out.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
-                   from.begin() + static_cast<std::ptrdiff_t>(end));
-        return end >= to;
-    };
-    const bool done = append(copy.samples, source.samples) &
-                      append(copy.readings, source.readings) &
-                      append(copy.samplePositions, source.samplePositions);
+    const std::size_t to = std::min(copyTo_, source.samples.size());
+    const bool done = AppendRecordSlice(source, copy, copyFrom_, copyTo_, kCopySlice);
     const std::size_t total = std::max<std::size_t>(to - std::min(copyFrom_, to), 1);
     progress_->setValue(static_cast<int>(kCopyShare * copy.samples.size() / total));
     if (!done) {

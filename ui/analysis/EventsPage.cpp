@@ -2,6 +2,7 @@
 
 #include "analysis/EventFacts.h"
 #include "document/QMDoc.h"
+#include "document/RecordSlices.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -253,17 +254,7 @@ void CEventsPage::CopySlice() {
         return;
     }
     const MeasurementRecord& source = doc_.record();
-    MeasurementRecord& copy = *copy_;
-    auto append = [](auto& to, const auto& from) {
-        const std::size_t at = to.size();
-        const std::size_t end = std::min(from.size(), at + kCopySlice);
-        to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
-                  from.begin() + static_cast<std::ptrdiff_t>(end));
-        return end == from.size();
-    };
-    const bool done = append(copy.samples, source.samples) &
-                      append(copy.readings, source.readings) &
-                      append(copy.samplePositions, source.samplePositions);
+    const bool done = AppendRecordSlice(source, *copy_, 0, source.samples.size(), kCopySlice);
     if (!done) {
         copyTimer_.start(0);
         return;
