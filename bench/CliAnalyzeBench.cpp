@@ -19,15 +19,7 @@ namespace {
 
 // The three-tone record, saved once.
 QString Document(bool readings) {
-    static QTemporaryDir dir;
-    static const MeasurementRecord record = ThreeToneRecord();
-    const QString path = dir.filePath(readings ? "readings.Quiver" : "classic.Quiver");
-    if (!QFile::exists(path)) {
-        SaveFileAtomically(
-            path, WriteDocument(record, static_cast<std::int32_t>(kFullLogger),
-                                readings ? DocumentForm::WithReadings : DocumentForm::Classic));
-    }
-    return path;
+    return bench::ThreeToneDocument(readings);
 }
 
 void RunCli(benchmark::State& state, const QStringList& args) {

@@ -21,16 +21,8 @@ const MeasurementRecord& Record() {
     return record;
 }
 
-// The three-tone record, saved once in each form.
 QString Document(bool readings) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(readings ? "readings.Quiver" : "classic.Quiver");
-    if (!QFile::exists(path)) {
-        SaveFileAtomically(
-            path, WriteDocument(Record(), static_cast<std::int32_t>(kFullLogger),
-                                readings ? DocumentForm::WithReadings : DocumentForm::Classic));
-    }
-    return path;
+    return bench::ThreeToneDocument(readings);
 }
 
 void RunCli(benchmark::State& state, const QStringList& args) {
