@@ -5,9 +5,12 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScreen>
+
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <algorithm>
 
 #include <functional>
 
@@ -155,6 +158,14 @@ QtPrompts::AskFileNameWithFields(const FileDialogRequest& request,
             grid->addWidget(new QLabel(field.label, &dialog), row, 0);
             grid->addWidget(widget, row, 1, 1, grid->columnCount() - 1);
         }
+    }
+    // The fields take their room below the file list, not from it: the
+    // dialog grows by their height, within the screen.
+    if (!fields.empty()) {
+        const int wanted = dialog.sizeHint().height() + grid->sizeHint().height() / 2;
+        const QScreen* screen = dialog.screen();
+        const int room = screen != nullptr ? screen->availableGeometry().height() * 9 / 10 : wanted;
+        dialog.resize(dialog.sizeHint().width(), std::min(wanted, room));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
