@@ -224,10 +224,11 @@ void TiltOf(const Series& s, TiltPiece& piece, bool whole, QuietAt quiet, StepAt
     piece.blocks.push_back(block);
 }
 
-std::uint8_t MarksOf(double m, double vs, const PassOptions& o) {
-    return static_cast<std::uint8_t>(
-        (m >= o.thresholdG ? kMarkShock : 0) | (m >= 2.0 ? kMarkAbove2g : 0) |
-        (vs <= o.freeFallLevelG ? kMarkLow : 0) | (m < o.thresholdG ? kMarkQuiet : 0));
+std::uint8_t MarksOf(double m, double vs, bool clipped, const PassOptions& o) {
+    return static_cast<std::uint8_t>((m >= o.thresholdG ? kMarkShock : 0) |
+                                     (clipped ? kMarkClipped : 0) | (m >= 2.0 ? kMarkAbove2g : 0) |
+                                     (vs <= o.freeFallLevelG ? kMarkLow : 0) |
+                                     (m < o.thresholdG ? kMarkQuiet : 0));
 }
 
 // The level bin of |d|: most samples are quiet, the bins are tried from the lowest.
@@ -352,8 +353,9 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
             magnitudes[i - t.first] = m;
             vectorSums[i - t.first] = vs;
             ++level[LevelOf(m, o.edges)];
-            clipped += (readings ? s.Clipped(i) : clip) ? 1 : 0;
-            d.marks[i] = MarksOf(m, vs, o);
+            clip = readings ? s.Clipped(i) : clip;
+            clipped += clip ? 1 : 0;
+            d.marks[i] = MarksOf(m, vs, clip, o);
         }
         d.clipped[k] = clipped;
         d.slotPieces[k] = SlotsOf(
@@ -416,9 +418,10 @@ void ExactPass(const Series& s, const PassOptions& o, Dynamic& d) {
             }
             const double m = std::sqrt(sum);
             d.magnitude[i] = m;
-            d.marks[i] = MarksOf(m, s.VectorSum(i), o);
+            const bool clip = s.Clipped(i);
+            d.marks[i] = MarksOf(m, s.VectorSum(i), clip, o);
             ++level[LevelOf(m, o.edges)];
-            d.clipped[k] += s.Clipped(i) ? 1 : 0;
+            d.clipped[k] += clip ? 1 : 0;
         }
         d.slotPieces[k] = SlotsOf(
             s, o, from, to, [&](std::size_t i) { return d.magnitude[i]; },

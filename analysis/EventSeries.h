@@ -132,14 +132,6 @@ public:
         }
         return record_.samples[i].vectorSum;
     }
-    bool AnyClipped(std::size_t first, std::size_t last) const {
-        for (std::size_t i = first; i <= last; ++i) {
-            if (Clipped(i)) {
-                return true;
-            }
-        }
-        return false;
-    }
     bool Clipped(std::size_t i) const;
     double Time(std::size_t i) const {
         if (motion_) {
@@ -179,6 +171,7 @@ enum : std::uint8_t {
     kMarkAbove2g = 2, // |d| ≥ 2 g
     kMarkLow = 4,     // vector sum ≤ the free-fall level
     kMarkQuiet = 8,   // |d| < the threshold (not a number is neither)
+    kMarkClipped = 16 // a value at a reading limit
 };
 
 // The peaks of the time slots a piece of samples falls in.

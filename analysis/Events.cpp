@@ -61,7 +61,9 @@ EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::s
         }
         p.peakDynamicG = std::sqrt(static_cast<double>(squaresPeak)) / (2.0 * d.scale);
         p.peakVectorSumG = vsPeak;
-        p.clipped = s.AnyClipped(first, last);
+        for (std::size_t i = first; i <= last && !p.clipped; ++i) {
+            p.clipped = (d.marks[i] & kMarkClipped) != 0;
+        }
         return p;
     }
     for (std::size_t i = first; i <= last; ++i) {
@@ -82,13 +84,30 @@ EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::s
             }
             p.sum[a] += v;
         }
-        p.clipped = p.clipped || s.Clipped(i);
+        p.clipped = p.clipped || (d.marks[i] & kMarkClipped) != 0;
     }
     return p;
 }
 
-ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size_t first,
-                    std::size_t last, bool withDeltaV) {
+// The samples first to last (inclusive) of an event of the given kind.
+struct EventRange {
+    EventKind kind = EventKind::Shock;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+// Whether an event's pieces are scanned apart: a sum of doubles (the velocity
+// change) is kept in one pass, its order counts.
+bool ScannedInPieces(const Series& s, bool withDeltaV) {
+    return (s.whole() && !s.readings()) || !withDeltaV;
+}
+
+// The event of a range from the scans of its pieces of kChunk samples, merged
+// in order, the first of equal peaks winning as in one pass.
+ShockEvent Describe(const Series& s, const Dynamic& d, const EventRange& range,
+                    const EventPart* parts, std::size_t pieces, bool withDeltaV) {
+    const EventKind kind = range.kind;
+    const std::size_t first = range.first, last = range.last;
     ShockEvent e;
     e.kind = kind;
     e.first = first;
@@ -96,18 +115,7 @@ ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size
     e.startS = s.Time(first);
     e.durationS = DurationOf(last - first + 1, s.dt());
     const bool integers = s.whole() && !s.readings();
-    // A long event is scanned in pieces on several threads and the pieces
-    // merged in order, the first of equal peaks winning as in one pass. A sum
-    // of doubles (the velocity change) is kept in one pass: its order counts.
-    const std::size_t count = last - first + 1;
-    const std::size_t pieces =
-        integers || !withDeltaV ? (count + kChunk - 1) / kChunk : std::size_t{1};
-    std::vector<EventPart> parts(pieces);
-    ParallelFor(pieces, [&](std::size_t k) {
-        const std::size_t from = first + k * kChunk;
-        const std::size_t to = k + 1 == pieces ? last : from + kChunk - 1;
-        parts[k] = ScanEvent(s, d, from, to);
-    });
+    (void)d;
     EventPart p = parts[0];
     for (std::size_t k = 1; k < pieces; ++k) {
         const EventPart& q = parts[k];
@@ -153,6 +161,39 @@ ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size
             std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) * s.dt() * kStandardGravity;
     }
     return e;
+}
+
+// The events of the ranges, every range's pieces scanned on several threads at once.
+std::vector<ShockEvent> DescribeAll(const Series& s, const Dynamic& d,
+                                    const std::vector<EventRange>& ranges, bool withDeltaV) {
+    struct Piece {
+        std::size_t range, from, to;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> firstPiece(ranges.size() + 1, 0);
+    const bool apart = ScannedInPieces(s, withDeltaV);
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        firstPiece[k] = pieces.size();
+        const EventRange& r = ranges[k];
+        for (std::size_t from = r.first; from <= r.last; from += kChunk) {
+            const bool end = !apart || r.last - from < kChunk;
+            pieces.push_back({k, from, end ? r.last : from + kChunk - 1});
+            if (end) {
+                break;
+            }
+        }
+    }
+    firstPiece[ranges.size()] = pieces.size();
+    std::vector<EventPart> parts(pieces.size());
+    ParallelFor(pieces.size(),
+                [&](std::size_t k) { parts[k] = ScanEvent(s, d, pieces[k].from, pieces[k].to); });
+    std::vector<ShockEvent> out;
+    out.reserve(ranges.size());
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        out.push_back(Describe(s, d, ranges[k], parts.data() + firstPiece[k],
+                               firstPiece[k + 1] - firstPiece[k], withDeltaV));
+    }
+    return out;
 }
 
 // The runs of samples in each segment for which `in(i)` holds, each passed to
@@ -405,12 +446,10 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     const bool deltaV = record.header.IsSpectralCapture() && !record.isRealTime;
 
     // Shocks, or the motions of a Motion Detection record.
+    std::vector<EventRange> ranges;
     if (s.motion()) {
         for (const Segment& seg : segments) {
-            ShockEvent e = Describe(s, d, EventKind::Motion, seg.first, seg.last, deltaV);
-            if (!o.thresholdGiven || e.peakDynamicG >= o.thresholdG) {
-                r.shocks.push_back(e);
-            }
+            ranges.push_back({EventKind::Motion, seg.first, seg.last});
         }
     } else {
         for (const Segment& seg : segments) {
@@ -424,15 +463,20 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
                         return;
                     }
                     if (open) {
-                        r.shocks.push_back(Describe(s, d, EventKind::Shock, first, last, deltaV));
+                        ranges.push_back({EventKind::Shock, first, last});
                     }
                     open = true;
                     first = a;
                     last = b;
                 });
             if (open) {
-                r.shocks.push_back(Describe(s, d, EventKind::Shock, first, last, deltaV));
+                ranges.push_back({EventKind::Shock, first, last});
             }
+        }
+    }
+    for (ShockEvent& e : DescribeAll(s, d, ranges, deltaV)) {
+        if (e.kind != EventKind::Motion || !o.thresholdGiven || e.peakDynamicG >= o.thresholdG) {
+            r.shocks.push_back(e);
         }
     }
 
