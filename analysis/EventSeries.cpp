@@ -240,23 +240,6 @@ std::size_t LevelOf(double m, const std::vector<double>& edges) {
     return b;
 }
 
-struct Task {
-    std::size_t segment; // index in the list the tasks were cut from
-    Segment seg;
-    std::size_t first, last;
-};
-
-std::vector<Task> TasksOf(const std::vector<Segment>& segments) {
-    std::vector<Task> tasks;
-    for (std::size_t g = 0; g < segments.size(); ++g) {
-        const Segment& seg = segments[g];
-        for (std::size_t first = seg.first; first <= seg.last; first += kChunk) {
-            tasks.push_back({g, seg, first, std::min(seg.last, first + kChunk - 1)});
-        }
-    }
-    return tasks;
-}
-
 // The pass over values that are whole steps: per task of a segment, its steps,
 // their medians, then |d|, its level, the marks, the clipped samples, the
 // slots and the tilt's sums while the piece is in the cache. False when a
@@ -430,6 +413,17 @@ void ExactPass(const Series& s, const PassOptions& o, Dynamic& d) {
 }
 
 } // namespace
+
+std::vector<Task> TasksOf(const std::vector<Segment>& segments) {
+    std::vector<Task> tasks;
+    for (std::size_t g = 0; g < segments.size(); ++g) {
+        const Segment& seg = segments[g];
+        for (std::size_t first = seg.first; first <= seg.last; first += kChunk) {
+            tasks.push_back({g, seg, first, std::min(seg.last, first + kChunk - 1)});
+        }
+    }
+    return tasks;
+}
 
 void ResizeInLargePages(void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

@@ -249,10 +249,67 @@ struct Dynamic {
     }
 };
 
+// The pieces of kChunk samples of segments, each within one piece of kChunk
+// samples of the record when the segments are cut at multiples of kChunk.
+struct Task {
+    std::size_t segment; // index in the list the tasks were cut from
+    Segment seg;
+    std::size_t first, last;
+};
+std::vector<Task> TasksOf(const std::vector<Segment>& segments);
+
+// A run of samples with a mark, within a segment (its index).
+struct MarkedRun {
+    std::size_t segment = 0;
+    std::size_t first = 0, last = 0; // inclusive; the first and last marked samples
+};
+
 // Gravity, |d|, marks, levels, clipping, slots and (where it can) the tilt's
 // sums of the series, in one pass over pieces of it on several threads. Sets
 // whether the series' values are whole steps.
 Dynamic DynamicOf(Series& s, const PassOptions& o);
+
+// The runs of samples with `mark` in each segment, in order, found piece by
+// piece on several threads: two runs of a segment are one when
+// joins(last of the first, first of the second) holds (always when they touch).
+template <typename Joins>
+std::vector<MarkedRun> MarkedRuns(const Dynamic& d, const std::vector<Segment>& segments,
+                                  std::uint8_t mark, Joins joins) {
+    const std::vector<Task> tasks = TasksOf(segments);
+    std::vector<std::vector<MarkedRun>> parts(tasks.size());
+    auto join = [&](std::vector<MarkedRun>& out, const MarkedRun& run) {
+        if (!out.empty() && out.back().segment == run.segment &&
+            (run.first == out.back().last + 1 || joins(out.back().last, run.first))) {
+            out.back().last = run.last;
+        } else {
+            out.push_back(run);
+        }
+    };
+    ParallelFor(tasks.size(), [&](std::size_t k) {
+        const Task& t = tasks[k];
+        std::size_t i = t.first;
+        while (i <= t.last) {
+            while (i <= t.last && (d.marks[i] & mark) == 0) {
+                ++i;
+            }
+            if (i > t.last) {
+                break;
+            }
+            const std::size_t first = i;
+            while (i <= t.last && (d.marks[i] & mark) != 0) {
+                ++i;
+            }
+            join(parts[k], {t.segment, first, i - 1});
+        }
+    });
+    std::vector<MarkedRun> out;
+    for (const std::vector<MarkedRun>& part : parts) {
+        for (const MarkedRun& run : part) {
+            join(out, run);
+        }
+    }
+    return out;
+}
 
 // The tilt's sums of the segments' pieces, from the marks (for the records
 // whose pass did not gather them).

@@ -196,30 +196,6 @@ std::vector<ShockEvent> DescribeAll(const Series& s, const Dynamic& d,
     return out;
 }
 
-// The runs of samples in each segment for which `in(i)` holds, each passed to
-// `done(first, last)`.
-template <typename In, typename Done>
-void Runs(const std::vector<Segment>& segments, In in, Done done) {
-    for (const Segment& seg : segments) {
-        bool open = false;
-        std::size_t first = 0;
-        for (std::size_t i = seg.first; i <= seg.last; ++i) {
-            if (in(i)) {
-                if (!open) {
-                    open = true;
-                    first = i;
-                }
-            } else if (open) {
-                open = false;
-                done(first, i - 1);
-            }
-        }
-        if (open) {
-            done(first, seg.last);
-        }
-    }
-}
-
 // The runs of low samples of [from, to] (inclusive), a single high sample
 // inside a run not ending it; runs end at a segment's end.
 template <typename Low, typename Done>
@@ -452,26 +428,12 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
             ranges.push_back({EventKind::Motion, seg.first, seg.last});
         }
     } else {
-        for (const Segment& seg : segments) {
-            bool open = false;
-            std::size_t first = 0, last = 0;
-            Runs(
-                {seg}, [&](std::size_t i) { return (d.marks[i] & kMarkShock) != 0; },
-                [&](std::size_t a, std::size_t b) {
-                    if (open && s.Time(a) - s.Time(last) < o.joinSeconds) {
-                        last = b;
-                        return;
-                    }
-                    if (open) {
-                        ranges.push_back({EventKind::Shock, first, last});
-                    }
-                    open = true;
-                    first = a;
-                    last = b;
-                });
-            if (open) {
-                ranges.push_back({EventKind::Shock, first, last});
-            }
+        // Runs of a segment closer than the join are one event.
+        const auto joined = [&](std::size_t last, std::size_t first) {
+            return s.Time(first) - s.Time(last) < o.joinSeconds;
+        };
+        for (const MarkedRun& run : MarkedRuns(d, segments, kMarkShock, joined)) {
+            ranges.push_back({EventKind::Shock, run.first, run.last});
         }
     }
     for (ShockEvent& e : DescribeAll(s, d, ranges, deltaV)) {
@@ -514,14 +476,14 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
             }
         }
     }
-    Runs(
-        segments, [&](std::size_t i) { return (d.marks[i] & kMarkAbove2g) != 0; },
-        [&](std::size_t a, std::size_t b) {
-            const std::size_t len = b - a + 1;
-            if (len > r.longestAbove2g.samples) {
-                r.longestAbove2g = {true, a, len, s.Time(a), static_cast<double>(len) * dt};
-            }
-        });
+    for (const MarkedRun& run :
+         MarkedRuns(d, segments, kMarkAbove2g, [](std::size_t, std::size_t) { return false; })) {
+        const std::size_t len = run.last - run.first + 1;
+        if (len > r.longestAbove2g.samples) {
+            r.longestAbove2g = {true, run.first, len, s.Time(run.first),
+                                static_cast<double>(len) * dt};
+        }
+    }
 
     // Peak per slot; clipping.
     r.slotPeaks.resize(static_cast<std::size_t>(slotCount));
@@ -596,16 +558,24 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         r.falls.push_back(f);
     }
     const std::size_t loggerFalls = r.falls.size();
-    FallRuns(segments, 0, n - 1, low, [&](std::size_t x, std::size_t y) {
+    // The falls seen in the samples: runs of low vector sums (one sample above
+    // the level inside a run does not end it).
+    const auto oneHighInside = [](std::size_t last, std::size_t first) {
+        return first - last <= 2;
+    };
+    for (const MarkedRun& run : MarkedRuns(d, segments, kMarkLow, oneHighInside)) {
+        const std::size_t x = run.first, y = run.last;
         const std::size_t len = y - x + 1;
         if (static_cast<double>(len - 1) * dt < kSeenFallSeconds - 1e-9) {
-            return;
+            continue;
         }
-        for (std::size_t k = 0; k < loggerFalls; ++k) {
-            const FallRun& run = r.falls[k].fall;
-            if (run.samples > 0 && run.first <= y && x <= run.first + run.samples - 1) {
-                return;
-            }
+        bool logged = false;
+        for (std::size_t k = 0; k < loggerFalls && !logged; ++k) {
+            const FallRun& fall = r.falls[k].fall;
+            logged = fall.samples > 0 && fall.first <= y && x <= fall.first + fall.samples - 1;
+        }
+        if (logged) {
+            continue;
         }
         FreeFall f;
         f.fromLogger = false;
@@ -623,7 +593,7 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         f.impactS = s.Time(f.impactIndex);
         fillFall(f, x, len);
         r.falls.push_back(f);
-    });
+    }
 
     // Tilt.
     auto addPoint = [&](double t, double span, double x, double y, double z) {
@@ -721,11 +691,15 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     }
     if (r.referenceFound) {
         const std::array<double, 3> ref = UnitOf(r.referenceRollDeg, r.referencePitchDeg);
-        for (std::size_t k = 0; k < r.tilt.size(); ++k) {
-            const std::array<double, 3>& u = r.tilt[k].unit;
-            const double dot = u[0] * ref[0] + u[1] * ref[1] + u[2] * ref[2];
-            r.tilt[k].angleDeg = std::acos(std::clamp(dot, -1.0, 1.0)) * kDeg;
-        }
+        // An arc cosine a point (a full logger has some 137,000): on several threads.
+        ParallelFor((r.tilt.size() + kChunk - 1) / kChunk, [&](std::size_t piece) {
+            for (std::size_t k = piece * kChunk; k < std::min(r.tilt.size(), (piece + 1) * kChunk);
+                 ++k) {
+                const std::array<double, 3>& u = r.tilt[k].unit;
+                const double dot = u[0] * ref[0] + u[1] * ref[1] + u[2] * ref[2];
+                r.tilt[k].angleDeg = std::acos(std::clamp(dot, -1.0, 1.0)) * kDeg;
+            }
+        });
         std::size_t i = 0;
         while (i < r.tilt.size()) {
             if (r.tilt[i].angleDeg <= o.tiltLimitDeg) {
