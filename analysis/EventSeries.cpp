@@ -1,5 +1,7 @@
 #include "analysis/EventSeries.h"
 
+#include "analysis/MedianNetwork.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -58,9 +60,9 @@ void RunningMedian(const std::vector<double>& v, Segment seg, std::size_t half,
 // being sample lo; a count per step and the step that holds the median move as
 // values come and go, so each sample costs a few steps of the count table
 // instead of a sorted insertion. The table is left empty.
-void RunningMedianOfSteps(const std::vector<std::int32_t>& steps, std::size_t lo, Segment seg,
-                          std::size_t first, std::size_t last, std::size_t half,
-                          std::vector<std::uint32_t>& counts, Filled<std::int16_t>& out) {
+void RunningMedianOfSteps(const std::int16_t* steps, std::size_t lo, Segment seg, std::size_t first,
+                          std::size_t last, std::size_t half, std::vector<std::uint32_t>& counts,
+                          Filled<std::int16_t>& out) {
     constexpr std::int32_t kOffset = 32768;
     auto at = [&](std::size_t i) { return steps[i - lo] + kOffset; };
     std::int64_t size = 0;
@@ -274,7 +276,7 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
         const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
         const std::size_t hi = std::min(t.seg.last, t.last + half);
         // Buffers kept by each thread: fresh pages cost more than the work.
-        thread_local std::array<std::vector<std::int32_t>, 3> steps;
+        thread_local std::array<std::vector<std::int16_t>, 3> steps;
         thread_local std::vector<std::uint32_t> counts(65536, 0);
         thread_local std::vector<double> magnitudes, vectorSums;
         for (std::size_t a = 0; a < 3; ++a) {
@@ -283,7 +285,7 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
         if (readings) {
             for (std::size_t i = lo; i <= hi; ++i) {
                 for (std::size_t a = 0; a < 3; ++a) {
-                    steps[a][i - lo] = s.Step(i, static_cast<int>(a));
+                    steps[a][i - lo] = static_cast<std::int16_t>(s.Step(i, static_cast<int>(a)));
                 }
             }
         } else {
@@ -302,7 +304,8 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
                         inRange ? static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5)) : 0;
                     ok = ok && (!own || (inRange && HundredthOf(step) == g));
                     if (c < 3) {
-                        steps[static_cast<std::size_t>(c)][i - lo] = step;
+                        steps[static_cast<std::size_t>(c)][i - lo] =
+                            static_cast<std::int16_t>(step);
                     }
                 }
             }
@@ -311,9 +314,27 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
                 return;
             }
         }
+        // The samples whose window lies whole in the segment by the network
+        // (for windows it is built for), the others by the moving window.
+        std::size_t fullFirst = std::max(t.first, t.seg.first + half);
+        std::size_t fullLast = t.seg.last >= half ? std::min(t.last, t.seg.last - half) : 0;
+        if (half > kNetworkMaxHalf || fullFirst > fullLast) {
+            fullFirst = t.last + 1;
+            fullLast = t.last;
+        }
         for (std::size_t a = 0; a < 3; ++a) {
-            RunningMedianOfSteps(steps[a], lo, t.seg, t.first, t.last, half, counts,
-                                 d.halfSteps[a]);
+            if (fullFirst <= fullLast) {
+                NetworkMedians(half, steps[a].data() + (fullFirst - half - lo),
+                               fullLast - fullFirst + 1, d.halfSteps[a].data() + fullFirst);
+            }
+            if (t.first < fullFirst) {
+                RunningMedianOfSteps(steps[a].data(), lo, t.seg, t.first, fullFirst - 1, half,
+                                     counts, d.halfSteps[a]);
+            }
+            if (fullLast + 1 <= t.last && fullLast + 1 >= fullFirst) {
+                RunningMedianOfSteps(steps[a].data(), lo, t.seg, fullLast + 1, t.last, half, counts,
+                                     d.halfSteps[a]);
+            }
         }
         // In half steps: 2·value − 2·gravity, exact in integers.
         const std::size_t count = t.last - t.first + 1;
