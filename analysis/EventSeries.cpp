@@ -446,7 +446,7 @@ std::vector<Task> TasksOf(const std::vector<Segment>& segments) {
     return tasks;
 }
 
-void ResizeInLargePages(void* data, std::size_t bytes) {
+void AdviseLargePages(void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);

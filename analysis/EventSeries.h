@@ -49,14 +49,15 @@ template <typename T> struct Uninitialised : std::allocator<T> {
 // A large array filled in pieces on several threads.
 template <typename T> using Filled = std::vector<T, Uninitialised<T>>;
 
-// Sizes `v` to `count` values (not initialised) in memory the system is asked
-// to back with large pages: a full logger's array then costs some ten page
-// faults instead of thousands, which on a virtual machine is more than the
-// pass that fills it.
-void ResizeInLargePages(void* data, std::size_t bytes);
+// Asks the system to back the whole large pages of [data, data + bytes) with
+// large pages when they are first touched: a full logger's array then costs
+// some ten page faults instead of thousands, which on a virtual machine is
+// more than the pass that fills it. Only advice.
+void AdviseLargePages(void* data, std::size_t bytes);
+// Sizes `v` to `count` values (not initialised) in memory so advised.
 template <typename T> void ResizeInLargePages(Filled<T>& v, std::size_t count) {
     v.reserve(count);
-    ResizeInLargePages(v.data(), count * sizeof(T));
+    AdviseLargePages(v.data(), count * sizeof(T));
     v.resize(count);
 }
 

@@ -595,66 +595,71 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         r.falls.push_back(f);
     }
 
-    // Tilt.
-    auto addPoint = [&](double t, double span, double x, double y, double z) {
-        const double length = std::sqrt(x * x + y * y + z * z);
-        if (length < 1e-9) {
-            return;
-        }
-        TiltPoint p;
-        p.timeS = t;
-        p.seconds = span;
-        p.unit = {x / length, y / length, z / length};
-        r.tilt.push_back(p);
-    };
-    // The sums of each piece's whole seconds (or, at 1 s and slower, its quiet
-    // samples), from the pass or from the marks.
-    const std::vector<TiltPiece> tiltPieces =
+    // Tilt: the sums of each piece's whole seconds (or, at 1 s and slower, its
+    // quiet samples), from the pass or from the marks.
+    std::vector<TiltPiece> tiltPieces =
         d.tiltDone ? std::move(d.tiltPieces) : TiltPiecesOf(s, d, segments);
-    using Block = TiltBlock;
     const bool whole = s.whole();
-    // The pieces' seconds in order, a second cut by a piece's end joined with
-    // the next piece's first.
-    std::size_t blockCount = 0;
-    for (const TiltPiece& piece : tiltPieces) {
-        blockCount += piece.blocks.size();
-    }
-    r.tilt.reserve(blockCount);
-    auto emit = [&](const Block& b) {
-        if (b.count == 0) {
-            return;
-        }
-        const double c = static_cast<double>(b.count);
-        const double span = dt >= 1.0 ? dt : 1.0;
-        if (whole && dt < 1.0) {
-            const double unit = c * s.scale();
-            addPoint(b.second, span, static_cast<double>(b.steps[0]) / unit,
-                     static_cast<double>(b.steps[1]) / unit,
-                     static_cast<double>(b.steps[2]) / unit);
-        } else {
-            addPoint(b.second, span, b.sum[0] / c, b.sum[1] / c, b.sum[2] / c);
-        }
-    };
-    std::optional<Block> pending;
-    for (const TiltPiece& piece : tiltPieces) {
-        for (const Block& b : piece.blocks) {
-            if (dt < 1.0 && pending && pending->segment == b.segment &&
-                pending->second == b.second) {
-                for (std::size_t a = 0; a < 3; ++a) {
-                    pending->sum[a] += b.sum[a];
-                    pending->steps[a] += b.steps[a];
+    // A second cut by a piece's end is joined with the next piece's first: its
+    // sums go to the earlier block, the later one is left empty.
+    if (dt < 1.0) {
+        TiltBlock* open = nullptr;
+        for (TiltPiece& piece : tiltPieces) {
+            for (std::size_t k = 0; k < piece.blocks.size(); ++k) {
+                TiltBlock& b = piece.blocks[k];
+                if (k == 0 && open && open->segment == b.segment && open->second == b.second) {
+                    for (std::size_t a = 0; a < 3; ++a) {
+                        open->sum[a] += b.sum[a];
+                        open->steps[a] += b.steps[a];
+                    }
+                    open->count += b.count;
+                    b.count = 0;
+                    continue;
                 }
-                pending->count += b.count;
+                open = &b;
+            }
+        }
+    }
+    // A point per block with quiet samples, the pieces on several threads.
+    std::vector<std::vector<TiltPoint>> piecePoints(tiltPieces.size());
+    ParallelFor(tiltPieces.size(), [&](std::size_t k) {
+        std::vector<TiltPoint>& points = piecePoints[k];
+        points.reserve(tiltPieces[k].blocks.size());
+        for (const TiltBlock& b : tiltPieces[k].blocks) {
+            if (b.count == 0) {
                 continue;
             }
-            if (pending) {
-                emit(*pending);
+            const double c = static_cast<double>(b.count);
+            double x, y, z;
+            if (whole && dt < 1.0) {
+                const double unit = c * s.scale();
+                x = static_cast<double>(b.steps[0]) / unit;
+                y = static_cast<double>(b.steps[1]) / unit;
+                z = static_cast<double>(b.steps[2]) / unit;
+            } else {
+                x = b.sum[0] / c;
+                y = b.sum[1] / c;
+                z = b.sum[2] / c;
             }
-            pending = b;
+            const double length = std::sqrt(x * x + y * y + z * z);
+            if (length < 1e-9) {
+                continue;
+            }
+            TiltPoint p;
+            p.timeS = b.second;
+            p.seconds = dt >= 1.0 ? dt : 1.0;
+            p.unit = {x / length, y / length, z / length};
+            points.push_back(p);
         }
+    });
+    std::size_t pointCount = 0;
+    for (const std::vector<TiltPoint>& points : piecePoints) {
+        pointCount += points.size();
     }
-    if (pending) {
-        emit(*pending);
+    r.tilt.reserve(pointCount);
+    AdviseLargePages(r.tilt.data(), pointCount * sizeof(TiltPoint));
+    for (const std::vector<TiltPoint>& points : piecePoints) {
+        r.tilt.insert(r.tilt.end(), points.begin(), points.end());
     }
     if (o.referenceGiven) {
         r.referenceFound = true;
