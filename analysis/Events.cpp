@@ -658,9 +658,15 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     }
     r.tilt.reserve(pointCount);
     AdviseLargePages(r.tilt.data(), pointCount * sizeof(TiltPoint));
-    for (const std::vector<TiltPoint>& points : piecePoints) {
-        r.tilt.insert(r.tilt.end(), points.begin(), points.end());
+    r.tilt.resize(pointCount); // each piece's points copied in by its thread
+    std::vector<std::size_t> pointFirst(piecePoints.size(), 0);
+    for (std::size_t k = 1; k < piecePoints.size(); ++k) {
+        pointFirst[k] = pointFirst[k - 1] + piecePoints[k - 1].size();
     }
+    ParallelFor(piecePoints.size(), [&](std::size_t k) {
+        std::copy(piecePoints[k].begin(), piecePoints[k].end(),
+                  r.tilt.begin() + static_cast<std::ptrdiff_t>(pointFirst[k]));
+    });
     if (o.referenceGiven) {
         r.referenceFound = true;
         r.referenceRollDeg = o.referenceRollDeg;
