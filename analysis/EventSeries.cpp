@@ -289,26 +289,25 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
                 }
             }
         } else {
-            // The samples as whole hundredths, each checked to be one (its
-            // step divided by 100 is the sample's double) in the task's own
-            // samples; the window's samples beyond them are another task's.
-            bool ok = true;
+            // The samples as whole hundredths, each axis's value checked to be
+            // one (its step divided by 100 is the sample's double) in the
+            // task's own samples; the window's samples beyond them are another
+            // task's. The vector sums are read as doubles.
+            bool bad = false;
             for (std::size_t i = lo; i <= hi; ++i) {
                 const bool own = i >= t.first && i <= t.last;
                 const Sample& v = record.samples[i];
-                for (int c = 0; c < 4; ++c) {
-                    const double g = v.Channel(c);
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const double g = c == 0 ? v.x : c == 1 ? v.y : v.z;
                     const double x = g * 100.0;
                     const bool inRange = x >= kMinStep && x <= kMaxStep;
                     const std::int32_t step =
-                        inRange ? static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5)) : 0;
-                    ok = ok && (!own || (inRange && HundredthOf(step) == g));
-                    if (c < 3) {
-                        steps[static_cast<std::size_t>(c)][i - lo] =
-                            static_cast<std::int16_t>(step);
-                    }
+                        static_cast<std::int32_t>(inRange ? x + (x < 0.0 ? -0.5 : 0.5) : 0.0);
+                    bad |= own & (!inRange | (HundredthOf(step) != g));
+                    steps[c][i - lo] = static_cast<std::int16_t>(step);
                 }
             }
+            const bool ok = !bad;
             if (!ok) {
                 whole = false;
                 return;

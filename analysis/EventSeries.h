@@ -98,8 +98,8 @@ public:
     bool timesKnown() const { return timesKnown_; }
     const MeasurementRecord& record() const { return record_; }
 
-    // Whether every value is a whole number of steps (milli-g or hundredths)
-    // from kMinStep to kMaxStep; Step gives it. Readings are checked when the
+    // Whether every axis value is a whole number of steps (milli-g or
+    // hundredths) from kMinStep to kMaxStep; Step gives it. Readings are checked when the
     // series is made, samples by the pass over them (SetWhole).
     bool whole() const { return whole_; }
     void SetWhole(bool whole) { whole_ = whole; }
@@ -109,7 +109,6 @@ public:
     // times smaller, so the results are the same to the bit.
     int shift() const { return shift_; }
     double scale() const { return readings_ ? 1000.0 / (1 << shift_) : 100.0; }
-    // Channel 3 is the vector sum (of the samples' hundredths).
     std::int32_t Step(std::size_t i, int axis) const {
         if (readings_) {
             const Reading& r = record_.readings[i];

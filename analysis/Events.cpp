@@ -27,7 +27,7 @@ Interval DurationOf(std::size_t samples, double dt) {
 struct EventPart {
     double peakDynamicG = -1.0;
     std::size_t peakDynamicIndex = 0;
-    double peakVectorSumG = -1.0; // in whole steps for whole hundredths
+    double peakVectorSumG = -1.0;
     std::size_t peakVectorSumIndex = 0;
     std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // half steps, whole hundredths
     std::array<double, 3> peak{}, sum{};
@@ -39,12 +39,11 @@ EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::s
     if (s.whole() && !s.readings()) {
         // Whole hundredths: the dynamic values in half steps, as integers; the
         // largest |d| is the largest sum of their squares.
-        std::int32_t vsPeak = -1;
         std::int64_t squaresPeak = -1;
         for (std::size_t i = first; i <= last; ++i) {
-            const std::int32_t vs = s.Step(i, 3);
-            if (vs > vsPeak) {
-                vsPeak = vs;
+            const double vs = s.VectorSum(i);
+            if (vs > p.peakVectorSumG) {
+                p.peakVectorSumG = vs;
                 p.peakVectorSumIndex = i;
             }
             std::int64_t squares = 0;
@@ -60,7 +59,6 @@ EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::s
             }
         }
         p.peakDynamicG = std::sqrt(static_cast<double>(squaresPeak)) / (2.0 * d.scale);
-        p.peakVectorSumG = vsPeak;
         for (std::size_t i = first; i <= last && !p.clipped; ++i) {
             p.clipped = (d.marks[i] & kMarkClipped) != 0;
         }
@@ -144,7 +142,7 @@ ShockEvent Describe(const Series& s, const Dynamic& d, const EventRange& range,
     e.clipped = p.clipped;
     std::array<double, 3> dv{};
     if (integers) {
-        e.peakVectorSumG = p.peakVectorSumG / 100.0;
+        e.peakVectorSumG = p.peakVectorSumG;
         for (std::size_t a = 0; a < 3; ++a) {
             e.axisPeakG[a] = static_cast<double>(p.stepPeak[a]) / 200.0;
             dv[a] = static_cast<double>(p.stepSum[a]) / 200.0;
