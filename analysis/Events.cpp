@@ -29,15 +29,15 @@ struct EventPart {
     std::size_t peakDynamicIndex = 0;
     double peakVectorSumG = -1.0;
     std::size_t peakVectorSumIndex = 0;
-    std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // half steps, whole hundredths
+    std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // in half steps, for whole steps
     std::array<double, 3> peak{}, sum{};
     bool clipped = false;
 };
 
 EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::size_t last) {
     EventPart p;
-    if (s.whole() && !s.readings()) {
-        // Whole hundredths: the dynamic values in half steps, as integers; the
+    if (s.whole()) {
+        // Whole steps: the dynamic values in half steps, as integers; the
         // largest |d| is the largest sum of their squares.
         std::int64_t squaresPeak = -1;
         for (std::size_t i = first; i <= last; ++i) {
@@ -97,7 +97,7 @@ struct EventRange {
 // Whether an event's pieces are scanned apart: a sum of doubles (the velocity
 // change) is kept in one pass, its order counts.
 bool ScannedInPieces(const Series& s, bool withDeltaV) {
-    return (s.whole() && !s.readings()) || !withDeltaV;
+    return s.whole() || !withDeltaV;
 }
 
 // The event of a range from the scans of its pieces of kChunk samples, merged
@@ -112,8 +112,7 @@ ShockEvent Describe(const Series& s, const Dynamic& d, const EventRange& range,
     e.last = last;
     e.startS = s.Time(first);
     e.durationS = DurationOf(last - first + 1, s.dt());
-    const bool integers = s.whole() && !s.readings();
-    (void)d;
+    const bool integers = s.whole();
     EventPart p = parts[0];
     for (std::size_t k = 1; k < pieces; ++k) {
         const EventPart& q = parts[k];
@@ -144,8 +143,8 @@ ShockEvent Describe(const Series& s, const Dynamic& d, const EventRange& range,
     if (integers) {
         e.peakVectorSumG = p.peakVectorSumG;
         for (std::size_t a = 0; a < 3; ++a) {
-            e.axisPeakG[a] = static_cast<double>(p.stepPeak[a]) / 200.0;
-            dv[a] = static_cast<double>(p.stepSum[a]) / 200.0;
+            e.axisPeakG[a] = static_cast<double>(p.stepPeak[a]) / (2.0 * d.scale);
+            dv[a] = static_cast<double>(p.stepSum[a]) / (2.0 * d.scale);
         }
     } else {
         e.peakVectorSumG = p.peakVectorSumG;
