@@ -124,20 +124,22 @@ struct Slots {
     }
 };
 
-// The peaks of the slots of the samples [from, to): the slot of a sample is
-// found again only when a sample leaves it. mAt(i) is |d|, vsAt(i) the vector sum.
+// Adds the samples [from, to) to the peaks of the slots they fall in: the
+// slot of a sample is found again only when a sample leaves it. mAt(i) is |d|,
+// vsAt(i) the vector sum.
 template <typename MagnitudeAt, typename VectorSumAt>
-SlotPiece SlotsOf(const Series& s, const PassOptions& o, std::size_t from, std::size_t to,
-                  MagnitudeAt mAt, VectorSumAt vsAt) {
+void AddSlots(SlotPiece& piece, const Series& s, const PassOptions& o, std::size_t from,
+              std::size_t to, MagnitudeAt mAt, VectorSumAt vsAt) {
     const Slots slots{o};
-    std::size_t lowest = o.slotCount, highest = 0;
-    for (std::size_t i = from; i < to; i += std::max<std::size_t>(1, to - from - 1)) {
-        lowest = std::min(lowest, slots.Of(s.Time(i)));
-        highest = std::max(highest, slots.Of(s.Time(i)));
+    if (piece.slots.empty()) {
+        std::size_t lowest = o.slotCount, highest = 0;
+        for (std::size_t i = from; i < to; i += std::max<std::size_t>(1, to - from - 1)) {
+            lowest = std::min(lowest, slots.Of(s.Time(i)));
+            highest = std::max(highest, slots.Of(s.Time(i)));
+        }
+        piece.firstSlot = lowest;
+        piece.slots.assign(highest - lowest + 1, SlotPart{});
     }
-    SlotPiece piece;
-    piece.firstSlot = lowest;
-    piece.slots.assign(highest - lowest + 1, SlotPart{});
     std::size_t k = 0;
     double slotStart = kInf, slotEnd = -kInf;
     for (std::size_t i = from; i < to; ++i) {
@@ -170,7 +172,6 @@ SlotPiece SlotsOf(const Series& s, const PassOptions& o, std::size_t from, std::
             slot.peakVectorSumS = t;
         }
     }
-    return piece;
 }
 
 // The tilt's sums of a piece of a segment: of each whole second (at 1 s and
@@ -277,8 +278,7 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
         const std::size_t hi = std::min(t.seg.last, t.last + half);
         // Buffers kept by each thread: fresh pages cost more than the work.
         thread_local std::array<std::vector<std::int16_t>, 3> steps;
-        thread_local std::vector<std::uint32_t> counts(65536, 0);
-        thread_local std::vector<double> magnitudes, vectorSums;
+        thread_local std::vector<std::uint32_t> counts; // sized when a window is cut
         for (std::size_t a = 0; a < 3; ++a) {
             steps[a].resize(hi - lo + 1);
         }
@@ -326,6 +326,9 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
                 NetworkMedians(half, steps[a].data() + (fullFirst - half - lo),
                                fullLast - fullFirst + 1, d.halfSteps[a].data() + fullFirst);
             }
+            if ((t.first < fullFirst || fullLast < t.last) && counts.empty()) {
+                counts.assign(65536, 0);
+            }
             if (t.first < fullFirst) {
                 RunningMedianOfSteps(steps[a].data(), lo, t.seg, t.first, fullFirst - 1, half,
                                      counts, d.halfSteps[a]);
@@ -335,35 +338,39 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
                                      d.halfSteps[a]);
             }
         }
-        // In half steps: 2·value − 2·gravity, exact in integers.
-        const std::size_t count = t.last - t.first + 1;
-        magnitudes.resize(count);
-        vectorSums.resize(count);
+        // In half steps: 2·value − 2·gravity, exact in integers; the slots
+        // take |d| and the vector sums a block at a time, kept on the stack.
         std::size_t* level = d.levelCounts.data() + k * bins;
         std::size_t clipped = 0;
         constexpr std::int32_t kLimitSteps = 1638; // |value| ≥ 16.38 g in hundredths
-        for (std::size_t i = t.first; i <= t.last; ++i) {
-            std::int64_t sum = 0;
-            bool clip = false;
-            for (std::size_t a = 0; a < 3; ++a) {
-                const std::int32_t v = steps[a][i - lo];
-                const std::int64_t e = 2 * v - d.halfSteps[a][i];
-                sum += e * e;
-                clip = clip || std::abs(v) >= kLimitSteps;
+        constexpr std::size_t kBlock = 2048;
+        std::array<double, kBlock> magnitudes, vectorSums;
+        for (std::size_t block = t.first; block <= t.last; block += kBlock) {
+            const std::size_t blockEnd = std::min(t.last + 1, block + kBlock);
+            for (std::size_t i = block; i < blockEnd; ++i) {
+                std::int64_t sum = 0;
+                bool clip = false;
+                for (std::size_t a = 0; a < 3; ++a) {
+                    const std::int32_t v = steps[a][i - lo];
+                    const std::int64_t e = 2 * v - d.halfSteps[a][i];
+                    sum += e * e;
+                    clip = clip || std::abs(v) >= kLimitSteps;
+                }
+                const double m = std::sqrt(static_cast<double>(sum)) / unit;
+                const double vs = s.VectorSum(i);
+                magnitudes[i - block] = m;
+                vectorSums[i - block] = vs;
+                ++level[LevelOf(m, o.edges)];
+                clip = readings ? s.Clipped(i) : clip;
+                clipped += clip ? 1 : 0;
+                d.marks[i] = MarksOf(m, vs, clip, o);
             }
-            const double m = std::sqrt(static_cast<double>(sum)) / unit;
-            const double vs = s.VectorSum(i);
-            magnitudes[i - t.first] = m;
-            vectorSums[i - t.first] = vs;
-            ++level[LevelOf(m, o.edges)];
-            clip = readings ? s.Clipped(i) : clip;
-            clipped += clip ? 1 : 0;
-            d.marks[i] = MarksOf(m, vs, clip, o);
+            AddSlots(
+                d.slotPieces[k], s, o, block, blockEnd,
+                [&](std::size_t i) { return magnitudes[i - block]; },
+                [&](std::size_t i) { return vectorSums[i - block]; });
         }
         d.clipped[k] = clipped;
-        d.slotPieces[k] = SlotsOf(
-            s, o, t.first, t.last + 1, [&](std::size_t i) { return magnitudes[i - t.first]; },
-            [&](std::size_t i) { return vectorSums[i - t.first]; });
         if (withTilt) {
             TiltPiece& piece = d.tiltPieces[k];
             piece.segment = t.segment;
@@ -426,8 +433,8 @@ void ExactPass(const Series& s, const PassOptions& o, Dynamic& d) {
             ++level[LevelOf(m, o.edges)];
             d.clipped[k] += clip ? 1 : 0;
         }
-        d.slotPieces[k] = SlotsOf(
-            s, o, from, to, [&](std::size_t i) { return d.magnitude[i]; },
+        AddSlots(
+            d.slotPieces[k], s, o, from, to, [&](std::size_t i) { return d.magnitude[i]; },
             [&](std::size_t i) { return s.VectorSum(i); });
     });
 }
