@@ -2,6 +2,8 @@
 // the measured Grms and the bands above the profile.
 #include "analysis/StandardsCommon.h"
 
+#include "base/Blanks.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -138,22 +140,13 @@ bool ParseProfileCsv(std::string_view text, TransportProfile& out, std::string& 
     out.points.clear();
     std::size_t lineNo = 0;
     std::size_t pos = 0;
-    const auto trim = [](std::string_view s) {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-            s.remove_prefix(1);
-        }
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-            s.remove_suffix(1);
-        }
-        return s;
-    };
     const auto number = [](std::string_view s, double& v) {
         const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
         return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(v);
     };
     while (pos <= text.size()) {
         const std::size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = trim(text.substr(pos, end - pos));
+        const std::string_view line = TrimBlanks(text.substr(pos, end - pos));
         pos = end + 1;
         ++lineNo;
         if (line.empty() || line.front() == '#') {
@@ -164,8 +157,8 @@ bool ParseProfileCsv(std::string_view text, TransportProfile& out, std::string& 
             error = "line " + std::to_string(lineNo) + ": expected frequency_hz,psd_g2_per_hz";
             return false;
         }
-        const std::string_view a = trim(line.substr(0, comma));
-        const std::string_view b = trim(line.substr(comma + 1));
+        const std::string_view a = TrimBlanks(line.substr(0, comma));
+        const std::string_view b = TrimBlanks(line.substr(comma + 1));
         if (out.points.empty() && a == "frequency_hz" && b == "psd_g2_per_hz") {
             continue;
         }
