@@ -138,25 +138,29 @@ class _Source:
             raise _Truncated
         return got[0]
 
+    def fill(self, pos: int, out: memoryview) -> None:
+        """Copies the bytes at `pos` into `out` (a writable byte view), which
+        the document holds whole."""
+        if not len(out):
+            return
+        if self.data is not None:
+            out[:] = self.data[pos : pos + len(out)]
+            return
+        assert self.file is not None
+        self.file.seek(pos)
+        got = 0
+        while got < len(out):
+            k = self.file.readinto(out[got:])  # type: ignore[attr-defined]
+            if not k:
+                raise _Truncated  # the file shrank while it was read
+            got += k
+
     def array(self, pos: int, dtype: Any, count: int) -> Any:
         """A numpy array of `count` items of `dtype` at `pos` (a copy)."""
         import numpy as np
 
         out = np.empty(count, dtype=dtype)
-        if count == 0:
-            return out
-        if self.data is not None:
-            out[...] = np.frombuffer(self.data, dtype=dtype, count=count, offset=pos)
-            return out
-        assert self.file is not None
-        self.file.seek(pos)
-        view = out.reshape(-1).view(np.uint8).data
-        got = 0
-        while got < len(view):
-            k = self.file.readinto(view[got:])  # type: ignore[attr-defined]
-            if not k:
-                raise _Truncated
-            got += k
+        self.fill(pos, out.reshape(-1).view(np.uint8).data)
         return out
 
 
@@ -235,33 +239,34 @@ def mg_to_g(mg: float) -> float:
     return math.trunc(mg / 10.0) / 100.0 + 0.0
 
 
-def _readings_end(src: _Source, pos: int, n: int) -> Optional[int]:
-    """Where the readings block at `pos` ends when one is there whole."""
-    end = pos + _READINGS_HEAD.size + 6 * n + 4
-    if n == 0 or end > src.size or bytes(src.get(pos, 4)) != _READINGS_MAGIC:
-        return None
-    return end
+def _readings_block(src: _Source, pos: int, n: int) -> Tuple[bool, int]:
+    """The readings block's head at `pos`: whether a block that may be kept
+    starts there (its mark, version and count agree and its body is there
+    whole), and where what follows it starts. A block whose head is whole is
+    passed over to its end, or only its head when its body is not there."""
+    if n == 0 or src.size - pos < _READINGS_HEAD.size:
+        return False, pos
+    magic, version, count = _READINGS_HEAD.unpack(bytes(src.get(pos, _READINGS_HEAD.size)))
+    if magic != _READINGS_MAGIC:
+        return False, pos
+    first = pos + _READINGS_HEAD.size
+    body = 6 * count + 4
+    if body > src.size - first:
+        return False, first
+    return version == _READINGS_VERSION and count == n, first + body
 
 
-def _readings(src: _Source, pos: int, samples: Any, n: int, as_numpy: bool) -> Any:
-    """The full-resolution readings block at `pos`, or None when there is none
-    or it cannot be used: incomplete, another version, a count other than the
-    sample count, a wrong CRC-32, or a reading that does not give its sample."""
-    end = _readings_end(src, pos, n)
-    if end is None:
-        return None
-    _, version, count = _READINGS_HEAD.unpack(src.get(pos, _READINGS_HEAD.size))
-    if version != _READINGS_VERSION or count != n:
-        return None
-    block = memoryview(src.get(pos, end - pos))
+def _readings(src: _Source, pos: int, samples: Any, n: int) -> Optional[List[Tuple[int, int, int]]]:
+    """The readings of the block at `pos` (one that _readings_block may
+    keep), or None when they cannot be used: a wrong CRC-32, or a reading
+    beyond the logger's range or that does not give its sample."""
+    block = memoryview(src.get(pos, _READINGS_HEAD.size + 6 * n + 4))
     (crc,) = struct.unpack_from("<I", block, len(block) - 4)
     if zlib.crc32(block[:-4]) != crc:
         return None
-    first = _READINGS_HEAD.size
-    if as_numpy:
-        return _readings_numpy(block, first, samples, n)
     readings = []
-    for (qx, qy, qz), sample in zip(struct.iter_unpack("<3h", block[first:-4]), samples):
+    body = block[_READINGS_HEAD.size : -4]
+    for (qx, qy, qz), sample in zip(struct.iter_unpack("<3h", body), samples):
         if not all(-4096 <= q <= 4095 for q in (qx, qy, qz)):
             return None
         x, y, z = 4 * qx, 4 * qy, 4 * qz
@@ -272,38 +277,93 @@ def _readings(src: _Source, pos: int, samples: Any, n: int, as_numpy: bool) -> A
     return readings
 
 
-# Rows of readings checked at a time: the arrays of one piece stay in the cache.
-_CHECK_ROWS = 32768
+# Rows checked at a time: the piece's samples and the arrays of its checks
+# stay in the core's cache, and the calls are few.
+_PIECE_ROWS = 16384
 
 
-def _readings_numpy(block: Buffer, first: int, samples: Any, n: int) -> Any:
-    import numpy as np
+class _NumpyReadings:
+    """The readings block at `pos` checked against the samples a piece of
+    rows at a time, in order, each piece while its samples are fresh in the
+    cache: the CRC-32 of the block, every reading within the logger's range,
+    and every reading giving its sample. The quarters are read into the
+    array that becomes the readings (in milli-g) once a piece has passed."""
 
-    quarters = np.frombuffer(block, dtype="<i2", count=3 * n, offset=first).reshape(n, 3)
-    if int(quarters.min()) < -4096 or int(quarters.max()) > 4095:
-        return None
-    mg = quarters * np.int16(4)
-    rows = min(n, _CHECK_ROWS)
-    # Each piece's samples as the readings give them: trunc(mg / 10) / 100 of
-    # the axes and of the vector sum (the sums of squares are whole numbers
-    # below 2**53, exact in any order).
-    expected = np.empty((rows, 4))
-    squares = np.empty((rows, 3))
-    sums = np.empty(rows)
-    ones = np.ones(3)
-    for a in range(0, n, rows):
-        k = min(n, a + rows) - a
-        e = expected[:k]
-        e[:, :3] = mg[a : a + k]
-        np.square(e[:, :3], out=squares[:k])
-        np.matmul(squares[:k], ones, out=sums[:k])
-        np.sqrt(sums[:k], out=e[:, 3])
-        e /= 10.0
-        np.trunc(e, out=e)
-        e /= 100.0
-        if not np.array_equal(e, samples[a : a + k]):
+    def __init__(self, src: _Source, pos: int, n: int) -> None:
+        import numpy as np
+
+        self._np = np
+        self._src = src
+        self._first = pos + _READINGS_HEAD.size
+        self._n = n
+        self._crc = zlib.crc32(bytes(src.get(pos, _READINGS_HEAD.size)))
+        self.ok = True
+        # One spare quarter, so that the 8-byte word of the last row's 6
+        # bytes lies inside the array.
+        spare = np.empty(3 * n + 1, dtype="<i2")
+        self._quarters = spare[: 3 * n]
+        self._bytes = self._quarters.view(np.uint8).data
+        # Row i's quarters as the low 48 bits of one 64-bit word (the high 16
+        # are the next row's first quarter): one masking pass lays the rows
+        # out as (x, y, z, 0), which the float pass then reads contiguously.
+        self._words: Any = np.ndarray((n,), dtype="<i8", buffer=spare.view(np.uint8), strides=(6,))
+        rows = min(n, _PIECE_ROWS)
+        self._lanes = np.empty((rows, 4), dtype="<i2")
+        self._lane_words = self._lanes.view("<i8").reshape(rows)
+        self._values = np.empty((rows, 4))
+        self._squares = np.empty((rows, 4))
+        self._sums = np.empty(rows)
+        self._differ = np.empty((rows, 4), dtype=bool)
+        self._low48 = np.int64(0xFFFF_FFFF_FFFF)
+
+    def piece(self, a: int, b: int, samples: Any) -> None:
+        """Checks rows a to b against `samples`, their (b - a, 4) samples."""
+        if not self.ok:
+            return
+        np = self._np
+        self._src.fill(self._first + 6 * a, self._bytes[6 * a : 6 * b])
+        self._crc = zlib.crc32(self._bytes[6 * a : 6 * b], self._crc)
+        k = b - a
+        lanes, values, squares = self._lanes[:k], self._values[:k], self._squares[:k]
+        sums, differ = self._sums[:k], self._differ[:k]
+        np.bitwise_and(self._words[a:b], self._low48, out=self._lane_words[:k])
+        if int(lanes.min()) < -4096 or int(lanes.max()) > 4095:
+            self.ok = False
+            return
+        # The samples as the program converts a reading (in steps of 4 mg):
+        # an axis is trunc(4 q / 10) / 100 g, the vector sum
+        # trunc(sqrt(16 s) / 10) / 100 with s the sum of the squared steps.
+        # Here trunc(0.4 q) and trunc(0.4 sqrt(s)): 0.4 in binary is a little
+        # above 0.4, so a whole number of tenths stays whole (never just
+        # below), and any other value is at least 0.2 (an axis) or 7e-6 (a
+        # root) from a whole number, far more than the rounding moves it.
+        # The squares and their sums are whole numbers below 2**26, exact.
+        np.copyto(values, lanes, casting="unsafe")
+        np.multiply(values, values, out=squares)
+        flat = squares.reshape(-1)
+        np.add(flat[0::4], flat[1::4], out=sums)
+        np.add(sums, flat[2::4], out=sums)
+        np.sqrt(sums, out=values[:, 3])
+        np.multiply(values, 0.4, out=values)
+        np.trunc(values, out=values)
+        np.divide(values, 100.0, out=values)
+        # Equal as doubles, as the program compares them: a stored -0.0
+        # matches 0.0, NaN matches nothing.
+        np.not_equal(values, samples, out=differ)
+        if differ.any():
+            self.ok = False
+            return
+        quarters = self._quarters[3 * a : 3 * b]
+        np.left_shift(quarters, 2, out=quarters)
+
+    def result(self) -> Any:
+        """The readings in milli-g, (n, 3) int16, or None when a check failed."""
+        if not self.ok:
             return None
-    return mg
+        raw = self._src.get(self._first + 6 * self._n, 4)
+        if len(raw) < 4 or struct.unpack("<I", raw)[0] != self._crc:
+            return None
+        return self._quarters.reshape(self._n, 3)
 
 
 def _capture_starts(src: _Source, pos: int, n: int) -> Optional[List[int]]:
@@ -571,7 +631,10 @@ def _parse(src: _Source, as_numpy: bool, path: Optional[str]) -> Measurement:
             raise _Truncated
         if n > MAX_SAMPLES:
             raise FormatError("too_large", path, f" ({n})")
-        samples, positions = _decode_samples(src, pos, n, motion, as_numpy)
+        # The texts and the readings block's head first (the samples fit, so
+        # reading them first could not fail): the samples are then read and
+        # checked against their readings a piece at a time.
+        first = pos
         pos += n * stride
         is_real_time = src.byte(pos)
         pos += 1
@@ -579,16 +642,19 @@ def _parse(src: _Source, as_numpy: bool, path: Optional[str]) -> Measurement:
         for _ in range(f):
             text, pos = _read_text(src, pos)
             events.append(text)
+        usable, after = _readings_block(src, pos, n)
+        if as_numpy:
+            block = pos if usable else None
+            samples, positions, readings = _numpy_samples(src, first, n, motion, block)
+        else:
+            samples, positions = _plain_samples(src, first, n, motion)
+            readings = _readings(src, pos, samples, n) if usable else None
     except _Truncated:
         raise FormatError("truncated", path) from None
     except _Invalid:
         raise FormatError("invalid", path) from None
-    readings = _readings(src, pos, samples, n, as_numpy)
-    captures = None
-    if header[2] == 0:
-        # After the readings block when there is one, else after the texts.
-        after = _readings_end(src, pos, n)
-        captures = _capture_starts(src, pos if after is None else after, n)
+    # The capture-times block follows the readings block when there is one.
+    captures = _capture_starts(src, after, n) if header[2] == 0 else None
     return Measurement(header, is_real_time, samples, positions, events, readings, path, captures)
 
 
@@ -598,15 +664,33 @@ def parse(data: Buffer, as_numpy: bool = False, path: Optional[str] = None) -> M
     return _parse(_Source(data=data), as_numpy, path)
 
 
-def _decode_samples(src: _Source, pos: int, n: int, motion: bool, as_numpy: bool) -> Tuple[Any, Any]:
-    if as_numpy:
-        import numpy as np
+def _numpy_samples(
+    src: _Source, pos: int, n: int, motion: bool, block: Optional[int]
+) -> Tuple[Any, Any, Any]:
+    """The samples at `pos`, their positions, and the readings of the block
+    at `block` (None: no block to check) or None, as numpy arrays."""
+    import numpy as np
 
-        if motion:
-            rows = src.array(pos, np.dtype([("s", "<f8", (4,)), ("p", "<i4")]), n)
-            return np.ascontiguousarray(rows["s"]), np.ascontiguousarray(rows["p"])
-        samples = src.array(pos, np.dtype(("<f8", (4,))), n)
-        return samples.reshape(n, 4), np.zeros(0, dtype=np.int32)
+    if motion:
+        rows = src.array(pos, np.dtype([("s", "<f8", (4,)), ("p", "<i4")]), n)
+        samples, positions = np.ascontiguousarray(rows["s"]), np.ascontiguousarray(rows["p"])
+    else:
+        samples, positions = np.empty((n, 4), dtype="<f8"), np.zeros(0, dtype=np.int32)
+        if block is None:
+            src.fill(pos, samples.reshape(-1).view(np.uint8).data)
+    if block is None:
+        return samples, positions, None
+    check = _NumpyReadings(src, block, n)
+    data = samples.reshape(-1).view(np.uint8).data
+    for a in range(0, n, _PIECE_ROWS):
+        b = min(n, a + _PIECE_ROWS)
+        if not motion:
+            src.fill(pos + _SAMPLE_BYTES * a, data[_SAMPLE_BYTES * a : _SAMPLE_BYTES * b])
+        check.piece(a, b, samples[a:b])
+    return samples, positions, check.result()
+
+
+def _plain_samples(src: _Source, pos: int, n: int, motion: bool) -> Tuple[Any, Any]:
     block = src.get(pos, n * (_SAMPLE_BYTES + (_POSITION_BYTES if motion else 0)))
     if motion:
         rows = list(struct.iter_unpack("<4di", block))
