@@ -12,10 +12,13 @@ costs nothing.
 
 from __future__ import annotations
 
+import concurrent.futures
+import contextlib
 import datetime as _dt
 import math
 import os
 import struct
+import threading
 import zlib
 from typing import IO, TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Tuple, Union
 
@@ -277,19 +280,90 @@ def _readings(src: _Source, pos: int, samples: Any, n: int) -> Optional[List[Tup
     return readings
 
 
-# Rows checked at a time: the piece's samples and the arrays of its checks
-# stay in the core's cache, and the calls are few.
+# Rows checked at a time by one thread: the piece's samples and the arrays of
+# its checks stay in the core's cache, and the calls are few. Pieces handed
+# to other threads are larger, so that the threads seldom wait for each
+# other between numpy's calls.
 _PIECE_ROWS = 16384
+_SHARED_PIECE_ROWS = 65536
+# Documents from this many samples have their pieces checked by up to
+# _CHECK_THREADS threads while the reading thread reads the next pieces.
+_SHARED_FROM_ROWS = 1 << 20
+_CHECK_THREADS = 2
+
+
+def _check_threads(n: int) -> int:
+    """How many threads check the pieces of n rows besides the reading
+    thread: none for small documents or a single processor."""
+    if n < _SHARED_FROM_ROWS:
+        return 0
+    try:
+        cpus = len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        cpus = os.cpu_count() or 1
+    return max(0, min(_CHECK_THREADS, cpus - 1))
+
+
+class _Conversion:
+    """Checks up to `rows` readings against their samples, in arrays of its
+    own (one per thread)."""
+
+    def __init__(self, rows: int) -> None:
+        import numpy as np
+
+        self._np = np
+        self._lanes = np.empty((rows, 4), dtype="<i2")
+        self._lane_words = self._lanes.view("<i8").reshape(rows)
+        self._values = np.empty((rows, 4))
+        self._squares = np.empty((rows, 4))
+        self._sums = np.empty(rows)
+        self._differ = np.empty((rows, 4), dtype=bool)
+        self._low48 = np.int64(0xFFFF_FFFF_FFFF)
+
+    def holds(self, words: Any, samples: Any) -> bool:
+        """Whether each row's quarters (the low 48 bits of `words`) are within
+        the logger's range and give the row of `samples`."""
+        np = self._np
+        k = len(words)
+        lanes, values, squares = self._lanes[:k], self._values[:k], self._squares[:k]
+        sums, differ = self._sums[:k], self._differ[:k]
+        # (x, y, z, 0) per row, contiguous, for the float passes.
+        np.bitwise_and(words, self._low48, out=self._lane_words[:k])
+        if int(lanes.min()) < -4096 or int(lanes.max()) > 4095:
+            return False
+        # The samples as the program converts a reading (in steps of 4 mg):
+        # an axis is trunc(4 q / 10) / 100 g, the vector sum
+        # trunc(sqrt(16 s) / 10) / 100 with s the sum of the squared steps.
+        # Here trunc(0.4 q) and trunc(0.4 sqrt(s)): 0.4 in binary is a little
+        # above 0.4, so where the tenths are a whole number the product is
+        # that number or just beyond it, never just short of it; any other
+        # value is at least 0.2 (an axis) or 7e-6 (a root) from a whole
+        # number, far more than the rounding moves it. The squares and their
+        # sums are whole numbers below 2**26, exact.
+        np.copyto(values, lanes, casting="unsafe")
+        np.multiply(values, values, out=squares)
+        flat = squares.reshape(-1)
+        np.add(flat[0::4], flat[1::4], out=sums)
+        np.add(sums, flat[2::4], out=sums)
+        np.sqrt(sums, out=values[:, 3])
+        np.multiply(values, 0.4, out=values)
+        np.trunc(values, out=values)
+        np.divide(values, 100.0, out=values)
+        # Equal as doubles, as the program compares them: a stored -0.0
+        # matches 0.0, NaN matches nothing.
+        np.not_equal(values, samples, out=differ)
+        return not differ.any()
 
 
 class _NumpyReadings:
     """The readings block at `pos` checked against the samples a piece of
-    rows at a time, in order, each piece while its samples are fresh in the
-    cache: the CRC-32 of the block, every reading within the logger's range,
-    and every reading giving its sample. The quarters are read into the
+    rows at a time, each piece while its samples are fresh in the cache: the
+    CRC-32 of the block (in order, by the reading thread), then every
+    reading within the logger's range and giving its sample (by the reading
+    thread, or by the threads of `pool`). The quarters are read into the
     array that becomes the readings (in milli-g) once a piece has passed."""
 
-    def __init__(self, src: _Source, pos: int, n: int) -> None:
+    def __init__(self, src: _Source, pos: int, n: int, pool: Any, rows: int) -> None:
         import numpy as np
 
         self._np = np
@@ -304,60 +378,40 @@ class _NumpyReadings:
         self._quarters = spare[: 3 * n]
         self._bytes = self._quarters.view(np.uint8).data
         # Row i's quarters as the low 48 bits of one 64-bit word (the high 16
-        # are the next row's first quarter): one masking pass lays the rows
-        # out as (x, y, z, 0), which the float pass then reads contiguously.
+        # are the next row's first quarter).
         self._words: Any = np.ndarray((n,), dtype="<i8", buffer=spare.view(np.uint8), strides=(6,))
-        rows = min(n, _PIECE_ROWS)
-        self._lanes = np.empty((rows, 4), dtype="<i2")
-        self._lane_words = self._lanes.view("<i8").reshape(rows)
-        self._values = np.empty((rows, 4))
-        self._squares = np.empty((rows, 4))
-        self._sums = np.empty(rows)
-        self._differ = np.empty((rows, 4), dtype=bool)
-        self._low48 = np.int64(0xFFFF_FFFF_FFFF)
+        self._pool = pool
+        self._pending: List[Any] = []
+        self._rows = min(n, rows)
+        self._local = threading.local()
 
     def piece(self, a: int, b: int, samples: Any) -> None:
         """Checks rows a to b against `samples`, their (b - a, 4) samples."""
         if not self.ok:
             return
-        np = self._np
         self._src.fill(self._first + 6 * a, self._bytes[6 * a : 6 * b])
         self._crc = zlib.crc32(self._bytes[6 * a : 6 * b], self._crc)
-        k = b - a
-        lanes, values, squares = self._lanes[:k], self._values[:k], self._squares[:k]
-        sums, differ = self._sums[:k], self._differ[:k]
-        np.bitwise_and(self._words[a:b], self._low48, out=self._lane_words[:k])
-        if int(lanes.min()) < -4096 or int(lanes.max()) > 4095:
-            self.ok = False
+        if self._pool is None:
+            self._check(a, b, samples)
+        else:
+            self._pending.append(self._pool.submit(self._check, a, b, samples))
+
+    def _check(self, a: int, b: int, samples: Any) -> None:
+        if not self.ok:
             return
-        # The samples as the program converts a reading (in steps of 4 mg):
-        # an axis is trunc(4 q / 10) / 100 g, the vector sum
-        # trunc(sqrt(16 s) / 10) / 100 with s the sum of the squared steps.
-        # Here trunc(0.4 q) and trunc(0.4 sqrt(s)): 0.4 in binary is a little
-        # above 0.4, so a whole number of tenths stays whole (never just
-        # below), and any other value is at least 0.2 (an axis) or 7e-6 (a
-        # root) from a whole number, far more than the rounding moves it.
-        # The squares and their sums are whole numbers below 2**26, exact.
-        np.copyto(values, lanes, casting="unsafe")
-        np.multiply(values, values, out=squares)
-        flat = squares.reshape(-1)
-        np.add(flat[0::4], flat[1::4], out=sums)
-        np.add(sums, flat[2::4], out=sums)
-        np.sqrt(sums, out=values[:, 3])
-        np.multiply(values, 0.4, out=values)
-        np.trunc(values, out=values)
-        np.divide(values, 100.0, out=values)
-        # Equal as doubles, as the program compares them: a stored -0.0
-        # matches 0.0, NaN matches nothing.
-        np.not_equal(values, samples, out=differ)
-        if differ.any():
+        conversion = getattr(self._local, "conversion", None)
+        if conversion is None:
+            conversion = self._local.conversion = _Conversion(self._rows)
+        if not conversion.holds(self._words[a:b], samples):
             self.ok = False
             return
         quarters = self._quarters[3 * a : 3 * b]
-        np.left_shift(quarters, 2, out=quarters)
+        self._np.left_shift(quarters, 2, out=quarters)
 
     def result(self) -> Any:
         """The readings in milli-g, (n, 3) int16, or None when a check failed."""
+        for done in self._pending:
+            done.result()
         if not self.ok:
             return None
         raw = self._src.get(self._first + 6 * self._n, 4)
@@ -680,14 +734,23 @@ def _numpy_samples(
             src.fill(pos, samples.reshape(-1).view(np.uint8).data)
     if block is None:
         return samples, positions, None
-    check = _NumpyReadings(src, block, n)
+    threads = _check_threads(n)
+    rows = _SHARED_PIECE_ROWS if threads else _PIECE_ROWS
     data = samples.reshape(-1).view(np.uint8).data
-    for a in range(0, n, _PIECE_ROWS):
-        b = min(n, a + _PIECE_ROWS)
-        if not motion:
-            src.fill(pos + _SAMPLE_BYTES * a, data[_SAMPLE_BYTES * a : _SAMPLE_BYTES * b])
-        check.piece(a, b, samples[a:b])
-    return samples, positions, check.result()
+    with contextlib.ExitStack() as stack:
+        pool = None
+        if threads:
+            pool = stack.enter_context(
+                concurrent.futures.ThreadPoolExecutor(threads, thread_name_prefix="quiverfile")
+            )
+        check = _NumpyReadings(src, block, n, pool, rows)
+        for a in range(0, n, rows):
+            b = min(n, a + rows)
+            if not motion:
+                src.fill(pos + _SAMPLE_BYTES * a, data[_SAMPLE_BYTES * a : _SAMPLE_BYTES * b])
+            check.piece(a, b, samples[a:b])
+        readings = check.result()
+    return samples, positions, readings
 
 
 def _plain_samples(src: _Source, pos: int, n: int, motion: bool) -> Tuple[Any, Any]:
