@@ -765,8 +765,10 @@ def read(path: Union[str, "os.PathLike[str]"], as_numpy: bool = False) -> Measur
     """Reads the measurement document at `path`. FormatError when it is not
     one; OSError when it cannot be opened or read. With as_numpy=True the
     samples, positions and readings are numpy arrays (read straight into
-    them, section by section); the default gives lists and needs only the
-    standard library."""
+    them, section by section; the readings of a document of 1,048,576 samples
+    or more are checked on two more threads where the process may use more
+    than one processor); the default gives lists and needs only the standard
+    library."""
     name = os.fspath(path)
     with open(name, "rb") as f:
         return read_open(f, name, as_numpy)
