@@ -685,9 +685,9 @@ def _parse(src: _Source, as_numpy: bool, path: Optional[str]) -> Measurement:
             raise _Truncated
         if n > MAX_SAMPLES:
             raise FormatError("too_large", path, f" ({n})")
-        # The texts and the readings block's head first (the samples fit, so
-        # reading them first could not fail): the samples are then read and
-        # checked against their readings a piece at a time.
+        # The texts and the readings block's head are read before the samples
+        # (which fit, so the order changes no outcome): the samples are then
+        # read and checked against their readings a piece at a time.
         first = pos
         pos += n * stride
         is_real_time = src.byte(pos)
