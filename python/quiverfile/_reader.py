@@ -288,7 +288,7 @@ _PIECE_ROWS = 16384
 _SHARED_PIECE_ROWS = 65536
 # Documents from this many samples have their pieces checked by up to
 # _CHECK_THREADS threads while the reading thread reads the next pieces.
-_SHARED_FROM_ROWS = 1 << 20
+_SHARED_FROM_ROWS = 1 << 19
 _CHECK_THREADS = 2
 
 
@@ -765,7 +765,7 @@ def read(path: Union[str, "os.PathLike[str]"], as_numpy: bool = False) -> Measur
     """Reads the measurement document at `path`. FormatError when it is not
     one; OSError when it cannot be opened or read. With as_numpy=True the
     samples, positions and readings are numpy arrays (read straight into
-    them, section by section; the readings of a document of 1,048,576 samples
+    them, section by section; the readings of a document of 524,288 samples
     or more are checked on two more threads where the process may use more
     than one processor); the default gives lists and needs only the standard
     library."""
