@@ -8,6 +8,7 @@
 #include "document/QMDoc.h"
 #include "document/RecordSlices.h"
 #include "reports/Export.h"
+#include "ui/analysis/FrontAfterPrompts.h"
 #include "ui/analysis/SpectrumPlot.h"
 #include "ui/analysis/VerdictsPage.h"
 #include "ui/analysis/WaterfallPlot.h"
@@ -1208,6 +1209,7 @@ bool CAnalysisWindow::ChooseReference() {
     request.title = QStringLiteral("Compare with");
     request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
     request.defaultSuffix = QStringLiteral("Quiver");
+    const FrontAfterPrompts front(*this);
     const std::optional<QString> chosen = prompts_.AskFileName(request);
     return chosen && SetReference(*chosen);
 }

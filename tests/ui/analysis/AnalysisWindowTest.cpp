@@ -14,6 +14,7 @@
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/analysis/SpectrumPlot.h"
+#include "ui/analysis/VerdictsPage.h"
 #include "ui/analysis/WaterfallPlot.h"
 #include "ui/graph/QMView.h"
 
@@ -649,6 +650,62 @@ TEST_F(AnalysisWindowTest, ReturnsToTheRememberedPlace) {
     window.resize(1100, 850);
     EXPECT_EQ(settings.analysisWindow.width, 1100);
     EXPECT_EQ(settings.analysisWindow.height, 850);
+}
+
+// Prompts that, as a real dialog does when it closes, give the focus to the
+// main window that owns them.
+class MainWindowPrompts : public ScriptedPrompts {
+public:
+    explicit MainWindowPrompts(QWidget& main) : main_(main) {}
+    std::optional<QString> AskFileName(const FileDialogRequest& request) override {
+        Activate();
+        return ScriptedPrompts::AskFileName(request);
+    }
+    void ShowMessage(const QString& text, PromptIcon icon) override {
+        Activate();
+        ScriptedPrompts::ShowMessage(text, icon);
+    }
+
+private:
+    void Activate() {
+        main_.activateWindow();
+        EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &main_; }));
+    }
+    QWidget& main_;
+};
+
+TEST(AnalysisFront, TheWindowComesBackInFrontAfterItsOwnPrompts) {
+    QWidget frame;
+    frame.resize(400, 300);
+    frame.show();
+    CQMDoc doc;
+    doc.ReplaceRecord(TwoTones(1024));
+    Settings settings;
+    MainWindowPrompts prompts(frame);
+    CAnalysisWindow window{doc, settings, prompts, &frame};
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        QPushButton* button;
+        QString answer;
+        int messages;
+    } cases[] = {
+        {"Compare with..., cancelled", &window.compareButton(), QString(), 0},
+        {"Compare with..., a file that is not there", &window.compareButton(),
+         dir.filePath(QStringLiteral("missing.Quiver")), 1},
+        {"a transport profile, cancelled", &window.verdictsPage().profileButton(), QString(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Clear();
+        prompts.fileAnswers = {c.answer};
+        c.button->click();
+        EXPECT_EQ(prompts.Messages().size(), c.messages);
+        EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
+    }
 }
 
 } // namespace
