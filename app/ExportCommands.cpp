@@ -126,6 +126,9 @@ bool ExportCommands::SpectrumCsv() {
             if (shownDensity && shownDensity()) {
                 options.kind = SpectrumKind::Psd;
             }
+            if (shownCaptures) {
+                options.shown = shownCaptures();
+            }
         }
     }
     const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(

@@ -55,6 +55,13 @@ const QColor kAxisColors[3] = {QColor(200, 30, 30), QColor(20, 140, 40), QColor(
 
 enum ShowIndex { kShowAmplitude = 0, kShowDensity = 1, kShowDifference = 2 };
 
+const char* const kSegmentTip =
+    "Points per segment (the frequency resolution is the sampling rate over the segment); "
+    "Default: 256, or every sample analysed when there are fewer.";
+const char* const kOverlapTip = "Overlap of successive segments, a fraction in [0, 1).";
+const char* const kCaptureSegmentTip =
+    "Each capture of 256 samples is one segment of its own: the captures are not overlapped.";
+
 QString Number(double v) {
     return QString::number(v, 'g', 5);
 }
@@ -253,12 +260,10 @@ QWidget* CAnalysisWindow::BuildOptions() {
         segment_->addItem(s == 0 ? QStringLiteral("Default") : QString::number(s),
                           static_cast<qulonglong>(s));
     }
-    segment_->setToolTip(QStringLiteral("Points per segment (the frequency resolution is the "
-                                        "sampling rate over the segment); Default: 256, or every "
-                                        "sample analysed when there are fewer."));
+    segment_->setToolTip(QString::fromLatin1(kSegmentTip));
     overlap_ = Spin(box, 0.0, 0.99, 3, QString());
     overlap_->setSingleStep(0.05);
-    overlap_->setToolTip(QStringLiteral("Overlap of successive segments, a fraction in [0, 1)."));
+    overlap_->setToolTip(QString::fromLatin1(kOverlapTip));
     bandLow_ = Spin(box, 0.0, 100000.0, 2, QStringLiteral(" Hz"), QStringLiteral("default"));
     bandHigh_ = Spin(box, 0.0, 100000.0, 2, QStringLiteral(" Hz"), QStringLiteral("Nyquist"));
     const QString bandTip = QStringLiteral(
@@ -550,11 +555,7 @@ void CAnalysisWindow::RestoreChoices() {
     plot_->SetHarmonics(c.harmonics);
     bandLow_->setValue(c.bandLowHz);
     bandHigh_->setValue(c.bandHighHz);
-    for (int i = 0; i < segment_->count(); ++i) {
-        if (segment_->itemData(i).toULongLong() == static_cast<qulonglong>(c.segment)) {
-            segment_->setCurrentIndex(i);
-        }
-    }
+    ShowSegment(static_cast<std::size_t>(std::max(c.segment, 0)));
     overlap_->setValue(c.overlap);
     highPass_->setValue(c.highPassHz);
     visibleRange_->setChecked(c.visibleRange);
@@ -578,8 +579,12 @@ void CAnalysisWindow::RememberChoices() {
     c.harmonics = harmonics_->isChecked();
     c.bandLowHz = bandLow_->value();
     c.bandHighHz = bandHigh_->value();
-    c.segment = static_cast<int>(segment_->currentData().toULongLong());
-    c.overlap = overlap_->value();
+    if (!captureSegments_) {
+        // While captures are shown the boxes say what their analysis uses:
+        // the choice for other records stays.
+        c.segment = static_cast<int>(segment_->currentData().toULongLong());
+        c.overlap = overlap_->value();
+    }
     c.highPassHz = highPass_->value();
     c.visibleRange = visibleRange_->isChecked();
     c.page = pages_->currentIndex();
@@ -592,8 +597,14 @@ AnalysisOptions CAnalysisWindow::Options() const {
     o.window = window_->currentIndex() == 0   ? WindowKind::Rectangular
                : window_->currentIndex() == 2 ? WindowKind::FlatTop
                                               : WindowKind::Hann;
-    o.segment = static_cast<std::size_t>(segment_->currentData().toULongLong());
-    o.overlap = overlap_->value();
+    if (captureSegments_) {
+        // The record's captures take none of them; a reference may.
+        o.segment = static_cast<std::size_t>(std::max(settings_.analysisChoices.segment, 0));
+        o.overlap = settings_.analysisChoices.overlap;
+    } else {
+        o.segment = static_cast<std::size_t>(segment_->currentData().toULongLong());
+        o.overlap = overlap_->value();
+    }
     if (bandLow_->value() > 0.0 || bandHigh_->value() > 0.0) {
         const double nyquist =
             doc_.display().sampleInterval > 0.0 ? 0.5 / doc_.display().sampleInterval : 0.0;
@@ -606,6 +617,46 @@ AnalysisOptions CAnalysisWindow::Options() const {
 
 bool CAnalysisWindow::ShowsDensity() const {
     return show_->currentIndex() == kShowDensity;
+}
+
+void CAnalysisWindow::ShowSegment(std::size_t points) {
+    for (int i = 0; i < segment_->count(); ++i) {
+        if (segment_->itemData(i).toULongLong() == static_cast<qulonglong>(points)) {
+            segment_->setCurrentIndex(i);
+        }
+    }
+}
+
+void CAnalysisWindow::ShowSegmentChoices() {
+    // A record of captures is analysed a capture a segment, whatever the
+    // boxes say: they show that, disabled.
+    const MeasurementRecord& record = doc_.record();
+    const bool captures = source_ != BurstSource::None ||
+                          (!record.samples.empty() && record.header.IsSpectralCapture());
+    if (restoring_ || captures == captureSegments_) {
+        return;
+    }
+    captureSegments_ = captures;
+    const QSignalBlocker a(segment_);
+    const QSignalBlocker b(overlap_);
+    segment_->setEnabled(!captures);
+    overlap_->setEnabled(!captures);
+    if (captures) {
+        ShowSegment(kCaptureSamples);
+        overlap_->setValue(0.0);
+        segment_->setToolTip(QString::fromLatin1(kCaptureSegmentTip));
+        overlap_->setToolTip(QString::fromLatin1(kCaptureSegmentTip));
+    } else {
+        const AnalysisChoices& c = settings_.analysisChoices;
+        ShowSegment(static_cast<std::size_t>(std::max(c.segment, 0)));
+        overlap_->setValue(c.overlap);
+        segment_->setToolTip(QString::fromLatin1(kSegmentTip));
+        overlap_->setToolTip(QString::fromLatin1(kOverlapTip));
+    }
+}
+
+bool CAnalysisWindow::ShowsPeakHold() const {
+    return source_ != BurstSource::None && peakHold_->isChecked() && bursts_.averaged() > 0;
 }
 
 void CAnalysisWindow::SetDocumentName(const QString& name) {
@@ -761,6 +812,7 @@ bool CAnalysisWindow::SaveCaptures() {
 }
 
 void CAnalysisWindow::ShowBursts() {
+    ShowSegmentChoices();
     const bool active = bursts_.count() > 0;
     burstRow_->setVisible(active);
     const std::size_t kept = bursts_.count();

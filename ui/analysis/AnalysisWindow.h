@@ -108,12 +108,16 @@ public:
     // Whether a refresh is being copied or analysed (the reference's too).
     bool refreshing() const;
 
-    // The unit and window of what the window shows (the segment and overlap
-    // are the analysis's defaults): what File > Export > Spectrum as CSV
-    // writes while the window is open.
+    // The options of what the window shows (the segment and overlap chosen,
+    // even while a record of captures takes none): what File > Export >
+    // Spectrum as CSV analyses while the window is open.
     AnalysisOptions CurrentOptions() const { return Options(); }
     // Whether the plot shows the power spectral density (else amplitudes).
     bool ShowsDensity() const;
+    // Whether the plot shows the average over the captures since the Reset
+    // (else the latest analysis), and their peak hold.
+    bool ShowsCapturesAverage() const { return AveragingCaptures(); }
+    bool ShowsPeakHold() const;
 
     CAnalysisRunner& runner() { return runner_; }
     CAnalysisRunner& referenceRunner() { return referenceRunner_; }
@@ -188,6 +192,8 @@ private:
     void ShowFacts();
     void ShowComparison();
     void ShowDropNotice();
+    void ShowSegmentChoices();
+    void ShowSegment(std::size_t points);
     void RememberPlace();
     AnalysisOptions Options() const;
     // The samples of doc_.record() the next refresh analyses (0-based, inclusive).
@@ -208,6 +214,8 @@ private:
     bool dirty_ = true;
     bool placed_ = false;
     bool restoring_ = false;
+    // Whether the segment and overlap boxes show a capture a segment.
+    bool captureSegments_ = false;
     QTimer refreshTimer_;
     QTimer rangeTimer_;
     SampleRun lastRange_;

@@ -630,6 +630,42 @@ TEST_F(SpectrumUseTest, TheWorkBoundIsSaidAndEveryChoiceSurvivesARestart) {
     EXPECT_EQ(again.pages().currentIndex(), 1);
 }
 
+// A record of captures is analysed a capture a segment, not overlapped: the
+// boxes say so, disabled, and the choice for other records stays.
+TEST(AnalysisSegments, ARecordOfCapturesShowsOneSegmentACaptureAndKeepsTheChoice) {
+    CQMDoc doc;
+    Settings settings;
+    settings.analysisChoices.segment = 512;
+    settings.analysisChoices.overlap = 0.25;
+    ScriptedPrompts prompts;
+    doc.ReplaceRecord(TwoTones(4 * 256));
+    CAnalysisWindow window{doc, settings, prompts};
+    window.show();
+    const auto settled = [&] { return !window.refreshing() && window.runner().outcome(); };
+    ASSERT_TRUE(WaitFor(settled));
+    EXPECT_FALSE(window.overlapBox().isEnabled());
+    EXPECT_EQ(window.overlapBox().value(), 0.0);
+    EXPECT_TRUE(window.overlapBox().toolTip().contains(QStringLiteral("one segment of its own")));
+    EXPECT_FALSE(window.segmentBox().isEnabled());
+    EXPECT_EQ(window.segmentBox().currentText(), QStringLiteral("256"));
+    EXPECT_TRUE(window.factsLabel().text().contains(QStringLiteral("segment 256 (resolution 1 "
+                                                                   "Hz, overlap 0, 4 averaged)")))
+        << window.factsLabel().text().toStdString();
+    window.logFrequencyBox().toggle(); // the choices are kept
+    EXPECT_EQ(settings.analysisChoices.segment, 512);
+    EXPECT_EQ(settings.analysisChoices.overlap, 0.25);
+
+    doc.ReplaceRecord(TwoTones(4096, 0.5, 0.25, (10 << 2) | 0));
+    ASSERT_TRUE(
+        WaitFor([&] { return settled() && window.runner().outcome()->result.segment == 512; }));
+    EXPECT_TRUE(window.overlapBox().isEnabled());
+    EXPECT_EQ(window.overlapBox().value(), 0.25);
+    EXPECT_EQ(window.segmentBox().currentText(), QStringLiteral("512"));
+    EXPECT_FALSE(window.overlapBox().toolTip().contains(QStringLiteral("one segment")));
+    EXPECT_TRUE(window.factsLabel().text().contains(QStringLiteral("segment 512")))
+        << window.factsLabel().text().toStdString();
+}
+
 TEST(AnalysisPages, APageAddedByAnotherPartIsATab) {
     CQMDoc doc;
     Settings settings;
