@@ -1048,8 +1048,38 @@ void VerdictPages(Layout& l, const Assessment& a) {
     }
 }
 
+// The events' definitions with the options the events were found with: the
+// threshold, the join, the histogram's edges, the slot, the free falls' level
+// and window, the tilt limit and the reference (found or given).
+std::string EventsMethodText(const EventsResult& r) {
+    const EventOptions& e = r.options;
+    std::string edges;
+    for (const double edge : e.binEdgesG) {
+        edges += (edges.empty() ? "" : ", ") + ShortestText(edge);
+    }
+    std::string reference = "none found (no quiet second)";
+    if (r.referenceFound) {
+        reference = "roll " + FixedText(r.referenceRollDeg, 1) + "°, pitch " +
+                    FixedText(r.referencePitchDeg, 1) + "°, " +
+                    (e.referenceGiven ? std::string("given")
+                                      : std::string("the orientation held longest in the first "
+                                                    "10 minutes"));
+    }
+    return "Events: the dynamic acceleration d = a - g, g the median of a centred 1 s window "
+           "per axis; a shock is a run of |d| at or above " +
+           ShortestText(e.thresholdG) + " g, runs closer than " + ShortestText(e.joinSeconds) +
+           " s one event; event peaks and time at level in bins of |d| with the edges " + edges +
+           " g (a bin below the first edge and one from the last up); the peak per slot of " +
+           ShortestText(e.slotSeconds) + " s from the start; free falls at or below " +
+           ShortestText(e.freeFallLevelG) + " g within " + ShortestText(e.fallBeforeSeconds) +
+           " s before and " + ShortestText(e.fallAfterSeconds) +
+           " s after the logger's event; tilt limit " + ShortestText(e.tiltLimitDeg) +
+           "° from the reference, " + reference + ". g = 9.80665 m/s².";
+}
+
+// `events` is null when the events are not in the report.
 void MethodPage(Layout& l, const AnalysisResult& r, const AnalysisReportOptions& o,
-                bool eventsShown) {
+                const EventsResult* events) {
     l.Heading(QStringLiteral("Method"));
     l.Facts(
         {{"Window", std::string(WindowName(r.window))},
@@ -1071,17 +1101,8 @@ void MethodPage(Layout& l, const AnalysisResult& r, const AnalysisReportOptions&
         "mean square. Velocity and displacement are integrated in the frequency domain from the "
         "Hann density over the velocity band."));
     l.Paragraph(QString::fromUtf8(kColumnDefinitions));
-    if (eventsShown) {
-        const EventOptions& e = o.events;
-        l.Paragraph(
-            QStringLiteral("Events: the dynamic acceleration d = a - g, g the median of a centred "
-                           "1 s window per axis; a shock is a run of |d| at or above %1 g, runs "
-                           "closer than %2 s one event; free falls at or below %3 g within %4 s "
-                           "before and %5 s after the logger's event; tilt limit %6°. g = 9.80665 "
-                           "m/s².")
-                .arg(Q(ShortestText(e.thresholdG)), Q(ShortestText(e.joinSeconds)),
-                     Q(ShortestText(e.freeFallLevelG)), Q(ShortestText(e.fallBeforeSeconds)),
-                     Q(ShortestText(e.fallAfterSeconds)), Q(ShortestText(e.tiltLimitDeg))));
+    if (events != nullptr) {
+        l.Paragraph(Q(EventsMethodText(*events)));
     }
     if (!o.standards.empty()) {
         l.Paragraph(QStringLiteral(
@@ -1238,7 +1259,7 @@ bool WriteAnalysisReport(QIODevice& out, const MeasurementRecord& record,
     }
     if ((o.pages & kReportMethod) != 0) {
         l.BreakPage();
-        MethodPage(l, analysis, o, wantsEvents);
+        MethodPage(l, analysis, o, wantsEvents ? &events : nullptr);
     }
     auto& pages = l.pages();
     while (pages.size() > 1 && pages.back().empty()) {
