@@ -45,6 +45,9 @@ public:
     // What the open Analysis window shows of a record's captures (the average
     // since its Reset, the peak hold); nothing otherwise.
     std::function<std::optional<ShownCaptures>()> shownCaptures;
+    // The samples the open Analysis window's spectrum is of while it shows the
+    // visible range only; nothing otherwise.
+    std::function<std::optional<SampleRun>()> shownRange;
     // The Analysis window's reference document while it shows one: its record
     // and sampling interval, for the spectrum table's reference columns.
     struct Reference {

@@ -93,6 +93,12 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
         }
         return shown;
     };
+    exports_->shownRange = [this]() -> std::optional<SampleRun> {
+        if (analysis_ != nullptr && analysis_->isVisible()) {
+            return analysis_->ShownRange();
+        }
+        return std::nullopt;
+    };
     exports_->shownReference = [this]() -> std::optional<ExportCommands::Reference> {
         if (analysis_ != nullptr && analysis_->isVisible() && analysis_->referenceRecord()) {
             return ExportCommands::Reference{analysis_->referenceRecord(),

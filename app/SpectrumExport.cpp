@@ -31,7 +31,8 @@ MeasurementRecord OneCapture(const MeasurementRecord& record, std::size_t captur
 }
 
 std::string Comment(const AnalysisResult& r, SpectrumKind kind,
-                    const std::optional<std::size_t>& capture, const ShownCaptures* shown) {
+                    const std::optional<std::size_t>& capture, const ShownCaptures* shown,
+                    const std::optional<SampleRun>& range) {
     const std::string unit(UnitName(r.units));
     std::string out = "units=";
     if (kind == SpectrumKind::Psd) {
@@ -58,6 +59,12 @@ std::string Comment(const AnalysisResult& r, SpectrumKind kind,
         out += " peak_hold=";
         AppendInt(out, static_cast<std::int64_t>(shown->captures));
     }
+    if (range) {
+        out += " range=";
+        AppendInt(out, static_cast<std::int64_t>(range->first));
+        out += ',';
+        AppendInt(out, static_cast<std::int64_t>(range->last));
+    }
     if (capture) {
         out += " capture=";
         AppendInt(out, static_cast<std::int64_t>(*capture));
@@ -75,6 +82,7 @@ SpectrumExport BuildSpectrumExport(const MeasurementRecord& record, double sampl
     analysis.band.reset();
     analysis.progress = nullptr;
     AnalysisResult r;
+    std::optional<SampleRun> range;
     if (options.capture) {
         if (static_cast<std::int64_t>(*options.capture) >= CaptureCount(record)) {
             result.status = SpectrumExportStatus::NoCapture;
@@ -82,6 +90,12 @@ SpectrumExport BuildSpectrumExport(const MeasurementRecord& record, double sampl
         }
         result.analysis =
             AnalyzeRecord(OneCapture(record, *options.capture), sampleIntervalSeconds, analysis, r);
+    } else if (options.range && !record.samples.empty()) {
+        SampleRun used;
+        result.analysis =
+            AnalyzeRecord(AnalysisSlice(record, options.range->first, options.range->last, &used),
+                          sampleIntervalSeconds, analysis, r);
+        range = used;
     } else {
         result.analysis = AnalyzeRecord(record, sampleIntervalSeconds, analysis, r);
     }
@@ -94,7 +108,7 @@ SpectrumExport BuildSpectrumExport(const MeasurementRecord& record, double sampl
                                          options.shown->frequencyHz == r.frequencyHz
                                      ? &*options.shown
                                      : nullptr;
-    result.columns.comment = Comment(r, options.kind, options.capture, shown);
+    result.columns.comment = Comment(r, options.kind, options.capture, shown, range);
     result.columns.frequencyHz = std::move(r.frequencyHz);
     result.columns.axes = psd ? std::move(r.psd) : std::move(r.amplitude);
     if (shown != nullptr) {

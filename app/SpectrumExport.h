@@ -38,6 +38,10 @@ struct SpectrumExportOptions {
     // average takes the place of the analysis's spectrum and its peak hold
     // joins the table (not with `capture`).
     std::optional<ShownCaptures> shown;
+    // The samples (0-based, inclusive) to analyse in place of the whole record
+    // (the Analysis window's visible range; a record of captures gives the
+    // captures that overlap it); not with `capture`.
+    std::optional<SampleRun> range;
 };
 
 enum class SpectrumExportStatus {
@@ -56,8 +60,9 @@ struct SpectrumExport {
 // line states the unit, the kind, the window, the segment, the overlap applied
 // (the points overlapped over the segment: 0 when each capture is a segment of
 // its own), the number of spectra averaged, the captures' view shown (the
-// average since the Reset, the captures of the peak hold), the source
-// ("readings" or "hundredths"), and for one capture its number.
+// average since the Reset, the captures of the peak hold), the samples of a
+// range ("range=FIRST,LAST"), the source ("readings" or "hundredths"), and
+// for one capture its number.
 SpectrumExport BuildSpectrumExport(const MeasurementRecord& record, double sampleIntervalSeconds,
                                    const SpectrumExportOptions& options);
 

@@ -236,6 +236,43 @@ TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
         << ReadAll(Path("closed.csv")).left(100).toStdString();
 }
 
+// With "Visible range only" the table is the spectrum of the samples the
+// window analysed, and says which.
+TEST_F(ExportCommandsTest, TheSpectrumOfTheVisibleRangeIsTheWindows) {
+    ShowRecord();
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    analysis.show();
+    analysis.visibleRangeBox().setChecked(true);
+    CQMView& view = frame->view();
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(200, 250));
+    QTest::mouseMove(&view, QPoint(400, 300));
+    QTest::mouseMove(&view, QPoint(650, 400));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(650, 400));
+    (void)view.grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !analysis.refreshing() && analysis.ShownRange() &&
+               analysis.runner().outcome() != nullptr;
+    }));
+    const SampleRun range = *analysis.ShownRange();
+    const AnalysisResult& shown = analysis.runner().outcome()->result;
+    ASSERT_LT(shown.samples, 2000u);
+    ASSERT_EQ(shown.samples, range.size());
+
+    prompts.fileAnswers = {Path("visible.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    const QList<QByteArray> rows = ReadAll(Path("visible.csv")).split('\n');
+    ASSERT_GT(rows.size(), 3);
+    EXPECT_TRUE(rows[0].contains(
+        QStringLiteral(" range=%1,%2 ").arg(range.first).arg(range.last).toLatin1()))
+        << rows[0].toStdString();
+    ASSERT_EQ(static_cast<std::size_t>(rows.size()), shown.frequencyHz.size() + 3);
+    for (const std::size_t bin : {std::size_t{1}, shown.frequencyHz.size() / 2}) {
+        SCOPED_TRACE(bin);
+        EXPECT_NEAR(rows[2 + bin].split(',')[1].toDouble(), shown.amplitude[0][bin],
+                    1e-12 + 1e-9 * shown.amplitude[0][bin]);
+    }
+}
+
 // A repeated spectral reading's captures, the latest the record: the table
 // holds what the Analysis window draws, the average since its Reset and the
 // peak hold, and says so; a record of captures states no overlap.
@@ -274,6 +311,26 @@ TEST_F(ExportCommandsTest, TheSpectrumOfCapturesIsTheAverageAndPeakHoldTheWindow
     EXPECT_NEAR(at32[1].toDouble(), average.amplitude[0][32], 1e-12) << "not the latest";
     EXPECT_NEAR(at32[4].toDouble(), hold.amplitude[0][32], 1e-12);
     EXPECT_NEAR(at32[4].toDouble(), 1.2, 0.012);
+
+    // A reference's columns are the reference's own spectrum, not this
+    // record's average.
+    const QString latestCapture = Path("latest.Quiver");
+    {
+        QFile f(latestCapture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WriteDocument(doc.record(), 256));
+    }
+    prompts.fileAnswers = {latestCapture};
+    ASSERT_TRUE(analysis.ChooseReference());
+    prompts.fileAnswers = {Path("compared.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    const QList<QByteArray> compared = ReadAll(Path("compared.csv")).split('\n');
+    ASSERT_GT(compared.size(), 2 + 32);
+    const QList<QByteArray> both = compared[2 + 32].split(',');
+    ASSERT_EQ(both.size(), 10) << compared[1].toStdString();
+    EXPECT_EQ(both[1], at32[1]);
+    EXPECT_NEAR(both[7].toDouble(), 0.8, 0.008) << "the reference's one capture";
+    analysis.ClearReference();
 
     // Without the average and the peak hold: the latest capture alone, as drawn.
     analysis.averageBox().setChecked(false);

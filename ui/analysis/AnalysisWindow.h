@@ -118,6 +118,10 @@ public:
     // (else the latest analysis), and their peak hold.
     bool ShowsCapturesAverage() const { return AveragingCaptures(); }
     bool ShowsPeakHold() const;
+    // The samples (0-based, inclusive) the spectrum shown is of while it is of
+    // the visible range only; none while it is of the whole record or of the
+    // captures' average.
+    std::optional<SampleRun> ShownRange() const;
 
     CAnalysisRunner& runner() { return runner_; }
     CAnalysisRunner& referenceRunner() { return referenceRunner_; }

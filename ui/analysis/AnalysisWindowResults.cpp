@@ -164,6 +164,13 @@ void CAnalysisWindow::ScheduleRefresh(int delayMs) {
     }
 }
 
+std::optional<SampleRun> CAnalysisWindow::ShownRange() const {
+    if (analysedWholeRecord_ || AveragingCaptures()) {
+        return std::nullopt;
+    }
+    return analysedRange_;
+}
+
 bool CAnalysisWindow::refreshing() const {
     return copy_ != nullptr || runner_.busy() || referenceRunner_.busy();
 }
