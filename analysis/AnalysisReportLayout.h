@@ -1,5 +1,5 @@
 #pragma once
-// The analysis report's drawing (inside analysis/AnalysisReport*): the page's
+// The analysis report's drawing, for analysis/AnalysisReport*.cpp only: the page's
 // measures and fonts, text measured against the PDF, the plots over two axes
 // and the bars, and the layout of blocks top to bottom over the pages.
 #include "analysis/AnalysisText.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The analysis report's pages (inside analysis/AnalysisReport*), each laid out
+// The analysis report's pages, for analysis/AnalysisReport*.cpp only, each laid out
 // into the report's layout: the cover, the time graph's plot, the analysis,
 // the events, a standard's verdicts and the method.
 #include "analysis/AnalysisReport.h"
