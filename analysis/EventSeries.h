@@ -33,21 +33,10 @@ struct Segment {
     std::size_t last = 0;
 };
 
-// An allocator that leaves new values of a trivial type uninitialised, so that
-// sizing a large array touches none of its pages: each page is first written
-// by the thread whose piece fills it, which spreads the system's zeroing of
-// fresh pages over the threads instead of doing it all in one.
-template <typename T> struct Uninitialised : std::allocator<T> {
-    template <typename U> struct rebind { using other = Uninitialised<U>; };
-    Uninitialised() = default;
-    template <typename U> Uninitialised(const Uninitialised<U>&) noexcept {}
-    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
 // A large array filled in pieces on several threads.
-template <typename T> using Filled = std::vector<T, Uninitialised<T>>;
+// Its pages are first touched by the threads whose pieces fill them, which
+// spreads the system's zeroing of fresh pages over the threads.
+template <typename T> using Filled = std::vector<T, FilledLater<T>>;
 
 // Asks the system to back the whole large pages of [data, data + bytes) with
 // large pages when they are first touched: a full logger's array then costs

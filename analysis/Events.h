@@ -202,7 +202,8 @@ template <typename T> struct FilledLater : std::allocator<T> {
     FilledLater() = default;
     template <typename U> FilledLater(const FilledLater<U>&) noexcept {}
     template <typename U> void construct(U*) noexcept {
-        static_assert(std::is_trivially_destructible_v<U> && std::is_aggregate_v<U>);
+        static_assert(std::is_trivially_destructible_v<U> &&
+                      (std::is_scalar_v<U> || std::is_aggregate_v<U>));
     }
     template <typename U, typename... Args> void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
