@@ -16,20 +16,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// step / 100.0 for a whole step from kMinStep to kMaxStep, from a table: a
-// division for each of a full logger's eleven million values costs more than
-// the rest of the pass that checks them.
-double HundredthOf(std::int32_t step) {
-    static const std::vector<double> table = [] {
-        std::vector<double> t(static_cast<std::size_t>(kMaxStep - kMinStep + 1));
-        for (std::int32_t v = kMinStep; v <= kMaxStep; ++v) {
-            t[static_cast<std::size_t>(v - kMinStep)] = static_cast<double>(v) / 100.0;
-        }
-        return t;
-    }();
-    return table[static_cast<std::size_t>(step - kMinStep)];
-}
-
 // The median of every centred window of 2·half + 1 values cut to [first, last],
 // from a sorted window that moves one value at a time.
 void RunningMedian(const std::vector<double>& v, Segment seg, std::size_t half,
@@ -290,8 +276,9 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
             }
         } else {
             // The samples as whole hundredths, each axis's value checked to be
-            // one (its step divided by 100 is the sample's double) in the
-            // task's own samples; the window's samples beyond them are another
+            // one (its step divided by 100 is the sample's double: the divisions
+            // are vectorised, cheaper than looking them up) in the task's own
+            // samples; the window's samples beyond them are another
             // task's. The vector sums are read as doubles.
             bool bad = false;
             for (std::size_t i = lo; i <= hi; ++i) {
@@ -303,7 +290,7 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
                     const bool inRange = x >= kMinStep && x <= kMaxStep;
                     const std::int32_t step =
                         static_cast<std::int32_t>(inRange ? x + (x < 0.0 ? -0.5 : 0.5) : 0.0);
-                    bad |= own & (!inRange | (HundredthOf(step) != g));
+                    bad |= own & (!inRange | (static_cast<double>(step) / 100.0 != g));
                     steps[c][i - lo] = static_cast<std::int16_t>(step);
                 }
             }
