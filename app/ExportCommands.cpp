@@ -124,7 +124,7 @@ bool ExportCommands::SpectrumCsv() {
             options.analysis = *shown;
             unitIndex = shown->units == AccelerationUnit::G ? 0 : 1;
             if (shownDensity && shownDensity()) {
-                options.kind = SpectrumKind::Psd;
+                options.kind = SpectrumKind::Density;
             }
             if (shownCaptures) {
                 options.shown = shownCaptures();

@@ -35,12 +35,12 @@ std::string Comment(const AnalysisResult& r, SpectrumKind kind,
                     const std::optional<SampleRun>& range) {
     const std::string unit(UnitName(r.units));
     std::string out = "units=";
-    if (kind == SpectrumKind::Psd) {
+    if (kind == SpectrumKind::Density) {
         out += r.units == AccelerationUnit::G ? "g^2/Hz" : "(m/s2)^2/Hz";
     } else {
         out += unit;
     }
-    out += kind == SpectrumKind::Psd ? " kind=psd" : " kind=amplitude";
+    out += kind == SpectrumKind::Density ? " kind=psd" : " kind=amplitude";
     out += " window=";
     out += WindowName(r.window);
     out += " segment=";
@@ -103,7 +103,7 @@ SpectrumExport BuildSpectrumExport(const MeasurementRecord& record, double sampl
         result.status = SpectrumExportStatus::Analysis;
         return result;
     }
-    const bool psd = options.kind == SpectrumKind::Psd;
+    const bool psd = options.kind == SpectrumKind::Density;
     const ShownCaptures* shown = options.shown && !options.capture && options.shown->captures > 0 &&
                                          options.shown->frequencyHz == r.frequencyHz
                                      ? &*options.shown

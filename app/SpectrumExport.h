@@ -5,17 +5,13 @@
 // and the CLI's spectrum-csv export. Widget-free.
 #include "analysis/Analysis.h"
 #include "analysis/Bursts.h"
+#include "analysis/SpectrumKind.h"
 #include "reports/Export.h"
 
 #include <cstddef>
 #include <optional>
 
 namespace quiver {
-
-enum class SpectrumKind {
-    Amplitude, // peak amplitude per bin, in the unit
-    Psd,       // power spectral density, in the unit squared per Hz
-};
 
 // The captures' spectra the Analysis window draws for a record of captures,
 // in g: the average over the captures since its Reset while it shows the

@@ -73,7 +73,7 @@ bool ReadSpectrumOptions(const CliArgs& a, SpectrumExportOptions& o, QString& er
         error = QStringLiteral("--kind must be amplitude or psd");
         return false;
     }
-    o.kind = kind == QLatin1String("psd") ? SpectrumKind::Psd : SpectrumKind::Amplitude;
+    o.kind = kind == QLatin1String("psd") ? SpectrumKind::Density : SpectrumKind::Amplitude;
     const auto window =
         WindowFromName(a.Value(QStringLiteral("--window"), QStringLiteral("hann")).toStdString());
     if (!window) {

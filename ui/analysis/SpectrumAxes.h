@@ -6,6 +6,7 @@
 // paints what these return, so each rule is tested on its own.
 #include "analysis/Analysis.h"
 #include "analysis/Bursts.h"
+#include "analysis/SpectrumKind.h"
 
 #include <QColor>
 #include <QString>
@@ -66,9 +67,6 @@ AxisZoom ZoomAbout(const PlotAxis& axis, double fraction, double factor);
 AxisZoom PanBy(const PlotAxis& axis, double fraction);
 // The range between two fractions of the axis, in either order.
 AxisZoom RangeBetween(const PlotAxis& axis, double fromFraction, double toFraction);
-
-// What the plot shows.
-enum class SpectrumKind { Amplitude, Density };
 
 struct SpectrumInput {
     // The latest analysis; none before the first or after a failure.
