@@ -84,6 +84,8 @@ bool WriteJson(const QString& file, const AnalysisResult& r, const Extras& extra
     json.Key("window").String(WindowName(r.window));
     Count(json.Key("segment"), r.segment);
     json.Key("overlap").Number(r.overlap);
+    // The points overlapped, as the text says: 0 where a segment is one point.
+    Count(json.Key("overlap_points"), r.overlapPoints);
     Count(json.Key("captures"), r.captures);
     if (extras.captureTimes != nullptr) {
         json.Key("capture_times").String(extras.captureTimes);

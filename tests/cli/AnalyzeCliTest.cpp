@@ -56,7 +56,9 @@ TEST_F(AnalyzeCli, JsonHoldsOneObjectWithTheKeysInTheirOrder) {
     EXPECT_TRUE(run.out.startsWith(
         QStringLiteral(
             "{\"file\":\"%1\",\"sample_rate_hz\":256,\"samples\":512,\"full_resolution\":true,"
-            "\"units\":\"g\",\"window\":\"flattop\",\"segment\":256,\"overlap\":0,\"captures\":2,"
+            "\"units\":\"g\",\"window\":\"flattop\",\"segment\":256,\"overlap\":0,\"overlap_"
+            "points\":0,"
+            "\"captures\":2,"
             "\"capture_times\":\"assumed_2s\",\"capture_spacing_s\":2,\"gap_free_run\":null,"
             "\"range\":null,\"high_pass_hz\":0,\"velocity_band_note\":null,\"aliasing_note\":null,"
             "\"axes\":{\"x\":{\"mean\":")
