@@ -250,6 +250,8 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
     if (withTilt) {
         d.tiltPieces.resize(tasks.size());
     }
+    d.taskRanges.resize(tasks.size());
+    d.taskParts.resize(tasks.size());
     const bool readings = s.readings();
     const MeasurementRecord& record = s.record();
     const std::size_t half = o.half;
@@ -330,6 +332,9 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
         std::size_t* level = d.levelCounts.data() + k * bins;
         std::size_t clipped = 0;
         constexpr std::int32_t kLimitSteps = 1638; // |value| ≥ 16.38 g in hundredths
+        // The task's samples as one event part, as the events' scan sums them.
+        EventPart part;
+        std::int64_t squaresPeak = -1;
         constexpr std::size_t kBlock = 2048;
         std::array<double, kBlock> magnitudes, vectorSums;
         for (std::size_t block = t.first; block <= t.last; block += kBlock) {
@@ -342,11 +347,22 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
                     const std::int64_t e = 2 * v - d.halfSteps[a][i];
                     sum += e * e;
                     clip = clip || std::abs(v) >= kLimitSteps;
+                    part.stepPeak[a] =
+                        std::abs(e) > std::abs(part.stepPeak[a]) ? e : part.stepPeak[a];
+                    part.stepSum[a] += e;
+                }
+                if (sum > squaresPeak) {
+                    squaresPeak = sum;
+                    part.peakDynamicIndex = i;
                 }
                 const double m = std::sqrt(static_cast<double>(sum)) / unit;
                 const double vs = s.VectorSum(i);
                 magnitudes[i - block] = m;
                 vectorSums[i - block] = vs;
+                if (vs > part.peakVectorSumG) {
+                    part.peakVectorSumG = vs;
+                    part.peakVectorSumIndex = i;
+                }
                 ++level[LevelOf(m, o.edges)];
                 clip = readings ? s.Clipped(i) : clip;
                 clipped += clip ? 1 : 0;
@@ -358,6 +374,10 @@ bool WholePass(const Series& s, const PassOptions& o, bool withTilt, Dynamic& d)
                 [&](std::size_t i) { return vectorSums[i - block]; });
         }
         d.clipped[k] = clipped;
+        part.peakDynamicG = std::sqrt(static_cast<double>(squaresPeak)) / unit;
+        part.clipped = clipped > 0;
+        d.taskRanges[k] = {t.first, t.last};
+        d.taskParts[k] = part;
         if (withTilt) {
             TiltPiece& piece = d.tiltPieces[k];
             piece.segment = t.segment;

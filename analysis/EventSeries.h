@@ -190,6 +190,18 @@ struct TiltPiece {
     std::vector<TiltBlock> blocks;
 };
 
+// The peaks, sums and clipping of a run of samples, as an event needs them:
+// for whole steps the dynamic values in half steps, else in g.
+struct EventPart {
+    double peakDynamicG = -1.0;
+    std::size_t peakDynamicIndex = 0;
+    double peakVectorSumG = -1.0;
+    std::size_t peakVectorSumIndex = 0;
+    std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // in half steps, for whole steps
+    std::array<double, 3> peak{}, sum{};
+    bool clipped = false;
+};
+
 // What the pass needs to know besides the series.
 struct PassOptions {
     std::size_t half = 2; // the gravity window is 2·half + 1 samples
@@ -216,6 +228,10 @@ struct Dynamic {
     std::vector<std::size_t> clipped;
     std::vector<std::size_t> levelPieces;
     std::vector<SlotPiece> slotPieces;
+    // For whole steps, the samples of each task of the pass and their part
+    // (an event that covers a task takes it instead of a scan).
+    std::vector<Segment> taskRanges;
+    std::vector<EventPart> taskParts;
     // The tilt's pieces when the pass gathered them (records other than Motion
     // Detection ones with whole values), else empty.
     bool tiltDone = false;

@@ -23,17 +23,6 @@ Interval DurationOf(std::size_t samples, double dt) {
     return {std::max(0.0, (n - 1.0) * dt), (n + 1.0) * dt};
 }
 
-// The peaks, sums and clipping of the samples first to last of an event.
-struct EventPart {
-    double peakDynamicG = -1.0;
-    std::size_t peakDynamicIndex = 0;
-    double peakVectorSumG = -1.0;
-    std::size_t peakVectorSumIndex = 0;
-    std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // in half steps, for whole steps
-    std::array<double, 3> peak{}, sum{};
-    bool clipped = false;
-};
-
 EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::size_t last) {
     EventPart p;
     if (s.whole()) {
@@ -168,22 +157,46 @@ std::vector<ShockEvent> DescribeAll(const Series& s, const Dynamic& d,
     };
     std::vector<Piece> pieces;
     std::vector<std::size_t> firstPiece(ranges.size() + 1, 0);
+    std::vector<EventPart> parts;
+    // A piece the pass summed already (every sample of one of its tasks):
+    // its part is taken as it is.
+    constexpr std::size_t kScan = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> summed;
     const bool apart = ScannedInPieces(s, withDeltaV);
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         firstPiece[k] = pieces.size();
         const EventRange& r = ranges[k];
+        if (!d.taskParts.empty()) {
+            // Whole steps: pieces along the pass's tasks, every sum exact in
+            // integers whatever the cut.
+            const auto task =
+                std::lower_bound(d.taskRanges.begin(), d.taskRanges.end(), r.first,
+                                 [](const Segment& t, std::size_t i) { return t.last < i; });
+            for (auto t = task; t != d.taskRanges.end() && t->first <= r.last; ++t) {
+                const std::size_t from = std::max(r.first, t->first);
+                const std::size_t to = std::min(r.last, t->last);
+                pieces.push_back({k, from, to});
+                summed.push_back(from == t->first && to == t->last
+                                     ? static_cast<std::size_t>(t - d.taskRanges.begin())
+                                     : kScan);
+            }
+            continue;
+        }
         for (std::size_t from = r.first; from <= r.last; from += kChunk) {
             const bool end = !apart || r.last - from < kChunk;
             pieces.push_back({k, from, end ? r.last : from + kChunk - 1});
+            summed.push_back(kScan);
             if (end) {
                 break;
             }
         }
     }
     firstPiece[ranges.size()] = pieces.size();
-    std::vector<EventPart> parts(pieces.size());
-    ParallelFor(pieces.size(),
-                [&](std::size_t k) { parts[k] = ScanEvent(s, d, pieces[k].from, pieces[k].to); });
+    parts.resize(pieces.size());
+    ParallelFor(pieces.size(), [&](std::size_t k) {
+        parts[k] = summed[k] != kScan ? d.taskParts[summed[k]]
+                                      : ScanEvent(s, d, pieces[k].from, pieces[k].to);
+    });
     std::vector<ShockEvent> out;
     out.reserve(ranges.size());
     for (std::size_t k = 0; k < ranges.size(); ++k) {
