@@ -71,46 +71,75 @@ struct Piece {
     bool ok = false;
 };
 
+// A compressor and its buffers, kept by each thread that compresses pieces:
+// a stream made once and reset for each piece (the same as a new one) and
+// buffers that keep their memory, so that each piece costs its work alone.
+struct Compressor {
+    z_stream z{};
+    int level = 0;
+    bool ready = false;
+    std::vector<unsigned char> rows;
+    std::vector<unsigned char> out;
+
+    Compressor() = default;
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor() {
+        if (ready) {
+            deflateEnd(&z);
+        }
+    }
+    bool Start(int wanted) {
+        if (ready && level == wanted) {
+            return deflateReset(&z) == Z_OK;
+        }
+        if (ready) {
+            deflateEnd(&z);
+        }
+        z = z_stream{};
+        level = wanted;
+        ready = deflateInit2(&z, wanted, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        return ready;
+    }
+};
+
 // Rows [y0, y1) as raw deflate blocks: the last piece ends the stream, the
 // others end with a flush to a byte boundary, so the pieces concatenate into
 // one stream. Each piece starts without history (a dictionary of the rows
 // before it saved under 1 % of the file and cost more time than it saved).
 void Compress(const QImage& image, int y0, int y1, bool last, int level, Piece& piece) {
+    thread_local Compressor c;
     const std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(image.width());
-    std::vector<unsigned char> rows(static_cast<std::size_t>(y1 - y0) * rowBytes);
-    FilterRows(image, y0, y1, rows.data());
-    piece.length = rows.size();
-    piece.adler = adler32(adler32(0L, Z_NULL, 0), rows.data(), static_cast<uInt>(rows.size()));
-
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    c.rows.resize(static_cast<std::size_t>(y1 - y0) * rowBytes);
+    FilterRows(image, y0, y1, c.rows.data());
+    piece.length = c.rows.size();
+    piece.adler = adler32(adler32(0L, Z_NULL, 0), c.rows.data(), static_cast<uInt>(c.rows.size()));
+    if (!c.Start(level)) {
         return;
     }
-    z.next_in = rows.data();
-    z.avail_in = static_cast<uInt>(rows.size());
-    piece.bytes.resize(deflateBound(&z, z.avail_in) + 16);
+    z_stream& z = c.z;
+    z.next_in = c.rows.data();
+    z.avail_in = static_cast<uInt>(c.rows.size());
+    c.out.resize(std::max<std::size_t>(c.out.size(), deflateBound(&z, z.avail_in) + 16));
     std::size_t produced = 0;
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    bool ok = true;
     for (;;) {
-        if (produced == piece.bytes.size()) {
-            piece.bytes.resize(2 * piece.bytes.size());
+        if (produced == c.out.size()) {
+            c.out.resize(2 * c.out.size());
         }
-        z.next_out = piece.bytes.data() + produced;
-        z.avail_out = static_cast<uInt>(piece.bytes.size() - produced);
+        z.next_out = c.out.data() + produced;
+        z.avail_out = static_cast<uInt>(c.out.size() - produced);
         const int status = deflate(&z, flush);
-        produced = piece.bytes.size() - z.avail_out;
+        produced = c.out.size() - z.avail_out;
         if (status == Z_STREAM_ERROR) {
-            ok = false;
-            break;
+            return;
         }
         if (last ? status == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0) {
             break;
         }
     }
-    deflateEnd(&z);
-    piece.bytes.resize(produced);
-    piece.ok = ok;
+    piece.bytes.assign(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(produced));
+    piece.ok = true;
 }
 
 // The zlib header for `level`: deflate with a 32 KiB window, no dictionary,
