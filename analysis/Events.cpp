@@ -1,5 +1,7 @@
 #include "analysis/Events.h"
 
+#include "analysis/EventSeries.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -8,567 +10,14 @@
 #include <numbers>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#include <sys/mman.h>
-#endif
-
 namespace quiver {
 
 namespace {
 
+using namespace events_detail;
+
 constexpr double kDeg = 180.0 / std::numbers::pi;
 constexpr double kInf = std::numeric_limits<double>::infinity();
-// Samples per task of the passes that run on several threads.
-constexpr std::size_t kChunk = 1 << 16;
-static_assert(kChunk % 256 == 0, "a burst capture never crosses a piece");
-// Whole steps within these bounds: twice a step (a median's half steps) fits 16 bits.
-constexpr std::int32_t kMinStep = -16384;
-constexpr std::int32_t kMaxStep = 16383;
-
-// First and last index (inclusive) of samples that follow each other in time.
-struct Segment {
-    std::size_t first = 0;
-    std::size_t last = 0;
-};
-
-// Sizes `v` to `count` values in memory the system is asked to back with large
-// pages: a full logger's |d| then costs some ten page faults instead of five
-// thousand, which on a virtual machine is more than the pass that fills it.
-template <typename T> void ResizeInLargePages(std::vector<T>& v, std::size_t count) {
-    v.reserve(count);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t end = begin + count * sizeof(T);
-    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t last = end & ~(kLargePage - 1);
-    if (last > first) {
-        // Only advice: without it the pages are ordinary ones.
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-#endif
-    v.resize(count);
-}
-
-// The cores this process may run on (the affinity mask, which a process kept
-// to one core has smaller than the machine's count), at most eight.
-std::size_t UsableCores() {
-    static const std::size_t cores = [] {
-        unsigned count = std::thread::hardware_concurrency();
-#if defined(__linux__)
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) == 0) {
-            count = static_cast<unsigned>(CPU_COUNT(&set));
-        }
-#endif
-        return static_cast<std::size_t>(std::clamp(count, 1u, 8u));
-    }();
-    return cores;
-}
-
-// Runs task(k) for k < tasks on up to UsableCores() threads (this one among
-// them); on one core, in this thread alone.
-template <typename Task> void ParallelFor(std::size_t tasks, Task task) {
-    const std::size_t threads = std::min(tasks, UsableCores());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k = next++; k < tasks; k = next++) {
-            task(k);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
-    work();
-    for (std::thread& t : pool) {
-        t.join();
-    }
-}
-
-// step / 100.0 for a whole step from kMinStep to kMaxStep, from a table: a
-// division for each of a full logger's eleven million values costs more than
-// the rest of the pass that checks them.
-double HundredthOf(std::int32_t step) {
-    static const std::vector<double> table = [] {
-        std::vector<double> t(static_cast<std::size_t>(kMaxStep - kMinStep + 1));
-        for (std::int32_t v = kMinStep; v <= kMaxStep; ++v) {
-            t[static_cast<std::size_t>(v - kMinStep)] = static_cast<double>(v) / 100.0;
-        }
-        return t;
-    }();
-    return table[static_cast<std::size_t>(step - kMinStep)];
-}
-
-// The record as the events read it: values in g, times in seconds after the start.
-class Series {
-public:
-    Series(const MeasurementRecord& record, double intervalS, std::time_t start)
-        : record_(record), dt_(intervalS) {
-        n_ = record.samples.size();
-        readings_ = record.readings.size() == n_;
-        const MeasurementHeader& h = record.header;
-        motion_ = !record.isRealTime && !h.IsSpectralCapture() && h.IsMotionDetection() &&
-                  record.samplePositions.size() == n_;
-        burst_ = h.IsSpectralCapture() && !record.isRealTime && n_ > 0 && n_ % 256 == 0;
-        // The values as whole steps: the readings' milli-g (a damaged document
-        // may hold readings beyond the logger's range), or the samples'
-        // hundredths when every one is whole (all a document of the logger holds).
-        // Readings that are all multiples of 4 mg (all the logger sends) count
-        // in steps of 4 mg: the median's count table then has no empty steps
-        // between values to walk over. Every figure made of steps divides by
-        // a scale four times smaller, so the results are the same to the bit.
-        std::atomic<bool> whole{true};
-        std::atomic<bool> fourths{true};
-        if (readings_) {
-            ResizeInLargePages(vectorSums_, n_);
-        } else {
-            ResizeInLargePages(hundredths_, n_);
-        }
-        ParallelFor((n_ + kChunk - 1) / kChunk, [&](std::size_t piece) {
-            bool ok = true;
-            const std::size_t end = std::min(n_, (piece + 1) * kChunk);
-            if (readings_) {
-                int low = 0;
-                for (std::size_t i = piece * kChunk; i < end; ++i) {
-                    const Reading& r = record.readings[i];
-                    auto inRange = [](std::int32_t v) { return v >= kMinStep && v <= kMaxStep; };
-                    ok = ok && inRange(r.x) && inRange(r.y) && inRange(r.z);
-                    low |= r.x | r.y | r.z;
-                    const double x = r.x, y = r.y, z = r.z;
-                    vectorSums_[i] = std::sqrt(x * x + y * y + z * z) / 1000.0;
-                }
-                if ((low & 3) != 0) {
-                    fourths = false;
-                }
-            }
-            for (std::size_t i = piece * kChunk; !readings_ && ok && i < end; ++i) {
-                const Sample& v = record.samples[i];
-                Hundredths& packed = hundredths_[i];
-                for (int c = 0; c < 4; ++c) {
-                    const double g = v.Channel(c);
-                    const double x = g * 100.0;
-                    const bool inRange = x >= kMinStep && x <= kMaxStep;
-                    const std::int32_t step =
-                        inRange ? static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5)) : 0;
-                    ok = ok && inRange && HundredthOf(step) == g;
-                    packed[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(step);
-                }
-            }
-            if (!ok) {
-                whole = false;
-            }
-        });
-        whole_ = whole;
-        if (!whole_) {
-            hundredths_ = {};
-        }
-        shift_ = readings_ && fourths ? 2 : 0;
-        if (burst_) {
-            captures_ = n_ / 256;
-            captureStartS_.resize(captures_);
-            timesKnown_ = record.captureStartsMs.size() == captures_;
-            for (std::size_t c = 0; c < captures_; ++c) {
-                captureStartS_[c] = timesKnown_
-                                        ? static_cast<double>(record.captureStartsMs[c]) / 1000.0 -
-                                              static_cast<double>(start)
-                                        : 2.0 * static_cast<double>(c);
-            }
-        }
-    }
-
-    std::size_t size() const { return n_; }
-    double dt() const { return dt_; }
-    bool readings() const { return readings_; }
-    bool motion() const { return motion_; }
-    bool burst() const { return burst_; }
-    std::size_t captures() const { return captures_; }
-    bool timesKnown() const { return timesKnown_; }
-
-    // Whether every value is a whole number of steps (milli-g or hundredths);
-    // Step gives it.
-    bool whole() const { return whole_; }
-    double scale() const { return readings_ ? 1000.0 / (1 << shift_) : 100.0; }
-    std::int32_t Step(std::size_t i, int axis) const {
-        if (readings_) {
-            const Reading& r = record_.readings[i];
-            return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) >> shift_;
-        }
-        if (!hundredths_.empty()) {
-            return hundredths_[i][static_cast<std::size_t>(axis)];
-        }
-        const double x = record_.samples[i].Channel(axis) * 100.0;
-        return static_cast<std::int32_t>(x + (x < 0.0 ? -0.5 : 0.5));
-    }
-    double Axis(std::size_t i, int axis) const {
-        if (readings_) {
-            const Reading& r = record_.readings[i];
-            return (axis == 0 ? r.x : axis == 1 ? r.y : r.z) / 1000.0;
-        }
-        // A zero step may stand for -0.0, whose sign the text keeps.
-        if (!hundredths_.empty() && hundredths_[i][static_cast<std::size_t>(axis)] != 0) {
-            return hundredths_[i][static_cast<std::size_t>(axis)] / 100.0;
-        }
-        return record_.samples[i].Channel(axis);
-    }
-    double VectorSum(std::size_t i) const {
-        if (readings_) {
-            return vectorSums_[i];
-        }
-        if (!hundredths_.empty() && hundredths_[i][3] != 0) {
-            return hundredths_[i][3] / 100.0;
-        }
-        return record_.samples[i].vectorSum;
-    }
-    bool AnyClipped(std::size_t first, std::size_t last) const {
-        for (std::size_t i = first; i <= last; ++i) {
-            if (Clipped(i)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool Clipped(std::size_t i) const {
-        if (readings_) {
-            const Reading& r = record_.readings[i];
-            for (const std::int16_t v : {r.x, r.y, r.z}) {
-                if (v <= kReadingLowMg || v >= kReadingHighMg) {
-                    return true;
-                }
-            }
-            return false;
-        }
-        if (!hundredths_.empty()) {
-            // |value| ≥ 16.38 g in whole hundredths.
-            constexpr int kLimitSteps = 1638;
-            const Hundredths& h = hundredths_[i];
-            return std::abs(h[0]) >= kLimitSteps || std::abs(h[1]) >= kLimitSteps ||
-                   std::abs(h[2]) >= kLimitSteps;
-        }
-        const Sample& s = record_.samples[i];
-        constexpr double kLimit = kClipLimitG - 1e-9;
-        return std::fabs(s.x) >= kLimit || std::fabs(s.y) >= kLimit || std::fabs(s.z) >= kLimit;
-    }
-    double Time(std::size_t i) const {
-        if (motion_) {
-            return static_cast<double>(record_.samplePositions[i]) * dt_;
-        }
-        if (burst_) {
-            return captureStartS_[i / 256] + static_cast<double>(i % 256) * dt_;
-        }
-        return static_cast<double>(i) * dt_;
-    }
-
-    // The samples without a gap in time.
-    std::vector<Segment> Segments() const {
-        std::vector<Segment> out;
-        if (n_ == 0) {
-            return out;
-        }
-        if (burst_) {
-            for (std::size_t c = 0; c < captures_; ++c) {
-                out.push_back({c * 256, c * 256 + 255});
-            }
-        } else if (motion_) {
-            std::size_t first = 0;
-            for (std::size_t i = 1; i <= n_; ++i) {
-                if (i == n_ || static_cast<std::int64_t>(record_.samplePositions[i]) -
-                                       record_.samplePositions[i - 1] !=
-                                   1) {
-                    out.push_back({first, i - 1});
-                    first = i;
-                }
-            }
-        } else {
-            out.push_back({0, n_ - 1});
-        }
-        return out;
-    }
-    // The samples the gravity window may reach: the segments, except in
-    // Motion Detection records, whose recorded samples are all moving ones.
-    std::vector<Segment> GravitySegments() const {
-        if (motion_ && n_ > 0) {
-            return {{0, n_ - 1}};
-        }
-        return Segments();
-    }
-
-    // The first index whose time is at or after t (times rise with the index).
-    std::size_t FirstAtOrAfter(double t) const {
-        std::size_t lo = 0, hi = n_;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (Time(mid) < t) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo;
-    }
-
-private:
-    const MeasurementRecord& record_;
-    double dt_;
-    std::size_t n_ = 0;
-    bool readings_ = false;
-    bool motion_ = false;
-    bool burst_ = false;
-    std::size_t captures_ = 0;
-    bool timesKnown_ = false;
-    std::vector<double> captureStartS_;
-    bool whole_ = false; // every value is a whole step from kMinStep to kMaxStep
-    int shift_ = 0;      // readings counted in steps of 1 << shift_ mg
-    // The samples as whole hundredths (x, y, z, vector sum) when every value
-    // is one, 8 bytes a sample instead of 32: the passes read a quarter of the
-    // memory and convert nothing. Each divided by 100 is the sample's double
-    // (but for the sign of a zero).
-    using Hundredths = std::array<std::int16_t, 4>;
-    std::vector<Hundredths> hundredths_;
-    // The readings' vector sums, computed once: the slots, the falls and the
-    // events each read every one.
-    std::vector<double> vectorSums_;
-};
-
-// The median of every centred window of 2·half + 1 values cut to [first, last],
-// from a sorted window that moves one value at a time.
-void RunningMedian(const std::vector<double>& v, Segment seg, std::size_t half,
-                   std::vector<double>& out) {
-    std::vector<double> window;
-    window.reserve(2 * half + 1);
-    auto insert = [&](double x) {
-        window.insert(std::upper_bound(window.begin(), window.end(), x), x);
-    };
-    for (std::size_t j = seg.first; j <= std::min(seg.last, seg.first + half); ++j) {
-        insert(v[j]);
-    }
-    for (std::size_t i = seg.first; i <= seg.last; ++i) {
-        const std::size_t m = window.size() / 2;
-        out[i] = window.size() % 2 == 1 ? window[m] : (window[m - 1] + window[m]) / 2.0;
-        if (i + half + 1 <= seg.last) {
-            insert(v[i + half + 1]);
-        }
-        if (i >= seg.first + half) {
-            window.erase(std::lower_bound(window.begin(), window.end(), v[i - half]));
-        }
-    }
-}
-
-// The quasi-static gravity of each sample and axis, and |d|. Gravity is kept
-// in half steps of the values (a median of whole steps is a whole or a half
-// step), 2 bytes a value; an axis whose values are not whole steps keeps
-// doubles.
-struct Dynamic {
-    double scale = 100.0; // steps per g
-    std::array<std::vector<std::int16_t>, 3> halfSteps;
-    std::array<std::vector<double>, 3> exact; // for axes that are not whole steps
-    std::vector<double> magnitude;            // |d|
-    // When the values are whole steps, counted with |d|: the samples per
-    // level bin of each piece (edges + 1 a piece) and the clipped samples.
-    std::vector<std::size_t> levelCounts;
-    std::vector<std::size_t> clipped;
-    std::vector<std::size_t> levelPieces; // the piece of kChunk samples of each
-    double Gravity(std::size_t axis, std::size_t i) const {
-        return exact[axis].empty() ? halfSteps[axis][i] / (2.0 * scale) : exact[axis][i];
-    }
-};
-
-// The medians of the windows of the samples first to last (inclusive) of a
-// segment, each window 2·half + 1 values cut to the segment. `steps` holds the
-// values of [lo, hi] as whole steps of 1/scale g (|step| < 32,768), steps[0]
-// being sample lo; a count per step and the step that holds the median move as
-// values come and go, so each sample costs a few steps of the count table
-// instead of a sorted insertion. The table is left empty.
-void RunningMedianOfSteps(const std::vector<std::int32_t>& steps, std::size_t lo, Segment seg,
-                          std::size_t first, std::size_t last, std::size_t half,
-                          std::vector<std::uint32_t>& counts, std::vector<std::int16_t>& out) {
-    constexpr std::int32_t kOffset = 32768;
-    auto at = [&](std::size_t i) { return steps[i - lo] + kOffset; };
-    std::int64_t size = 0;
-    std::int32_t m = at(first); // the step of the lower median
-    std::int64_t below = 0;     // values of the window below step m
-    auto add = [&](std::size_t i, int delta) {
-        const std::int32_t b = at(i);
-        counts[static_cast<std::size_t>(b)] += static_cast<std::uint32_t>(delta);
-        below += b < m ? delta : 0;
-        size += delta;
-    };
-    const std::size_t windowFirst = first >= seg.first + half ? first - half : seg.first;
-    for (std::size_t j = windowFirst; j <= std::min(seg.last, first + half); ++j) {
-        add(j, 1);
-    }
-    for (std::size_t i = first; i <= last; ++i) {
-        const std::int64_t rank = (size - 1) / 2;
-        while (below > rank) {
-            --m;
-            below -= counts[static_cast<std::size_t>(m)];
-        }
-        while (below + counts[static_cast<std::size_t>(m)] <= rank) {
-            below += counts[static_cast<std::size_t>(m)];
-            ++m;
-        }
-        std::int32_t twice = 2 * (m - kOffset);
-        if (size % 2 == 0 && below + counts[static_cast<std::size_t>(m)] <= rank + 1) {
-            std::int32_t upper = m + 1;
-            while (counts[static_cast<std::size_t>(upper)] == 0) {
-                ++upper;
-            }
-            twice = (m - kOffset) + (upper - kOffset);
-        }
-        out[i] = static_cast<std::int16_t>(twice);
-        if (i == last) {
-            break; // the window of `last` stays, to be taken out below
-        }
-        if (i + half + 1 <= seg.last) {
-            add(i + half + 1, 1);
-        }
-        if (i >= seg.first + half) {
-            add(i - half, -1);
-        }
-    }
-    // Take out the window of `last`.
-    const std::size_t restFirst = last >= seg.first + half ? last - half : seg.first;
-    for (std::size_t j = restFirst; j <= std::min(seg.last, last + half); ++j) {
-        counts[static_cast<std::size_t>(at(j))] -= 1;
-    }
-}
-
-// The gravity and |d| of values that are whole steps, in one pass per piece
-// of a segment: the three axes' steps, their medians, then |d|, its level bin
-// (edges as in the histogram) and the clipped samples while the piece is in
-// the cache.
-void WholeDynamicOf(const Series& s, std::size_t half, const std::vector<double>& edges,
-                    Dynamic& d) {
-    struct Task {
-        Segment seg;
-        std::size_t first, last;
-    };
-    std::vector<Task> tasks;
-    for (const Segment& seg : s.GravitySegments()) {
-        for (std::size_t first = seg.first; first <= seg.last; first += kChunk) {
-            tasks.push_back({seg, first, std::min(seg.last, first + kChunk - 1)});
-        }
-    }
-    d.levelCounts.assign(tasks.size() * (edges.size() + 1), 0);
-    d.clipped.assign(tasks.size(), 0);
-    // A task lies in one piece of kChunk samples: the record, or a Motion
-    // Detection record, is cut at multiples of kChunk, and a burst's 256-sample
-    // captures divide kChunk.
-    d.levelPieces.resize(tasks.size());
-    for (std::size_t k = 0; k < tasks.size(); ++k) {
-        d.levelPieces[k] = tasks[k].first / kChunk;
-    }
-    ParallelFor(tasks.size(), [&](std::size_t k) {
-        const Task& t = tasks[k];
-        const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
-        const std::size_t hi = std::min(t.seg.last, t.last + half);
-        // Buffers kept by each thread: fresh pages cost more than the work.
-        thread_local std::array<std::vector<std::int32_t>, 3> steps;
-        thread_local std::vector<std::uint32_t> counts(65536, 0);
-        for (std::size_t a = 0; a < 3; ++a) {
-            steps[a].resize(hi - lo + 1);
-        }
-        for (std::size_t i = lo; i <= hi; ++i) {
-            for (std::size_t a = 0; a < 3; ++a) {
-                steps[a][i - lo] = s.Step(i, static_cast<int>(a));
-            }
-        }
-        for (std::size_t a = 0; a < 3; ++a) {
-            RunningMedianOfSteps(steps[a], lo, t.seg, t.first, t.last, half, counts,
-                                 d.halfSteps[a]);
-        }
-        // In half steps: 2·value − 2·gravity, exact in integers.
-        const double unit = 2.0 * d.scale;
-        std::size_t* level = d.levelCounts.data() + k * (edges.size() + 1);
-        std::size_t clipped = 0;
-        for (std::size_t i = t.first; i <= t.last; ++i) {
-            std::int64_t sum = 0;
-            for (std::size_t a = 0; a < 3; ++a) {
-                const std::int64_t e = 2 * steps[a][i - lo] - d.halfSteps[a][i];
-                sum += e * e;
-            }
-            const double m = std::sqrt(static_cast<double>(sum)) / unit;
-            d.magnitude[i] = m;
-            // Most samples are quiet: the bins are tried from the lowest.
-            std::size_t b = 0;
-            while (b < edges.size() && m >= edges[b]) {
-                ++b;
-            }
-            ++level[b];
-            clipped += s.Clipped(i) ? 1 : 0;
-        }
-        d.clipped[k] = clipped;
-    });
-}
-
-Dynamic DynamicOf(const Series& s, std::size_t half, const std::vector<double>& edges) {
-    Dynamic d;
-    const std::size_t n = s.size();
-    // Readings are whole milli-g, samples whole hundredths of a g; both within
-    // ±16,384 steps, so twice a step fits 16 bits.
-    d.scale = s.scale();
-    const bool whole = s.whole();
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (whole) {
-            ResizeInLargePages(d.halfSteps[a], n);
-        } else {
-            ResizeInLargePages(d.exact[a], n);
-        }
-    }
-    ResizeInLargePages(d.magnitude, n);
-    if (whole) {
-        WholeDynamicOf(s, half, edges, d);
-        return d;
-    }
-    struct Task {
-        int axis;
-        Segment seg;
-        std::size_t first, last;
-    };
-    std::vector<Task> tasks;
-    for (const Segment& seg : s.GravitySegments()) {
-        for (std::size_t first = seg.first; first <= seg.last; first += kChunk) {
-            const std::size_t last = std::min(seg.last, first + kChunk - 1);
-            for (int axis = 0; axis < 3; ++axis) {
-                tasks.push_back({axis, seg, first, last});
-            }
-        }
-    }
-    ParallelFor(tasks.size(), [&](std::size_t k) {
-        const Task& t = tasks[k];
-        const std::size_t axis = static_cast<std::size_t>(t.axis);
-        const std::size_t lo = t.first >= t.seg.first + half ? t.first - half : t.seg.first;
-        const std::size_t hi = std::min(t.seg.last, t.last + half);
-        // Windows inside [lo, hi] never reach past it: the medians of that
-        // stretch alone are those of the segment.
-        std::vector<double> values(hi - lo + 1), out(hi - lo + 1);
-        for (std::size_t i = lo; i <= hi; ++i) {
-            // A value that is not a number (a damaged document) would break
-            // the window's order: it counts as 0 there.
-            const double v = s.Axis(i, t.axis);
-            values[i - lo] = std::isfinite(v) ? v : 0.0;
-        }
-        RunningMedian(values, {0, hi - lo}, half, out);
-        std::copy(out.begin() + static_cast<std::ptrdiff_t>(t.first - lo),
-                  out.begin() + static_cast<std::ptrdiff_t>(t.last - lo) + 1,
-                  d.exact[axis].begin() + static_cast<std::ptrdiff_t>(t.first));
-    });
-    ParallelFor((n + kChunk - 1) / kChunk, [&](std::size_t k) {
-        const std::size_t end = std::min(n, (k + 1) * kChunk);
-        for (std::size_t i = k * kChunk; i < end; ++i) {
-            double sum = 0.0;
-            for (std::size_t a = 0; a < 3; ++a) {
-                const double e = s.Axis(i, static_cast<int>(a)) - d.Gravity(a, i);
-                sum += e * e;
-            }
-            d.magnitude[i] = std::sqrt(sum);
-        }
-    });
-    return d;
-}
-
 Interval DurationOf(std::size_t samples, double dt) {
     const double n = static_cast<double>(samples);
     return {std::max(0.0, (n - 1.0) * dt), (n + 1.0) * dt};
@@ -578,41 +27,49 @@ Interval DurationOf(std::size_t samples, double dt) {
 struct EventPart {
     double peakDynamicG = -1.0;
     std::size_t peakDynamicIndex = 0;
-    double peakVectorSumG = -1.0; // in whole steps for whole hundredths
+    double peakVectorSumG = -1.0;
     std::size_t peakVectorSumIndex = 0;
-    std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // half steps, whole hundredths
+    std::array<std::int64_t, 3> stepPeak{}, stepSum{}; // in half steps, for whole steps
     std::array<double, 3> peak{}, sum{};
     bool clipped = false;
 };
 
 EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::size_t last) {
     EventPart p;
-    for (std::size_t i = first; i <= last; ++i) {
-        if (d.magnitude[i] > p.peakDynamicG) {
-            p.peakDynamicG = d.magnitude[i];
-            p.peakDynamicIndex = i;
-        }
-    }
-    if (s.whole() && !s.readings()) {
-        // Whole hundredths: the dynamic values in half steps, as integers.
-        std::int32_t vsPeak = -1;
+    if (s.whole()) {
+        // Whole steps: the dynamic values in half steps, as integers; the
+        // largest |d| is the largest sum of their squares.
+        std::int64_t squaresPeak = -1;
         for (std::size_t i = first; i <= last; ++i) {
-            const std::int32_t vs = s.Step(i, 3);
-            if (vs > vsPeak) {
-                vsPeak = vs;
+            const double vs = s.VectorSum(i);
+            if (vs > p.peakVectorSumG) {
+                p.peakVectorSumG = vs;
                 p.peakVectorSumIndex = i;
             }
+            std::int64_t squares = 0;
             for (std::size_t a = 0; a < 3; ++a) {
                 const std::int64_t v = 2 * s.Step(i, static_cast<int>(a)) - d.halfSteps[a][i];
                 p.stepPeak[a] = std::abs(v) > std::abs(p.stepPeak[a]) ? v : p.stepPeak[a];
                 p.stepSum[a] += v;
+                squares += v * v;
+            }
+            if (squares > squaresPeak) {
+                squaresPeak = squares;
+                p.peakDynamicIndex = i;
             }
         }
-        p.peakVectorSumG = vsPeak;
-        p.clipped = s.AnyClipped(first, last);
+        p.peakDynamicG = std::sqrt(static_cast<double>(squaresPeak)) / (2.0 * d.scale);
+        for (std::size_t i = first; i <= last && !p.clipped; ++i) {
+            p.clipped = (d.marks[i] & kMarkClipped) != 0;
+        }
         return p;
     }
     for (std::size_t i = first; i <= last; ++i) {
+        const double m = d.Magnitude(s, i);
+        if (m > p.peakDynamicG) {
+            p.peakDynamicG = m;
+            p.peakDynamicIndex = i;
+        }
         const double vs = s.VectorSum(i);
         if (vs > p.peakVectorSumG) {
             p.peakVectorSumG = vs;
@@ -625,32 +82,37 @@ EventPart ScanEvent(const Series& s, const Dynamic& d, std::size_t first, std::s
             }
             p.sum[a] += v;
         }
-        p.clipped = p.clipped || s.Clipped(i);
+        p.clipped = p.clipped || (d.marks[i] & kMarkClipped) != 0;
     }
     return p;
 }
 
-ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size_t first,
-                    std::size_t last, bool withDeltaV) {
+// The samples first to last (inclusive) of an event of the given kind.
+struct EventRange {
+    EventKind kind = EventKind::Shock;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+// Whether an event's pieces are scanned apart: a sum of doubles (the velocity
+// change) is kept in one pass, its order counts.
+bool ScannedInPieces(const Series& s, bool withDeltaV) {
+    return s.whole() || !withDeltaV;
+}
+
+// The event of a range from the scans of its pieces of kChunk samples, merged
+// in order, the first of equal peaks winning as in one pass.
+ShockEvent Describe(const Series& s, const Dynamic& d, const EventRange& range,
+                    const EventPart* parts, std::size_t pieces, bool withDeltaV) {
+    const EventKind kind = range.kind;
+    const std::size_t first = range.first, last = range.last;
     ShockEvent e;
     e.kind = kind;
     e.first = first;
     e.last = last;
     e.startS = s.Time(first);
     e.durationS = DurationOf(last - first + 1, s.dt());
-    const bool integers = s.whole() && !s.readings();
-    // A long event is scanned in pieces on several threads and the pieces
-    // merged in order, the first of equal peaks winning as in one pass. A sum
-    // of doubles (the velocity change) is kept in one pass: its order counts.
-    const std::size_t count = last - first + 1;
-    const std::size_t pieces =
-        integers || !withDeltaV ? (count + kChunk - 1) / kChunk : std::size_t{1};
-    std::vector<EventPart> parts(pieces);
-    ParallelFor(pieces, [&](std::size_t k) {
-        const std::size_t from = first + k * kChunk;
-        const std::size_t to = k + 1 == pieces ? last : from + kChunk - 1;
-        parts[k] = ScanEvent(s, d, from, to);
-    });
+    const bool integers = s.whole();
     EventPart p = parts[0];
     for (std::size_t k = 1; k < pieces; ++k) {
         const EventPart& q = parts[k];
@@ -679,10 +141,10 @@ ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size
     e.clipped = p.clipped;
     std::array<double, 3> dv{};
     if (integers) {
-        e.peakVectorSumG = p.peakVectorSumG / 100.0;
+        e.peakVectorSumG = p.peakVectorSumG;
         for (std::size_t a = 0; a < 3; ++a) {
-            e.axisPeakG[a] = static_cast<double>(p.stepPeak[a]) / 200.0;
-            dv[a] = static_cast<double>(p.stepSum[a]) / 200.0;
+            e.axisPeakG[a] = static_cast<double>(p.stepPeak[a]) / (2.0 * d.scale);
+            dv[a] = static_cast<double>(p.stepSum[a]) / (2.0 * d.scale);
         }
     } else {
         e.peakVectorSumG = p.peakVectorSumG;
@@ -698,28 +160,37 @@ ShockEvent Describe(const Series& s, const Dynamic& d, EventKind kind, std::size
     return e;
 }
 
-// The runs of samples in each segment for which `in(i)` holds, each passed to
-// `done(first, last)`.
-template <typename In, typename Done>
-void Runs(const std::vector<Segment>& segments, In in, Done done) {
-    for (const Segment& seg : segments) {
-        bool open = false;
-        std::size_t first = 0;
-        for (std::size_t i = seg.first; i <= seg.last; ++i) {
-            if (in(i)) {
-                if (!open) {
-                    open = true;
-                    first = i;
-                }
-            } else if (open) {
-                open = false;
-                done(first, i - 1);
+// The events of the ranges, every range's pieces scanned on several threads at once.
+std::vector<ShockEvent> DescribeAll(const Series& s, const Dynamic& d,
+                                    const std::vector<EventRange>& ranges, bool withDeltaV) {
+    struct Piece {
+        std::size_t range, from, to;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> firstPiece(ranges.size() + 1, 0);
+    const bool apart = ScannedInPieces(s, withDeltaV);
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        firstPiece[k] = pieces.size();
+        const EventRange& r = ranges[k];
+        for (std::size_t from = r.first; from <= r.last; from += kChunk) {
+            const bool end = !apart || r.last - from < kChunk;
+            pieces.push_back({k, from, end ? r.last : from + kChunk - 1});
+            if (end) {
+                break;
             }
         }
-        if (open) {
-            done(first, seg.last);
-        }
     }
+    firstPiece[ranges.size()] = pieces.size();
+    std::vector<EventPart> parts(pieces.size());
+    ParallelFor(pieces.size(),
+                [&](std::size_t k) { parts[k] = ScanEvent(s, d, pieces[k].from, pieces[k].to); });
+    std::vector<ShockEvent> out;
+    out.reserve(ranges.size());
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        out.push_back(Describe(s, d, ranges[k], parts.data() + firstPiece[k],
+                               firstPiece[k + 1] - firstPiece[k], withDeltaV));
+    }
+    return out;
 }
 
 // The runs of low samples of [from, to] (inclusive), a single high sample
@@ -914,7 +385,7 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         return EventsStatus::BadOptions;
     }
 
-    const Series s(record, intervalS, start);
+    Series s(record, intervalS, start);
     const std::size_t n = s.size();
     const double dt = s.dt();
     EventsResult r;
@@ -936,39 +407,35 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     const std::size_t half =
         std::max<std::size_t>(2, static_cast<std::size_t>(std::lround(0.5 / dt)));
     r.gravityWindow = 2 * half + 1;
-    const Dynamic d = DynamicOf(s, half, o.binEdgesG);
+    PassOptions pass;
+    pass.half = half;
+    pass.thresholdG = o.thresholdG;
+    pass.freeFallLevelG = o.freeFallLevelG;
+    pass.edges = o.binEdgesG;
+    pass.slotSeconds = o.slotSeconds;
+    pass.slotCount = static_cast<std::size_t>(slotCount);
+    Dynamic d = DynamicOf(s, pass);
     const std::vector<Segment> segments = s.Segments();
     const bool deltaV = record.header.IsSpectralCapture() && !record.isRealTime;
 
     // Shocks, or the motions of a Motion Detection record.
+    std::vector<EventRange> ranges;
     if (s.motion()) {
         for (const Segment& seg : segments) {
-            ShockEvent e = Describe(s, d, EventKind::Motion, seg.first, seg.last, deltaV);
-            if (!o.thresholdGiven || e.peakDynamicG >= o.thresholdG) {
-                r.shocks.push_back(e);
-            }
+            ranges.push_back({EventKind::Motion, seg.first, seg.last});
         }
     } else {
-        for (const Segment& seg : segments) {
-            bool open = false;
-            std::size_t first = 0, last = 0;
-            Runs(
-                {seg}, [&](std::size_t i) { return d.magnitude[i] >= o.thresholdG; },
-                [&](std::size_t a, std::size_t b) {
-                    if (open && s.Time(a) - s.Time(last) < o.joinSeconds) {
-                        last = b;
-                        return;
-                    }
-                    if (open) {
-                        r.shocks.push_back(Describe(s, d, EventKind::Shock, first, last, deltaV));
-                    }
-                    open = true;
-                    first = a;
-                    last = b;
-                });
-            if (open) {
-                r.shocks.push_back(Describe(s, d, EventKind::Shock, first, last, deltaV));
-            }
+        // Runs of a segment closer than the join are one event.
+        const auto joined = [&](std::size_t last, std::size_t first) {
+            return s.Time(first) - s.Time(last) < o.joinSeconds;
+        };
+        for (const MarkedRun& run : MarkedRuns(d, segments, kMarkShock, joined)) {
+            ranges.push_back({EventKind::Shock, run.first, run.last});
+        }
+    }
+    for (ShockEvent& e : DescribeAll(s, d, ranges, deltaV)) {
+        if (e.kind != EventKind::Motion || !o.thresholdGiven || e.peakDynamicG >= o.thresholdG) {
+            r.shocks.push_back(e);
         }
     }
 
@@ -985,38 +452,19 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         ++r.bins[binOf(e.peakDynamicG)].events;
     }
     r.timeAtLevelKnown = !s.motion();
-    // The time at each level and the clipped samples, counted in pieces on
-    // several threads (with |d| when the values are whole steps). Most samples
-    // are quiet: the bins are tried from the lowest. The seconds are summed
-    // piece by piece of kChunk samples.
+    // The time at each level and the clipped samples, counted by the pass's
+    // tasks; the seconds are summed piece by piece of kChunk samples.
     const std::size_t pieces = (n + kChunk - 1) / kChunk;
-    std::vector<std::vector<std::size_t>> pieceCounts(pieces);
+    std::vector<std::vector<std::size_t>> pieceCounts(pieces,
+                                                      std::vector<std::size_t>(r.bins.size(), 0));
     std::vector<std::size_t> pieceClipped(pieces, 0);
-    if (!d.levelPieces.empty()) {
-        for (std::vector<std::size_t>& counts : pieceCounts) {
-            counts.assign(r.bins.size(), 0);
+    for (std::size_t t = 0; t < d.levelPieces.size(); ++t) {
+        const std::size_t k = d.levelPieces[t];
+        for (std::size_t b = 0; b < r.bins.size(); ++b) {
+            pieceCounts[k][b] += d.levelCounts[t * r.bins.size() + b];
         }
-        for (std::size_t t = 0; t < d.levelPieces.size(); ++t) {
-            const std::size_t k = d.levelPieces[t];
-            for (std::size_t b = 0; b < r.bins.size(); ++b) {
-                pieceCounts[k][b] += d.levelCounts[t * r.bins.size() + b];
-            }
-            pieceClipped[k] += d.clipped[t];
-        }
+        pieceClipped[k] += d.clipped[t];
     }
-    ParallelFor(d.levelPieces.empty() ? pieces : 0, [&](std::size_t k) {
-        std::vector<std::size_t>& counts = pieceCounts[k];
-        counts.assign(r.bins.size(), 0);
-        const std::size_t edges = o.binEdgesG.size();
-        for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i) {
-            std::size_t b = 0;
-            while (b < edges && d.magnitude[i] >= o.binEdgesG[b]) {
-                ++b;
-            }
-            ++counts[b];
-            pieceClipped[k] += s.Clipped(i) ? 1 : 0;
-        }
-    });
     for (std::size_t k = 0; k < pieces; ++k) {
         r.clippedSamples += pieceClipped[k];
         if (r.timeAtLevelKnown) {
@@ -1025,14 +473,14 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
             }
         }
     }
-    Runs(
-        segments, [&](std::size_t i) { return d.magnitude[i] >= 2.0; },
-        [&](std::size_t a, std::size_t b) {
-            const std::size_t len = b - a + 1;
-            if (len > r.longestAbove2g.samples) {
-                r.longestAbove2g = {true, a, len, s.Time(a), static_cast<double>(len) * dt};
-            }
-        });
+    for (const MarkedRun& run :
+         MarkedRuns(d, segments, kMarkAbove2g, [](std::size_t, std::size_t) { return false; })) {
+        const std::size_t len = run.last - run.first + 1;
+        if (len > r.longestAbove2g.samples) {
+            r.longestAbove2g = {true, run.first, len, s.Time(run.first),
+                                static_cast<double>(len) * dt};
+        }
+    }
 
     // Peak per slot; clipping.
     r.slotPeaks.resize(static_cast<std::size_t>(slotCount));
@@ -1041,67 +489,11 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         r.slotPeaks[k].peakDynamicG = -1.0;
         r.slotPeaks[k].peakVectorSumG = -1.0;
     }
-    // Each piece fills the slots its samples fall in (the slot of a sample is
-    // found again only when a sample leaves it); the pieces are then merged in
-    // order, so the first of equal peaks wins as in one pass.
-    auto slotOf = [&](double t) {
-        return std::min(r.slotPeaks.size() - 1,
-                        static_cast<std::size_t>(std::max(0.0, t / o.slotSeconds)));
-    };
-    struct SlotPiece {
-        std::size_t firstSlot = 0;
-        std::vector<TimeSlot> slots;
-    };
-    std::vector<SlotPiece> slotPieces(pieces);
-    ParallelFor(pieces, [&](std::size_t p) {
-        const std::size_t from = p * kChunk, to = std::min(n, (p + 1) * kChunk);
-        std::size_t lowest = r.slotPeaks.size(), highest = 0;
-        for (std::size_t i = from; i < to; i += std::max<std::size_t>(1, to - from - 1)) {
-            lowest = std::min(lowest, slotOf(s.Time(i)));
-            highest = std::max(highest, slotOf(s.Time(i)));
-        }
-        SlotPiece& piece = slotPieces[p];
-        piece.firstSlot = lowest;
-        piece.slots.assign(highest - lowest + 1, TimeSlot{0.0, 0, -1.0, 0.0, -1.0, 0.0});
-        std::size_t k = 0;
-        double slotStart = kInf, slotEnd = -kInf;
-        for (std::size_t i = from; i < to; ++i) {
-            const double t = s.Time(i);
-            if (!(t >= slotStart && t < slotEnd)) {
-                k = slotOf(t);
-                slotStart = k == 0 ? -kInf : static_cast<double>(k) * o.slotSeconds;
-                slotEnd =
-                    k + 1 == r.slotPeaks.size() ? kInf : static_cast<double>(k + 1) * o.slotSeconds;
-                if (k < piece.firstSlot || k >= piece.firstSlot + piece.slots.size()) {
-                    // Times that do not rise (capture times out of order): widen.
-                    const std::size_t newFirst = std::min(k, piece.firstSlot);
-                    const std::size_t newLast =
-                        std::max(k, piece.firstSlot + piece.slots.size() - 1);
-                    std::vector<TimeSlot> wider(newLast - newFirst + 1,
-                                                TimeSlot{0.0, 0, -1.0, 0.0, -1.0, 0.0});
-                    std::copy(piece.slots.begin(), piece.slots.end(),
-                              wider.begin() +
-                                  static_cast<std::ptrdiff_t>(piece.firstSlot - newFirst));
-                    piece.slots = std::move(wider);
-                    piece.firstSlot = newFirst;
-                }
-            }
-            TimeSlot& slot = piece.slots[k - piece.firstSlot];
-            ++slot.samples;
-            if (d.magnitude[i] > slot.peakDynamicG) {
-                slot.peakDynamicG = d.magnitude[i];
-                slot.peakDynamicS = t;
-            }
-            const double vs = s.VectorSum(i);
-            if (vs > slot.peakVectorSumG) {
-                slot.peakVectorSumG = vs;
-                slot.peakVectorSumS = t;
-            }
-        }
-    });
-    for (const SlotPiece& piece : slotPieces) {
+    // Each task of the pass filled the slots its samples fall in; the tasks
+    // are merged in order, so the first of equal peaks wins as in one pass.
+    for (const SlotPiece& piece : d.slotPieces) {
         for (std::size_t j = 0; j < piece.slots.size(); ++j) {
-            const TimeSlot& part = piece.slots[j];
+            const SlotPart& part = piece.slots[j];
             TimeSlot& slot = r.slotPeaks[piece.firstSlot + j];
             slot.samples += part.samples;
             if (part.peakDynamicG > slot.peakDynamicG) {
@@ -1120,7 +512,7 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     }
 
     // Free falls.
-    auto low = [&](std::size_t i) { return s.VectorSum(i) <= o.freeFallLevelG; };
+    auto low = [&](std::size_t i) { return (d.marks[i] & kMarkLow) != 0; };
     auto fillFall = [&](FreeFall& f, std::size_t first, std::size_t samples) {
         f.fall = {first, samples, samples > 0 ? s.Time(first) : 0.0};
         f.heightM = DropHeight(samples, dt, f.quality);
@@ -1163,16 +555,24 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         r.falls.push_back(f);
     }
     const std::size_t loggerFalls = r.falls.size();
-    FallRuns(segments, 0, n - 1, low, [&](std::size_t x, std::size_t y) {
+    // The falls seen in the samples: runs of low vector sums (one sample above
+    // the level inside a run does not end it).
+    const auto oneHighInside = [](std::size_t last, std::size_t first) {
+        return first - last <= 2;
+    };
+    for (const MarkedRun& run : MarkedRuns(d, segments, kMarkLow, oneHighInside)) {
+        const std::size_t x = run.first, y = run.last;
         const std::size_t len = y - x + 1;
         if (static_cast<double>(len - 1) * dt < kSeenFallSeconds - 1e-9) {
-            return;
+            continue;
         }
-        for (std::size_t k = 0; k < loggerFalls; ++k) {
-            const FallRun& run = r.falls[k].fall;
-            if (run.samples > 0 && run.first <= y && x <= run.first + run.samples - 1) {
-                return;
-            }
+        bool logged = false;
+        for (std::size_t k = 0; k < loggerFalls && !logged; ++k) {
+            const FallRun& fall = r.falls[k].fall;
+            logged = fall.samples > 0 && fall.first <= y && x <= fall.first + fall.samples - 1;
+        }
+        if (logged) {
+            continue;
         }
         FreeFall f;
         f.fromLogger = false;
@@ -1190,132 +590,80 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
         f.impactS = s.Time(f.impactIndex);
         fillFall(f, x, len);
         r.falls.push_back(f);
-    });
+    }
 
-    // Tilt.
-    auto addPoint = [&](double t, double span, double x, double y, double z) {
-        const double length = std::sqrt(x * x + y * y + z * z);
-        if (length < 1e-9) {
-            return;
-        }
-        TiltPoint p;
-        p.timeS = t;
-        p.seconds = span;
-        p.unit = {x / length, y / length, z / length};
-        r.tilt.push_back(p);
-    };
-    // In pieces of a segment on several threads: each piece gives the sums of
-    // its whole seconds (or, at 1 s and slower, its quiet samples); a second
-    // cut by a piece's end is joined with the next piece's first.
-    struct Block {
-        std::size_t segment = 0;
-        double second = 0.0;
-        std::array<double, 3> sum{};
-        std::array<std::int64_t, 3> steps{};
-        std::size_t count = 0;
-    };
-    struct TiltPiece {
-        std::size_t segment, from, to; // inclusive
-        std::vector<Block> blocks;
-    };
-    std::vector<TiltPiece> tiltPieces;
-    for (std::size_t g = 0; g < segments.size(); ++g) {
-        for (std::size_t from = segments[g].first; from <= segments[g].last; from += kChunk) {
-            tiltPieces.push_back({g, from, std::min(segments[g].last, from + kChunk - 1), {}});
-        }
-    }
+    // Tilt: the sums of each piece's whole seconds (or, at 1 s and slower, its
+    // quiet samples), from the pass or from the marks.
+    std::vector<TiltPiece> tiltPieces =
+        d.tiltDone ? std::move(d.tiltPieces) : TiltPiecesOf(s, d, segments);
     const bool whole = s.whole();
-    ParallelFor(tiltPieces.size(), [&](std::size_t k) {
-        TiltPiece& piece = tiltPieces[k];
-        if (dt >= 1.0) {
-            for (std::size_t i = piece.from; i <= piece.to; ++i) {
-                if (d.magnitude[i] < o.thresholdG) {
-                    Block b;
-                    b.segment = piece.segment;
-                    b.second = s.Time(i);
-                    b.sum = {s.Axis(i, 0), s.Axis(i, 1), s.Axis(i, 2)};
-                    b.count = 1;
-                    piece.blocks.push_back(b);
+    // A second cut by a piece's end is joined with the next piece's first: its
+    // sums go to the earlier block, the later one is left empty.
+    if (dt < 1.0) {
+        TiltBlock* open = nullptr;
+        for (TiltPiece& piece : tiltPieces) {
+            for (std::size_t k = 0; k < piece.blocks.size(); ++k) {
+                TiltBlock& b = piece.blocks[k];
+                if (k == 0 && open && open->segment == b.segment && open->second == b.second) {
+                    for (std::size_t a = 0; a < 3; ++a) {
+                        open->sum[a] += b.sum[a];
+                        open->steps[a] += b.steps[a];
+                    }
+                    open->count += b.count;
+                    b.count = 0;
+                    continue;
                 }
-            }
-            return;
-        }
-        // The whole second of each sample, found again only when it is passed.
-        piece.blocks.reserve(
-            static_cast<std::size_t>(std::max(0.0, s.Time(piece.to) - s.Time(piece.from)) + 2.0));
-        Block block;
-        block.segment = piece.segment;
-        block.second = std::floor(s.Time(piece.from) + 1e-9);
-        double next = block.second + 1.0;
-        for (std::size_t i = piece.from; i <= piece.to; ++i) {
-            const double t = s.Time(i) + 1e-9;
-            if (t >= next || t < block.second) {
-                piece.blocks.push_back(block);
-                block = Block{};
-                block.segment = piece.segment;
-                block.second = std::floor(t);
-                next = block.second + 1.0;
-            }
-            if (whole) {
-                // Whole steps are summed as integers, without a branch: quiet
-                // and moving samples alternate.
-                const std::int64_t quiet = d.magnitude[i] < o.thresholdG ? 1 : 0;
-                for (int a = 0; a < 3; ++a) {
-                    block.steps[static_cast<std::size_t>(a)] += quiet * s.Step(i, a);
-                }
-                block.count += static_cast<std::size_t>(quiet);
-            } else if (d.magnitude[i] < o.thresholdG) {
-                for (int a = 0; a < 3; ++a) {
-                    block.sum[static_cast<std::size_t>(a)] += s.Axis(i, a);
-                }
-                ++block.count;
+                open = &b;
             }
         }
-        piece.blocks.push_back(block);
-    });
-    // The pieces' seconds in order, a second cut by a piece's end joined with
-    // the next piece's first.
-    std::size_t blockCount = 0;
-    for (const TiltPiece& piece : tiltPieces) {
-        blockCount += piece.blocks.size();
     }
-    r.tilt.reserve(blockCount);
-    auto emit = [&](const Block& b) {
-        if (b.count == 0) {
-            return;
-        }
-        const double c = static_cast<double>(b.count);
-        const double span = dt >= 1.0 ? dt : 1.0;
-        if (whole && dt < 1.0) {
-            const double unit = c * s.scale();
-            addPoint(b.second, span, static_cast<double>(b.steps[0]) / unit,
-                     static_cast<double>(b.steps[1]) / unit,
-                     static_cast<double>(b.steps[2]) / unit);
-        } else {
-            addPoint(b.second, span, b.sum[0] / c, b.sum[1] / c, b.sum[2] / c);
-        }
-    };
-    std::optional<Block> pending;
-    for (const TiltPiece& piece : tiltPieces) {
-        for (const Block& b : piece.blocks) {
-            if (dt < 1.0 && pending && pending->segment == b.segment &&
-                pending->second == b.second) {
-                for (std::size_t a = 0; a < 3; ++a) {
-                    pending->sum[a] += b.sum[a];
-                    pending->steps[a] += b.steps[a];
-                }
-                pending->count += b.count;
+    // A point per block with quiet samples, the pieces on several threads.
+    std::vector<std::vector<TiltPoint>> piecePoints(tiltPieces.size());
+    ParallelFor(tiltPieces.size(), [&](std::size_t k) {
+        std::vector<TiltPoint>& points = piecePoints[k];
+        points.reserve(tiltPieces[k].blocks.size());
+        for (const TiltBlock& b : tiltPieces[k].blocks) {
+            if (b.count == 0) {
                 continue;
             }
-            if (pending) {
-                emit(*pending);
+            const double c = static_cast<double>(b.count);
+            double x, y, z;
+            if (whole && dt < 1.0) {
+                const double unit = c * s.scale();
+                x = static_cast<double>(b.steps[0]) / unit;
+                y = static_cast<double>(b.steps[1]) / unit;
+                z = static_cast<double>(b.steps[2]) / unit;
+            } else {
+                x = b.sum[0] / c;
+                y = b.sum[1] / c;
+                z = b.sum[2] / c;
             }
-            pending = b;
+            const double length = std::sqrt(x * x + y * y + z * z);
+            if (length < 1e-9) {
+                continue;
+            }
+            TiltPoint p;
+            p.timeS = b.second;
+            p.seconds = dt >= 1.0 ? dt : 1.0;
+            p.unit = {x / length, y / length, z / length};
+            points.push_back(p);
         }
+    });
+    std::size_t pointCount = 0;
+    for (const std::vector<TiltPoint>& points : piecePoints) {
+        pointCount += points.size();
     }
-    if (pending) {
-        emit(*pending);
+    r.tilt.reserve(pointCount);
+    AdviseLargePages(r.tilt.data(), pointCount * sizeof(TiltPoint));
+    r.tilt.resize(pointCount); // each piece's points copied in by its thread
+    std::vector<std::size_t> pointFirst(piecePoints.size(), 0);
+    for (std::size_t k = 1; k < piecePoints.size(); ++k) {
+        pointFirst[k] = pointFirst[k - 1] + piecePoints[k - 1].size();
     }
+    ParallelFor(piecePoints.size(), [&](std::size_t k) {
+        std::copy(piecePoints[k].begin(), piecePoints[k].end(),
+                  r.tilt.begin() + static_cast<std::ptrdiff_t>(pointFirst[k]));
+    });
     if (o.referenceGiven) {
         r.referenceFound = true;
         r.referenceRollDeg = o.referenceRollDeg;
@@ -1351,11 +699,15 @@ EventsStatus AnalyzeEvents(const MeasurementRecord& record, double intervalS, st
     }
     if (r.referenceFound) {
         const std::array<double, 3> ref = UnitOf(r.referenceRollDeg, r.referencePitchDeg);
-        for (std::size_t k = 0; k < r.tilt.size(); ++k) {
-            const std::array<double, 3>& u = r.tilt[k].unit;
-            const double dot = u[0] * ref[0] + u[1] * ref[1] + u[2] * ref[2];
-            r.tilt[k].angleDeg = std::acos(std::clamp(dot, -1.0, 1.0)) * kDeg;
-        }
+        // An arc cosine a point (a full logger has some 137,000): on several threads.
+        ParallelFor((r.tilt.size() + kChunk - 1) / kChunk, [&](std::size_t piece) {
+            for (std::size_t k = piece * kChunk; k < std::min(r.tilt.size(), (piece + 1) * kChunk);
+                 ++k) {
+                const std::array<double, 3>& u = r.tilt[k].unit;
+                const double dot = u[0] * ref[0] + u[1] * ref[1] + u[2] * ref[2];
+                r.tilt[k].angleDeg = std::acos(std::clamp(dot, -1.0, 1.0)) * kDeg;
+            }
+        });
         std::size_t i = 0;
         while (i < r.tilt.size()) {
             if (r.tilt[i].angleDeg <= o.tiltLimitDeg) {

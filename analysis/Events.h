@@ -61,8 +61,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quiver {
@@ -190,6 +193,25 @@ struct TiltPoint {
     double PitchDeg() const;
 };
 
+// An allocator that leaves new elements as the memory holds them, for arrays
+// of plain values that are filled on several threads right after they are
+// sized: the threads, not the one that sizes the array, then touch its pages
+// first.
+template <typename T> struct FilledLater : std::allocator<T> {
+    template <typename U> struct rebind { using other = FilledLater<U>; };
+    FilledLater() = default;
+    template <typename U> FilledLater(const FilledLater<U>&) noexcept {}
+    template <typename U> void construct(U*) noexcept {
+        static_assert(std::is_trivially_destructible_v<U> &&
+                      (std::is_scalar_v<U> || std::is_aggregate_v<U>));
+    }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+// The tilt curve, a point a second (a full logger's record has some 137,000).
+using TiltCurve = std::vector<TiltPoint, FilledLater<TiltPoint>>;
+
 struct TipEvent {
     double startS = 0.0;
     double seconds = 0.0;
@@ -214,7 +236,7 @@ struct EventsResult {
     LevelRun longestAbove2g;
     std::vector<TimeSlot> slotPeaks;
     std::vector<FreeFall> falls; // logger events first, then seen in samples
-    std::vector<TiltPoint> tilt;
+    TiltCurve tilt;
     bool referenceFound = false;
     double referenceRollDeg = 0.0;
     double referencePitchDeg = 0.0;

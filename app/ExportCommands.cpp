@@ -126,6 +126,12 @@ bool ExportCommands::SpectrumCsv() {
             if (shownDensity && shownDensity()) {
                 options.kind = SpectrumKind::Psd;
             }
+            if (shownCaptures) {
+                options.shown = shownCaptures();
+            }
+            if (shownRange) {
+                options.range = shownRange();
+            }
         }
     }
     const std::optional<FileFieldsChoice> choice = frame_.prompts().AskFileNameWithFields(
@@ -152,8 +158,13 @@ bool ExportCommands::SpectrumCsv() {
     // options; it joins the table only on the same bins.
     if (shownReference) {
         if (const std::optional<Reference> ref = shownReference(); ref && ref->record) {
+            // The window analyses the whole reference, without this record's
+            // captures or range.
+            SpectrumExportOptions whole = options;
+            whole.shown.reset();
+            whole.range.reset();
             const SpectrumExport other =
-                BuildSpectrumExport(*ref->record, ref->sampleIntervalSeconds, options);
+                BuildSpectrumExport(*ref->record, ref->sampleIntervalSeconds, whole);
             if (other.status == SpectrumExportStatus::Ok &&
                 other.columns.frequencyHz == columns.frequencyHz) {
                 columns.reference = other.columns.axes;

@@ -8,6 +8,7 @@
 // kept in the settings' own export section. The files are written by the
 // exporter (reports/Export.h), atomically.
 #include "analysis/Analysis.h"
+#include "app/SpectrumExport.h"
 #include "base/Prompts.h"
 
 #include <QString>
@@ -41,6 +42,12 @@ public:
     // Whether the open Analysis window shows densities (the table then holds
     // the density too); unset or false: amplitudes.
     std::function<bool()> shownDensity;
+    // What the open Analysis window shows of a record's captures (the average
+    // since its Reset, the peak hold); nothing otherwise.
+    std::function<std::optional<ShownCaptures>()> shownCaptures;
+    // The samples the open Analysis window's spectrum is of while it shows the
+    // visible range only; nothing otherwise.
+    std::function<std::optional<SampleRun>()> shownRange;
     // The Analysis window's reference document while it shows one: its record
     // and sampling interval, for the spectrum table's reference columns.
     struct Reference {

@@ -76,6 +76,29 @@ CMainFrame::CMainFrame(IPrompts& prompts, IClock& clock, IUsbBackend& usb,
     exports_->shownDensity = [this] {
         return analysis_ != nullptr && analysis_->isVisible() && analysis_->ShowsDensity();
     };
+    exports_->shownCaptures = [this]() -> std::optional<ShownCaptures> {
+        if (analysis_ == nullptr || !analysis_->isVisible() ||
+            analysis_->bursts().averaged() == 0) {
+            return std::nullopt;
+        }
+        const BurstHistory& bursts = analysis_->bursts();
+        ShownCaptures shown;
+        shown.frequencyHz = bursts.frequencyHz();
+        shown.captures = bursts.averaged();
+        if (analysis_->ShowsCapturesAverage()) {
+            shown.average = bursts.Average();
+        }
+        if (analysis_->ShowsPeakHold()) {
+            shown.peakHold = bursts.PeakHold();
+        }
+        return shown;
+    };
+    exports_->shownRange = [this]() -> std::optional<SampleRun> {
+        if (analysis_ != nullptr && analysis_->isVisible()) {
+            return analysis_->ShownRange();
+        }
+        return std::nullopt;
+    };
     exports_->shownReference = [this]() -> std::optional<ExportCommands::Reference> {
         if (analysis_ != nullptr && analysis_->isVisible() && analysis_->referenceRecord()) {
             return ExportCommands::Reference{analysis_->referenceRecord(),

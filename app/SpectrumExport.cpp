@@ -31,7 +31,8 @@ MeasurementRecord OneCapture(const MeasurementRecord& record, std::size_t captur
 }
 
 std::string Comment(const AnalysisResult& r, SpectrumKind kind,
-                    const std::optional<std::size_t>& capture) {
+                    const std::optional<std::size_t>& capture, const ShownCaptures* shown,
+                    const std::optional<SampleRun>& range) {
     const std::string unit(UnitName(r.units));
     std::string out = "units=";
     if (kind == SpectrumKind::Psd) {
@@ -45,9 +46,25 @@ std::string Comment(const AnalysisResult& r, SpectrumKind kind,
     out += " segment=";
     AppendInt(out, static_cast<std::int64_t>(r.segment));
     out += " overlap=";
-    AppendShortest(out, r.overlap);
+    AppendShortest(out, r.segment > 0
+                            ? static_cast<double>(r.overlapPoints) / static_cast<double>(r.segment)
+                            : 0.0);
     out += " averaged=";
-    AppendInt(out, static_cast<std::int64_t>(r.segments));
+    const bool average = shown != nullptr && shown->average;
+    AppendInt(out, static_cast<std::int64_t>(average ? shown->captures : r.segments));
+    if (average) {
+        out += " view=average_since_reset";
+    }
+    if (shown != nullptr && shown->peakHold) {
+        out += " peak_hold=";
+        AppendInt(out, static_cast<std::int64_t>(shown->captures));
+    }
+    if (range) {
+        out += " range=";
+        AppendInt(out, static_cast<std::int64_t>(range->first));
+        out += ',';
+        AppendInt(out, static_cast<std::int64_t>(range->last));
+    }
     if (capture) {
         out += " capture=";
         AppendInt(out, static_cast<std::int64_t>(*capture));
@@ -65,6 +82,7 @@ SpectrumExport BuildSpectrumExport(const MeasurementRecord& record, double sampl
     analysis.band.reset();
     analysis.progress = nullptr;
     AnalysisResult r;
+    std::optional<SampleRun> range;
     if (options.capture) {
         if (static_cast<std::int64_t>(*options.capture) >= CaptureCount(record)) {
             result.status = SpectrumExportStatus::NoCapture;
@@ -72,6 +90,12 @@ SpectrumExport BuildSpectrumExport(const MeasurementRecord& record, double sampl
         }
         result.analysis =
             AnalyzeRecord(OneCapture(record, *options.capture), sampleIntervalSeconds, analysis, r);
+    } else if (options.range && !record.samples.empty()) {
+        SampleRun used;
+        result.analysis =
+            AnalyzeRecord(AnalysisSlice(record, options.range->first, options.range->last, &used),
+                          sampleIntervalSeconds, analysis, r);
+        range = used;
     } else {
         result.analysis = AnalyzeRecord(record, sampleIntervalSeconds, analysis, r);
     }
@@ -79,10 +103,34 @@ SpectrumExport BuildSpectrumExport(const MeasurementRecord& record, double sampl
         result.status = SpectrumExportStatus::Analysis;
         return result;
     }
-    result.columns.comment = Comment(r, options.kind, options.capture);
+    const bool psd = options.kind == SpectrumKind::Psd;
+    const ShownCaptures* shown = options.shown && !options.capture && options.shown->captures > 0 &&
+                                         options.shown->frequencyHz == r.frequencyHz
+                                     ? &*options.shown
+                                     : nullptr;
+    result.columns.comment = Comment(r, options.kind, options.capture, shown, range);
     result.columns.frequencyHz = std::move(r.frequencyHz);
-    result.columns.axes =
-        options.kind == SpectrumKind::Psd ? std::move(r.psd) : std::move(r.amplitude);
+    result.columns.axes = psd ? std::move(r.psd) : std::move(r.amplitude);
+    if (shown != nullptr) {
+        // The captures' spectra are in g.
+        const double perG = PerG(r.units);
+        const double factor = psd ? perG * perG : perG;
+        const auto scaled = [&](const BurstSpectra& s) {
+            std::array<std::vector<double>, 3> axes = psd ? s.psd : s.amplitude;
+            for (std::vector<double>& axis : axes) {
+                for (double& v : axis) {
+                    v *= factor;
+                }
+            }
+            return axes;
+        };
+        if (shown->average) {
+            result.columns.axes = scaled(*shown->average);
+        }
+        if (shown->peakHold) {
+            result.columns.peakHold = scaled(*shown->peakHold);
+        }
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "base/SettingsFile.h"
 
 #include "base/AtomicFile.h"
+#include "base/Blanks.h"
 #include "base/NumberFormat.h"
 #include "base/Paths.h"
 #include "base/RegularFile.h"
@@ -21,16 +22,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The vertical range the axis setup dialog accepts, in g.
 constexpr double kAxisLimit = 20000.0;
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -46,7 +37,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 // The section name of a "[name]" line.
 std::optional<std::string_view> SectionOf(std::string_view line) {
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (line.size() < 2 || line.front() != '[') {
         return std::nullopt;
     }
@@ -54,12 +45,12 @@ std::optional<std::string_view> SectionOf(std::string_view line) {
     if (close == std::string_view::npos) {
         return std::nullopt;
     }
-    return Trim(line.substr(1, close - 1));
+    return TrimBlanks(line.substr(1, close - 1));
 }
 
 // The key of a "key=value" line (not a comment).
 std::optional<std::string_view> KeyOf(std::string_view line) {
-    const std::string_view t = Trim(line);
+    const std::string_view t = TrimBlanks(line);
     if (t.empty() || t.front() == ';' || t.front() == '[') {
         return std::nullopt;
     }
@@ -67,16 +58,16 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     if (eq == std::string_view::npos) {
         return std::nullopt;
     }
-    return Trim(line.substr(0, eq));
+    return TrimBlanks(line.substr(0, eq));
 }
 
 std::string_view ValueOf(std::string_view line) {
-    return Trim(line.substr(line.find('=') + 1));
+    return TrimBlanks(line.substr(line.find('=') + 1));
 }
 
 // The value's leading integer, as the classic profile reader takes it.
 std::optional<std::int64_t> LeadingInt(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
@@ -93,7 +84,7 @@ std::optional<std::int64_t> LeadingInt(std::string_view text) {
 
 // A text converted to a double from its leading number; 0.0 when there is none.
 double LeadingDouble(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
@@ -231,7 +222,7 @@ void ProfileFile::SetValue(std::string_view section, std::string_view key, std::
     }
     if (i == lines_.size()) {
         // A new section at the end, after a blank line when the file has text.
-        if (!lines_.empty() && !Trim(lines_.back()).empty()) {
+        if (!lines_.empty() && !TrimBlanks(lines_.back()).empty()) {
             lines_.emplace_back();
         }
         lines_.push_back("[" + std::string(section) + "]");
@@ -246,7 +237,7 @@ void ProfileFile::SetValue(std::string_view section, std::string_view key, std::
             lines_[j] = std::move(entry);
             return;
         }
-        if (!Trim(lines_[j]).empty()) {
+        if (!TrimBlanks(lines_[j]).empty()) {
             lastContent = j;
         }
     }

@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
 """The Python reader against numpy.fromfile of the same bytes.
 
-    /usr/bin/python3 bench/reader_bench.py [--samples 2750000] [--repeat 7]
+    /usr/bin/python3 bench/reader_bench.py [--samples 2750000] [--repeat 7] [--against DIR]
 
 Writes two records of N samples into a folder under /tmp (once): a classic one
 and one with the full-resolution readings block. Then times, warm (the files
 in the page cache), in one process, alternating, medians of --repeat:
 - numpy.fromfile of the sample block, and a DataFrame of it with a time index;
 - quiverfile.read(path, as_numpy=True), and its to_pandas();
-- quiverfile.read(path), the standard-library path.
+- quiverfile.read(path), the standard-library path;
+- zlib.crc32 of the readings block alone (a floor of the checks);
+- with --against DIR (a folder holding another quiverfile package, for
+  example one from `git archive`), that package's read(as_numpy=True) too,
+  alternated with this one.
+The reader checks the readings of large documents on more threads where
+the process may use more than one processor (pin with taskset to compare).
 Not a test: the figures go to bench/README.md.
 """
 
 import argparse
+import importlib.util
 import os
 import statistics
 import struct
@@ -60,10 +67,29 @@ def fromfile_frame(path, n):
                         index=index)
 
 
+def load_other(folder):
+    """The quiverfile package in `folder`, imported under another name."""
+    init = os.path.join(folder, "quiverfile", "__init__.py")
+    spec = importlib.util.spec_from_file_location(
+        "quiverfile_other", init, submodule_search_locations=[os.path.dirname(init)])
+    module = importlib.util.module_from_spec(spec)
+    sys.modules["quiverfile_other"] = module
+    spec.loader.exec_module(module)
+    return module
+
+
+def crc_of_block(path, n):
+    with open(path, "rb") as f:
+        data = f.read()
+    block = memoryview(data)[HEADER + 32 * n + 1 : -4]
+    return lambda p: zlib.crc32(block)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--samples", type=int, default=2_750_000)
     parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("--against", help="a folder with another quiverfile package")
     args = parser.parse_args()
     n = args.samples
     folder = os.path.join(tempfile.gettempdir(), f"quiver-reader-bench-{n}")
@@ -80,9 +106,15 @@ def main():
         "read(as_numpy=True).to_pandas()": lambda p: quiverfile.read(p, as_numpy=True).to_pandas(),
         "read() (standard library)": lambda p: quiverfile.read(p),
     }
+    if args.against:
+        other = load_other(args.against)
+        cases["other read(as_numpy=True)"] = lambda p: other.read(p, as_numpy=True)
     assert quiverfile.read(paths["readings"], as_numpy=True).readings is not None
-    print(f"{n} samples, numpy {np.__version__}, pandas {pd.__version__}")
+    print(f"{n} samples, numpy {np.__version__}, pandas {pd.__version__},"
+          f" {len(os.sched_getaffinity(0))} processors, load {os.getloadavg()[0]:.1f}")
     for kind, path in paths.items():
+        if kind == "readings":
+            cases["zlib.crc32 of the readings block"] = crc_of_block(path, n)
         times = {name: [] for name in cases}
         for _ in range(args.repeat):
             for name, case in cases.items():
@@ -98,6 +130,7 @@ def main():
         for name, ms in medians.items():
             ratio = ms / (frame if "pandas" in name else base)
             print(f"  {name:34s} {ms:8.1f} ms  {ratio:5.2f}x")
+    print(f"load at the end {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":

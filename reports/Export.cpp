@@ -321,28 +321,35 @@ bool WriteSamplesCsv(const MeasurementRecord& record, const DisplayState& state,
 }
 
 bool WriteSpectrumCsv(const SpectrumColumns& table, const ExportWriter& write) {
+    const bool peakHold = !table.peakHold[0].empty();
     const bool reference = !table.reference[0].empty();
     std::string out = "# ";
     out += table.comment;
-    out += reference ? "\nfrequency_hz,x,y,z,reference_x,reference_y,reference_z\n"
-                     : "\nfrequency_hz,x,y,z\n";
-    for (std::size_t k = 0; k < table.frequencyHz.size(); ++k) {
-        AppendShortest(out, table.frequencyHz[k]);
-        for (const std::vector<double>& axis : table.axes) {
+    out += "\nfrequency_hz,x,y,z";
+    if (peakHold) {
+        out += ",peak_hold_x,peak_hold_y,peak_hold_z";
+    }
+    if (reference) {
+        out += ",reference_x,reference_y,reference_z";
+    }
+    out += '\n';
+    const auto cells = [&out](const std::array<std::vector<double>, 3>& axes, std::size_t k) {
+        for (const std::vector<double>& axis : axes) {
             if (k < axis.size()) {
                 AppendNumber(out, axis[k]);
             } else {
                 out += ',';
             }
         }
+    };
+    for (std::size_t k = 0; k < table.frequencyHz.size(); ++k) {
+        AppendShortest(out, table.frequencyHz[k]);
+        cells(table.axes, k);
+        if (peakHold) {
+            cells(table.peakHold, k);
+        }
         if (reference) {
-            for (const std::vector<double>& axis : table.reference) {
-                if (k < axis.size()) {
-                    AppendNumber(out, axis[k]);
-                } else {
-                    out += ',';
-                }
-            }
+            cells(table.reference, k);
         }
         out += '\n';
     }

@@ -66,9 +66,13 @@ struct SpectrumColumns {
     std::string comment;
     std::vector<double> frequencyHz;
     std::array<std::vector<double>, 3> axes;
+    // The per-bin maxima over captures (the Analysis window's peak hold),
+    // written as peak_hold_x, peak_hold_y, peak_hold_z after the axes; empty
+    // for none.
+    std::array<std::vector<double>, 3> peakHold;
     // A second document's spectrum on the same bins (the Analysis window's
     // reference), written as reference_x, reference_y, reference_z after the
-    // axes; empty for none.
+    // axes (and the peak hold); empty for none.
     std::array<std::vector<double>, 3> reference;
 };
 bool WriteSpectrumCsv(const SpectrumColumns& table, const ExportWriter& write);

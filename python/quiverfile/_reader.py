@@ -12,10 +12,13 @@ costs nothing.
 
 from __future__ import annotations
 
+import concurrent.futures
+import contextlib
 import datetime as _dt
 import math
 import os
 import struct
+import threading
 import zlib
 from typing import IO, TYPE_CHECKING, Any, Dict, List, Optional, Sequence, Tuple, Union
 
@@ -138,25 +141,29 @@ class _Source:
             raise _Truncated
         return got[0]
 
+    def fill(self, pos: int, out: memoryview) -> None:
+        """Copies the bytes at `pos` into `out` (a writable byte view), which
+        the document holds whole."""
+        if not len(out):
+            return
+        if self.data is not None:
+            out[:] = self.data[pos : pos + len(out)]
+            return
+        assert self.file is not None
+        self.file.seek(pos)
+        got = 0
+        while got < len(out):
+            k = self.file.readinto(out[got:])  # type: ignore[attr-defined]
+            if not k:
+                raise _Truncated  # the file shrank while it was read
+            got += k
+
     def array(self, pos: int, dtype: Any, count: int) -> Any:
         """A numpy array of `count` items of `dtype` at `pos` (a copy)."""
         import numpy as np
 
         out = np.empty(count, dtype=dtype)
-        if count == 0:
-            return out
-        if self.data is not None:
-            out[...] = np.frombuffer(self.data, dtype=dtype, count=count, offset=pos)
-            return out
-        assert self.file is not None
-        self.file.seek(pos)
-        view = out.reshape(-1).view(np.uint8).data
-        got = 0
-        while got < len(view):
-            k = self.file.readinto(view[got:])  # type: ignore[attr-defined]
-            if not k:
-                raise _Truncated
-            got += k
+        self.fill(pos, out.reshape(-1).view(np.uint8).data)
         return out
 
 
@@ -235,33 +242,34 @@ def mg_to_g(mg: float) -> float:
     return math.trunc(mg / 10.0) / 100.0 + 0.0
 
 
-def _readings_end(src: _Source, pos: int, n: int) -> Optional[int]:
-    """Where the readings block at `pos` ends when one is there whole."""
-    end = pos + _READINGS_HEAD.size + 6 * n + 4
-    if n == 0 or end > src.size or bytes(src.get(pos, 4)) != _READINGS_MAGIC:
-        return None
-    return end
+def _readings_block(src: _Source, pos: int, n: int) -> Tuple[bool, int]:
+    """The readings block's head at `pos`: whether a block that may be kept
+    starts there (its mark, version and count agree and its body is there
+    whole), and where what follows it starts. A block whose head is whole is
+    passed over to its end, or only its head when its body is not there."""
+    if n == 0 or src.size - pos < _READINGS_HEAD.size:
+        return False, pos
+    magic, version, count = _READINGS_HEAD.unpack(bytes(src.get(pos, _READINGS_HEAD.size)))
+    if magic != _READINGS_MAGIC:
+        return False, pos
+    first = pos + _READINGS_HEAD.size
+    body = 6 * count + 4
+    if body > src.size - first:
+        return False, first
+    return version == _READINGS_VERSION and count == n, first + body
 
 
-def _readings(src: _Source, pos: int, samples: Any, n: int, as_numpy: bool) -> Any:
-    """The full-resolution readings block at `pos`, or None when there is none
-    or it cannot be used: incomplete, another version, a count other than the
-    sample count, a wrong CRC-32, or a reading that does not give its sample."""
-    end = _readings_end(src, pos, n)
-    if end is None:
-        return None
-    _, version, count = _READINGS_HEAD.unpack(src.get(pos, _READINGS_HEAD.size))
-    if version != _READINGS_VERSION or count != n:
-        return None
-    block = memoryview(src.get(pos, end - pos))
+def _readings(src: _Source, pos: int, samples: Any, n: int) -> Optional[List[Tuple[int, int, int]]]:
+    """The readings of the block at `pos` (one that _readings_block may
+    keep), or None when they cannot be used: a wrong CRC-32, or a reading
+    beyond the logger's range or that does not give its sample."""
+    block = memoryview(src.get(pos, _READINGS_HEAD.size + 6 * n + 4))
     (crc,) = struct.unpack_from("<I", block, len(block) - 4)
     if zlib.crc32(block[:-4]) != crc:
         return None
-    first = _READINGS_HEAD.size
-    if as_numpy:
-        return _readings_numpy(block, first, samples, n)
     readings = []
-    for (qx, qy, qz), sample in zip(struct.iter_unpack("<3h", block[first:-4]), samples):
+    body = block[_READINGS_HEAD.size : -4]
+    for (qx, qy, qz), sample in zip(struct.iter_unpack("<3h", body), samples):
         if not all(-4096 <= q <= 4095 for q in (qx, qy, qz)):
             return None
         x, y, z = 4 * qx, 4 * qy, 4 * qz
@@ -272,38 +280,144 @@ def _readings(src: _Source, pos: int, samples: Any, n: int, as_numpy: bool) -> A
     return readings
 
 
-# Rows of readings checked at a time: the arrays of one piece stay in the cache.
-_CHECK_ROWS = 32768
+# Rows checked at a time by one thread: the piece's samples and the arrays of
+# its checks stay in the core's cache, and the calls are few. Pieces handed
+# to other threads are larger, so that the threads seldom wait for each
+# other between numpy's calls.
+_PIECE_ROWS = 16384
+_SHARED_PIECE_ROWS = 65536
+# Documents from this many samples have their pieces checked by up to
+# _CHECK_THREADS threads while the reading thread reads the next pieces.
+_SHARED_FROM_ROWS = 1 << 19
+_CHECK_THREADS = 2
 
 
-def _readings_numpy(block: Buffer, first: int, samples: Any, n: int) -> Any:
-    import numpy as np
+def _check_threads(n: int) -> int:
+    """How many threads check the pieces of n rows besides the reading
+    thread: none for small documents or a single processor."""
+    if n < _SHARED_FROM_ROWS:
+        return 0
+    try:
+        cpus = len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        cpus = os.cpu_count() or 1
+    return max(0, min(_CHECK_THREADS, cpus - 1))
 
-    quarters = np.frombuffer(block, dtype="<i2", count=3 * n, offset=first).reshape(n, 3)
-    if int(quarters.min()) < -4096 or int(quarters.max()) > 4095:
-        return None
-    mg = quarters * np.int16(4)
-    rows = min(n, _CHECK_ROWS)
-    # Each piece's samples as the readings give them: trunc(mg / 10) / 100 of
-    # the axes and of the vector sum (the sums of squares are whole numbers
-    # below 2**53, exact in any order).
-    expected = np.empty((rows, 4))
-    squares = np.empty((rows, 3))
-    sums = np.empty(rows)
-    ones = np.ones(3)
-    for a in range(0, n, rows):
-        k = min(n, a + rows) - a
-        e = expected[:k]
-        e[:, :3] = mg[a : a + k]
-        np.square(e[:, :3], out=squares[:k])
-        np.matmul(squares[:k], ones, out=sums[:k])
-        np.sqrt(sums[:k], out=e[:, 3])
-        e /= 10.0
-        np.trunc(e, out=e)
-        e /= 100.0
-        if not np.array_equal(e, samples[a : a + k]):
+
+class _Conversion:
+    """Checks up to `rows` readings against their samples, in arrays of its
+    own (one per thread)."""
+
+    def __init__(self, rows: int) -> None:
+        import numpy as np
+
+        self._np = np
+        self._lanes = np.empty((rows, 4), dtype="<i2")
+        self._lane_words = self._lanes.view("<i8").reshape(rows)
+        self._values = np.empty((rows, 4))
+        self._squares = np.empty((rows, 4))
+        self._sums = np.empty(rows)
+        self._differ = np.empty((rows, 4), dtype=bool)
+        self._low48 = np.int64(0xFFFF_FFFF_FFFF)
+
+    def holds(self, words: Any, samples: Any) -> bool:
+        """Whether each row's quarters (the low 48 bits of `words`) are within
+        the logger's range and give the row of `samples`."""
+        np = self._np
+        k = len(words)
+        lanes, values, squares = self._lanes[:k], self._values[:k], self._squares[:k]
+        sums, differ = self._sums[:k], self._differ[:k]
+        # (x, y, z, 0) per row, contiguous, for the float passes.
+        np.bitwise_and(words, self._low48, out=self._lane_words[:k])
+        if int(lanes.min()) < -4096 or int(lanes.max()) > 4095:
+            return False
+        # The samples as the program converts a reading (in steps of 4 mg):
+        # an axis is trunc(4 q / 10) / 100 g, the vector sum
+        # trunc(sqrt(16 s) / 10) / 100 with s the sum of the squared steps.
+        # Here trunc(0.4 q) and trunc(0.4 sqrt(s)): 0.4 in binary is a little
+        # above 0.4, so where the tenths are a whole number the product is
+        # that number or just beyond it, never just short of it; any other
+        # value is at least 0.2 (an axis) or 7e-6 (a root) from a whole
+        # number, far more than the rounding moves it. The squares and their
+        # sums are whole numbers below 2**26, exact.
+        np.copyto(values, lanes, casting="unsafe")
+        np.multiply(values, values, out=squares)
+        flat = squares.reshape(-1)
+        np.add(flat[0::4], flat[1::4], out=sums)
+        np.add(sums, flat[2::4], out=sums)
+        np.sqrt(sums, out=values[:, 3])
+        np.multiply(values, 0.4, out=values)
+        np.trunc(values, out=values)
+        np.divide(values, 100.0, out=values)
+        # Equal as doubles, as the program compares them: a stored -0.0
+        # matches 0.0, NaN matches nothing.
+        np.not_equal(values, samples, out=differ)
+        return not differ.any()
+
+
+class _NumpyReadings:
+    """The readings block at `pos` checked against the samples a piece of
+    rows at a time, each piece while its samples are fresh in the cache: the
+    CRC-32 of the block (in order, by the reading thread), then every
+    reading within the logger's range and giving its sample (by the reading
+    thread, or by the threads of `pool`). The quarters are read into the
+    array that becomes the readings (in milli-g) once a piece has passed."""
+
+    def __init__(self, src: _Source, pos: int, n: int, pool: Any, rows: int) -> None:
+        import numpy as np
+
+        self._np = np
+        self._src = src
+        self._first = pos + _READINGS_HEAD.size
+        self._n = n
+        self._crc = zlib.crc32(bytes(src.get(pos, _READINGS_HEAD.size)))
+        self.ok = True
+        # One spare quarter, so that the 8-byte word of the last row's 6
+        # bytes lies inside the array.
+        spare = np.empty(3 * n + 1, dtype="<i2")
+        self._quarters = spare[: 3 * n]
+        self._bytes = self._quarters.view(np.uint8).data
+        # Row i's quarters as the low 48 bits of one 64-bit word (the high 16
+        # are the next row's first quarter).
+        self._words: Any = np.ndarray((n,), dtype="<i8", buffer=spare.view(np.uint8), strides=(6,))
+        self._pool = pool
+        self._pending: List[Any] = []
+        self._rows = min(n, rows)
+        self._local = threading.local()
+
+    def piece(self, a: int, b: int, samples: Any) -> None:
+        """Checks rows a to b against `samples`, their (b - a, 4) samples."""
+        if not self.ok:
+            return
+        self._src.fill(self._first + 6 * a, self._bytes[6 * a : 6 * b])
+        self._crc = zlib.crc32(self._bytes[6 * a : 6 * b], self._crc)
+        if self._pool is None:
+            self._check(a, b, samples)
+        else:
+            self._pending.append(self._pool.submit(self._check, a, b, samples))
+
+    def _check(self, a: int, b: int, samples: Any) -> None:
+        if not self.ok:
+            return
+        conversion = getattr(self._local, "conversion", None)
+        if conversion is None:
+            conversion = self._local.conversion = _Conversion(self._rows)
+        if not conversion.holds(self._words[a:b], samples):
+            self.ok = False
+            return
+        quarters = self._quarters[3 * a : 3 * b]
+        self._np.left_shift(quarters, 2, out=quarters)
+
+    def result(self) -> Any:
+        """The readings in milli-g, (n, 3) int16, or None when a check failed."""
+        for done in self._pending:
+            done.result()
+        if not self.ok:
             return None
-    return mg
+        raw = self._src.get(self._first + 6 * self._n, 4)
+        if len(raw) < 4 or struct.unpack("<I", raw)[0] != self._crc:
+            return None
+        return self._quarters.reshape(self._n, 3)
 
 
 def _capture_starts(src: _Source, pos: int, n: int) -> Optional[List[int]]:
@@ -571,7 +685,10 @@ def _parse(src: _Source, as_numpy: bool, path: Optional[str]) -> Measurement:
             raise _Truncated
         if n > MAX_SAMPLES:
             raise FormatError("too_large", path, f" ({n})")
-        samples, positions = _decode_samples(src, pos, n, motion, as_numpy)
+        # The texts and the readings block's head are read before the samples
+        # (which fit, so the order changes no outcome): the samples are then
+        # read and checked against their readings a piece at a time.
+        first = pos
         pos += n * stride
         is_real_time = src.byte(pos)
         pos += 1
@@ -579,16 +696,19 @@ def _parse(src: _Source, as_numpy: bool, path: Optional[str]) -> Measurement:
         for _ in range(f):
             text, pos = _read_text(src, pos)
             events.append(text)
+        usable, after = _readings_block(src, pos, n)
+        if as_numpy:
+            block = pos if usable else None
+            samples, positions, readings = _numpy_samples(src, first, n, motion, block)
+        else:
+            samples, positions = _plain_samples(src, first, n, motion)
+            readings = _readings(src, pos, samples, n) if usable else None
     except _Truncated:
         raise FormatError("truncated", path) from None
     except _Invalid:
         raise FormatError("invalid", path) from None
-    readings = _readings(src, pos, samples, n, as_numpy)
-    captures = None
-    if header[2] == 0:
-        # After the readings block when there is one, else after the texts.
-        after = _readings_end(src, pos, n)
-        captures = _capture_starts(src, pos if after is None else after, n)
+    # The capture-times block follows the readings block when there is one.
+    captures = _capture_starts(src, after, n) if header[2] == 0 else None
     return Measurement(header, is_real_time, samples, positions, events, readings, path, captures)
 
 
@@ -598,15 +718,42 @@ def parse(data: Buffer, as_numpy: bool = False, path: Optional[str] = None) -> M
     return _parse(_Source(data=data), as_numpy, path)
 
 
-def _decode_samples(src: _Source, pos: int, n: int, motion: bool, as_numpy: bool) -> Tuple[Any, Any]:
-    if as_numpy:
-        import numpy as np
+def _numpy_samples(
+    src: _Source, pos: int, n: int, motion: bool, block: Optional[int]
+) -> Tuple[Any, Any, Any]:
+    """The samples at `pos`, their positions, and the readings of the block
+    at `block` (None: no block to check) or None, as numpy arrays."""
+    import numpy as np
 
-        if motion:
-            rows = src.array(pos, np.dtype([("s", "<f8", (4,)), ("p", "<i4")]), n)
-            return np.ascontiguousarray(rows["s"]), np.ascontiguousarray(rows["p"])
-        samples = src.array(pos, np.dtype(("<f8", (4,))), n)
-        return samples.reshape(n, 4), np.zeros(0, dtype=np.int32)
+    if motion:
+        rows = src.array(pos, np.dtype([("s", "<f8", (4,)), ("p", "<i4")]), n)
+        samples, positions = np.ascontiguousarray(rows["s"]), np.ascontiguousarray(rows["p"])
+    else:
+        samples, positions = np.empty((n, 4), dtype="<f8"), np.zeros(0, dtype=np.int32)
+        if block is None:
+            src.fill(pos, samples.reshape(-1).view(np.uint8).data)
+    if block is None:
+        return samples, positions, None
+    threads = _check_threads(n)
+    rows = _SHARED_PIECE_ROWS if threads else _PIECE_ROWS
+    data = samples.reshape(-1).view(np.uint8).data
+    with contextlib.ExitStack() as stack:
+        pool = None
+        if threads:
+            pool = stack.enter_context(
+                concurrent.futures.ThreadPoolExecutor(threads, thread_name_prefix="quiverfile")
+            )
+        check = _NumpyReadings(src, block, n, pool, rows)
+        for a in range(0, n, rows):
+            b = min(n, a + rows)
+            if not motion:
+                src.fill(pos + _SAMPLE_BYTES * a, data[_SAMPLE_BYTES * a : _SAMPLE_BYTES * b])
+            check.piece(a, b, samples[a:b])
+        readings = check.result()
+    return samples, positions, readings
+
+
+def _plain_samples(src: _Source, pos: int, n: int, motion: bool) -> Tuple[Any, Any]:
     block = src.get(pos, n * (_SAMPLE_BYTES + (_POSITION_BYTES if motion else 0)))
     if motion:
         rows = list(struct.iter_unpack("<4di", block))
@@ -618,8 +765,10 @@ def read(path: Union[str, "os.PathLike[str]"], as_numpy: bool = False) -> Measur
     """Reads the measurement document at `path`. FormatError when it is not
     one; OSError when it cannot be opened or read. With as_numpy=True the
     samples, positions and readings are numpy arrays (read straight into
-    them, section by section); the default gives lists and needs only the
-    standard library."""
+    them, section by section; the readings of a document of 524,288 samples
+    or more are checked on two more threads where the process may use more
+    than one processor); the default gives lists and needs only the standard
+    library."""
     name = os.fspath(path)
     with open(name, "rb") as f:
         return read_open(f, name, as_numpy)

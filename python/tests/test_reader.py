@@ -15,6 +15,7 @@ import pytest
 
 import docs
 import quiverfile
+from quiverfile import _reader
 from quiverfile._text import format_number
 from quiverfile.summary import COLUMNS, summarize_file, summary_texts
 
@@ -301,22 +302,22 @@ def changed(k, reading):
     return READINGS[:k] + [reading] + READINGS[k + 1 :]
 
 
-@pytest.mark.parametrize(
-    "name, tail, usable",
-    [
-        ("complete", docs.readings_block(READINGS), True),
-        ("followed by more bytes", docs.readings_block(READINGS) + b"later", True),
-        ("wrong CRC", docs.readings_block(READINGS, crc_delta=1), False),
-        ("count not the sample count", docs.readings_block(READINGS, count=3), False),
-        ("another version", docs.readings_block(READINGS, version=2), False),
-        ("another mark", docs.readings_block(READINGS, magic=b"QRDH"), False),
-        ("an axis off its sample", docs.readings_block(changed(0, (8, -12, 1012))), False),
-        # 8 mg more on X keeps every axis's hundredths but lifts the vector
-        # sum from 999.98 to 1000.008 mg.
-        ("the vector sum off its sample", docs.readings_block(changed(3, (8, 444, 896))), False),
-        ("no block", b"", False),
-    ],
-)
+READINGS_CASES = [
+    ("complete", docs.readings_block(READINGS), True),
+    ("followed by more bytes", docs.readings_block(READINGS) + b"later", True),
+    ("wrong CRC", docs.readings_block(READINGS, crc_delta=1), False),
+    ("count not the sample count", docs.readings_block(READINGS, count=3), False),
+    ("another version", docs.readings_block(READINGS, version=2), False),
+    ("another mark", docs.readings_block(READINGS, magic=b"QRDH"), False),
+    ("an axis off its sample", docs.readings_block(changed(0, (8, -12, 1012))), False),
+    # 8 mg more on X keeps every axis's hundredths but lifts the vector
+    # sum from 999.98 to 1000.008 mg.
+    ("the vector sum off its sample", docs.readings_block(changed(3, (8, 444, 896))), False),
+    ("no block", b"", False),
+]
+
+
+@pytest.mark.parametrize("name, tail, usable", READINGS_CASES)
 def test_readings_block(name, tail, usable):
     data = docs.document([S(r) for r in READINGS], tail=tail)
     plain, arrays = quiverfile.parse(data), quiverfile.parse(data, as_numpy=True)
@@ -335,6 +336,55 @@ def test_readings_beyond_the_loggers_range_are_not_used():
     data = docs.document([S(r) for r in readings], tail=docs.readings_block(readings))
     assert quiverfile.parse(data).readings is None
     assert quiverfile.parse(data, as_numpy=True).readings is None
+
+
+def piece_readings():
+    """Readings where a conversion that rounds the wrong way shows: every
+    axis value; vector sums of a whole number of tenths of a milli-g (from
+    (3, 4, 0) and (2, 3, 6) steps) and their neighbours; both signs."""
+    rows = [(4 * q, 0, 0) for q in range(-4096, 4096)]
+    rows += [(12 * m, -16 * m, 4 * (m % 2)) for m in range(1, 1024)]
+    rows += [(-8 * m, 12 * m, 24 * m) for m in range(1, 683)]
+    return rows
+
+
+@pytest.mark.parametrize("threads", [0, 2])
+def test_readings_checked_in_pieces(monkeypatch, cli, tmp_path, threads):
+    """The readings of a long block are checked a piece at a time, by one
+    thread or several: every reading is kept or none, as by the program."""
+    monkeypatch.setattr(_reader, "_check_threads", lambda n: threads)
+    monkeypatch.setattr(_reader, "_PIECE_ROWS", 1000)
+    monkeypatch.setattr(_reader, "_SHARED_PIECE_ROWS", 1000)
+    readings = piece_readings()
+    samples = [S(r) for r in readings]
+
+    def sample_changed(i, axis, value):
+        row = list(samples[i])
+        row[axis] = value
+        return samples[:i] + [tuple(row)] + samples[i + 1 :]
+
+    zero = readings.index((0, 0, 0))
+    cases = {
+        "all kept": (samples, readings, True),
+        "-0.0 stored for 0.0": (sample_changed(zero, 1, -0.0), readings, True),
+        "one unit of the last place off, first row of a piece": (
+            sample_changed(3000, 0, math.nextafter(samples[3000][0], 1.0)), readings, False),
+        "a hundredth off in a later piece": (
+            sample_changed(9500, 3, samples[9500][3] + 0.01), readings, False),
+        "NaN in the last row": (sample_changed(len(samples) - 1, 3, math.nan), readings, False),
+        "beyond the range in the last piece": (
+            samples[:-1] + [S((16384, 0, 0))], readings[:-1] + [(16384, 0, 0)], False),
+    }
+    for name, (stored, given, usable) in cases.items():
+        path = tmp_path / "pieces.Quiver"
+        path.write_bytes(docs.document(stored, tail=docs.readings_block(given)))
+        expected = cli.dump(path)["readings"]
+        assert (expected is not None) == usable, name
+        for m in (quiverfile.read(path), quiverfile.read(path, as_numpy=True)):
+            got = None if m.readings is None else [list(map(int, r)) for r in m.readings]
+            assert got == expected, name
+    path.write_bytes(docs.document(samples, tail=docs.readings_block(readings, crc_delta=1)))
+    assert quiverfile.read(path, as_numpy=True).readings is None
 
 
 def test_times_follow_the_local_rule():
@@ -383,29 +433,39 @@ CAPTURE_SAMPLES = [(i % 50 / 100, 0.0, 1.0, 1.0) for i in range(512)]
 HEADER_START_MS = 1768465800000  # 2026-01-15 09:30:00 in Europe/Berlin
 
 
-@pytest.mark.parametrize(
-    "name, fields, tail, recorded",
-    [
-        ("after the texts", {}, docs.captures_block(CAPTURE_STARTS), True),
-        ("after the readings", dict(readings=True), docs.captures_block(CAPTURE_STARTS), True),
-        ("wrong CRC", {}, docs.captures_block(CAPTURE_STARTS, crc_delta=1), False),
-        ("count not the captures", {}, docs.captures_block(CAPTURE_STARTS, count=1), False),
-        ("another version", {}, docs.captures_block(CAPTURE_STARTS, version=2), False),
-        ("another mark", {}, docs.captures_block(CAPTURE_STARTS, magic=b"QCAX"), False),
-        ("cut short", {}, docs.captures_block(CAPTURE_STARTS)[:-1], False),
-        ("not whole captures", dict(sample_count=500), docs.captures_block([1, 2]), False),
-        ("not 256 per second", dict(rate_code=5), docs.captures_block(CAPTURE_STARTS), False),
-        ("no block", {}, b"", False),
-    ],
-)
-def test_capture_times_block(name, fields, tail, recorded):
+CAPTURE_CASES = [
+    ("after the texts", {}, docs.captures_block(CAPTURE_STARTS), True),
+    ("after the readings", dict(readings=True), docs.captures_block(CAPTURE_STARTS), True),
+    # A readings block that is not kept is passed over by its own count, or
+    # only its head when its body is not there.
+    ("after readings of another count", dict(before=docs.readings_block(READINGS[:3])),
+     docs.captures_block(CAPTURE_STARTS), True),
+    ("after a readings head alone", dict(before=docs.readings_block([(0, 0, 0)] * 512)[:10]),
+     docs.captures_block(CAPTURE_STARTS), True),
+    ("wrong CRC", {}, docs.captures_block(CAPTURE_STARTS, crc_delta=1), False),
+    ("count not the captures", {}, docs.captures_block(CAPTURE_STARTS, count=1), False),
+    ("another version", {}, docs.captures_block(CAPTURE_STARTS, version=2), False),
+    ("another mark", {}, docs.captures_block(CAPTURE_STARTS, magic=b"QCAX"), False),
+    ("cut short", {}, docs.captures_block(CAPTURE_STARTS)[:-1], False),
+    ("not whole captures", dict(sample_count=500), docs.captures_block([1, 2]), False),
+    ("not 256 per second", dict(rate_code=5), docs.captures_block(CAPTURE_STARTS), False),
+    ("no block", {}, b"", False),
+]
+
+
+def capture_document(fields, tail):
     samples = CAPTURE_SAMPLES[: fields.get("sample_count", 512)]
     kwargs = dict(rate_code=fields.get("rate_code", 0), events=["15/01/26 09:31:02"])
     if fields.get("readings"):
         readings = [(4 * (i % 50), 0, 1000) for i in range(512)]
         samples = [S(r) for r in readings]
         tail = docs.readings_block(readings) + tail
-    data = docs.document(samples, tail=tail, **kwargs)
+    return docs.document(samples, tail=fields.get("before", b"") + tail, **kwargs)
+
+
+@pytest.mark.parametrize("name, fields, tail, recorded", CAPTURE_CASES)
+def test_capture_times_block(name, fields, tail, recorded):
+    data = capture_document(fields, tail)
     for m in (quiverfile.parse(data), quiverfile.parse(data, as_numpy=True)):
         assert m.capture_starts_recorded == recorded
         if recorded:
@@ -415,6 +475,19 @@ def test_capture_times_block(name, fields, tail, recorded):
         else:
             assert m.capture_starts == []
         assert (m.readings is not None) == bool(fields.get("readings"))
+
+
+def test_readings_and_capture_blocks_as_the_program_reads_them(cli, tmp_path):
+    documents = {f"readings {name}": docs.document([S(r) for r in READINGS], tail=tail)
+                 for name, tail, _ in READINGS_CASES}
+    documents.update({f"captures {name}": capture_document(fields, tail)
+                      for name, fields, tail, _ in CAPTURE_CASES})
+    for name, data in documents.items():
+        path = tmp_path / "block.Quiver"
+        path.write_bytes(data)
+        expected = cli.dump(path)
+        for m in (quiverfile.read(path), quiverfile.read(path, as_numpy=True)):
+            assert same_as_dump(m, expected), name
 
 
 def test_pandas_frame_at_full_resolution():

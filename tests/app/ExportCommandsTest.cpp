@@ -8,11 +8,13 @@
 #include "base/ScriptedPrompts.h"
 #include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
+#include "document/Readings.h"
 #include "support/GraphTestSupport.h"
 #include "support/MainFrameFixture.h"
 #include "ui/analysis/AnalysisWindow.h"
 #include "ui/graph/QMView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,9 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+
+#include <cmath>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +234,114 @@ TEST_F(ExportCommandsTest, TheSpectrumIsWhatTheOpenAnalysisWindowShows) {
     frame->RunCommand(cmd::kExportSpectrumCsv);
     EXPECT_TRUE(ReadAll(Path("closed.csv")).startsWith("# units=m/s2 kind=amplitude window=hann "))
         << ReadAll(Path("closed.csv")).left(100).toStdString();
+}
+
+// With "Visible range only" the table is the spectrum of the samples the
+// window analysed, and says which.
+TEST_F(ExportCommandsTest, TheSpectrumOfTheVisibleRangeIsTheWindows) {
+    ShowRecord();
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    analysis.show();
+    analysis.visibleRangeBox().setChecked(true);
+    CQMView& view = frame->view();
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(200, 250));
+    QTest::mouseMove(&view, QPoint(400, 300));
+    QTest::mouseMove(&view, QPoint(650, 400));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(650, 400));
+    (void)view.grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !analysis.refreshing() && analysis.ShownRange() &&
+               analysis.runner().outcome() != nullptr;
+    }));
+    const SampleRun range = *analysis.ShownRange();
+    const AnalysisResult& shown = analysis.runner().outcome()->result;
+    ASSERT_LT(shown.samples, 2000u);
+    ASSERT_EQ(shown.samples, range.size());
+
+    prompts.fileAnswers = {Path("visible.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    const QList<QByteArray> rows = ReadAll(Path("visible.csv")).split('\n');
+    ASSERT_GT(rows.size(), 3);
+    EXPECT_TRUE(rows[0].contains(
+        QStringLiteral(" range=%1,%2 ").arg(range.first).arg(range.last).toLatin1()))
+        << rows[0].toStdString();
+    ASSERT_EQ(static_cast<std::size_t>(rows.size()), shown.frequencyHz.size() + 3);
+    for (const std::size_t bin : {std::size_t{1}, shown.frequencyHz.size() / 2}) {
+        SCOPED_TRACE(bin);
+        EXPECT_NEAR(rows[2 + bin].split(',')[1].toDouble(), shown.amplitude[0][bin],
+                    1e-12 + 1e-9 * shown.amplitude[0][bin]);
+    }
+}
+
+// A repeated spectral reading's captures, the latest the record: the table
+// holds what the Analysis window draws, the average since its Reset and the
+// peak hold, and says so; a record of captures states no overlap.
+TEST_F(ExportCommandsTest, TheSpectrumOfCapturesIsTheAverageAndPeakHoldTheWindowShows) {
+    frame->show();
+    CQMDoc& doc = frame->doc();
+    const double levels[] = {400, 1200, 800};
+    for (int c = 0; c < 3; ++c) {
+        MeasurementRecord burst = MakeRecord(0, {2026, 12, 24, 10, 0, 0}, {});
+        for (int i = 0; i < 256; ++i) {
+            const double v = levels[c] * std::sin(2 * std::numbers::pi * 32 * i / 256.0);
+            burst.readings.push_back({static_cast<std::int16_t>(4 * std::lround(v / 4)), 0, 1000});
+            burst.samples.push_back(SampleOfReading(burst.readings.back()));
+        }
+        burst.header.sampleCount = 256;
+        doc.AppendCapture({burst.header, 1'000'000 + 2000 * c, burst.samples, burst.readings});
+        doc.ReplaceRecord(burst);
+    }
+    CAnalysisWindow& analysis = frame->analysisWindow();
+    analysis.show();
+    analysis.averageBox().setChecked(true);
+    analysis.peakHoldBox().setChecked(true);
+    const BurstSpectra average = analysis.bursts().Average();
+    const BurstSpectra hold = analysis.bursts().PeakHold();
+
+    prompts.fileAnswers = {Path("captures.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    const QList<QByteArray> rows = ReadAll(Path("captures.csv")).split('\n');
+    ASSERT_GT(rows.size(), 2 + 32);
+    EXPECT_EQ(rows[0], "# units=g kind=amplitude window=hann segment=256 overlap=0 averaged=3 "
+                       "view=average_since_reset peak_hold=3 source=readings");
+    EXPECT_EQ(rows[1], "frequency_hz,x,y,z,peak_hold_x,peak_hold_y,peak_hold_z");
+    const QList<QByteArray> at32 = rows[2 + 32].split(',');
+    ASSERT_EQ(at32.size(), 7);
+    EXPECT_EQ(at32[0], "32");
+    EXPECT_NEAR(at32[1].toDouble(), average.amplitude[0][32], 1e-12) << "not the latest";
+    EXPECT_NEAR(at32[4].toDouble(), hold.amplitude[0][32], 1e-12);
+    EXPECT_NEAR(at32[4].toDouble(), 1.2, 0.012);
+
+    // A reference's columns are the reference's own spectrum, not this
+    // record's average.
+    const QString latestCapture = Path("latest.Quiver");
+    {
+        QFile f(latestCapture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WriteDocument(doc.record(), 256));
+    }
+    prompts.fileAnswers = {latestCapture};
+    ASSERT_TRUE(analysis.ChooseReference());
+    prompts.fileAnswers = {Path("compared.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    const QList<QByteArray> compared = ReadAll(Path("compared.csv")).split('\n');
+    ASSERT_GT(compared.size(), 2 + 32);
+    const QList<QByteArray> both = compared[2 + 32].split(',');
+    ASSERT_EQ(both.size(), 10) << compared[1].toStdString();
+    EXPECT_EQ(both[1], at32[1]);
+    EXPECT_NEAR(both[7].toDouble(), 0.8, 0.008) << "the reference's one capture";
+    analysis.ClearReference();
+
+    // Without the average and the peak hold: the latest capture alone, as drawn.
+    analysis.averageBox().setChecked(false);
+    analysis.peakHoldBox().setChecked(false);
+    prompts.fileAnswers = {Path("latest.csv")};
+    frame->RunCommand(cmd::kExportSpectrumCsv);
+    const QList<QByteArray> latest = ReadAll(Path("latest.csv")).split('\n');
+    ASSERT_GT(latest.size(), 2 + 32);
+    EXPECT_EQ(latest[0], "# units=g kind=amplitude window=hann segment=256 overlap=0 averaged=1 "
+                         "source=readings");
+    EXPECT_NEAR(latest[2 + 32].split(',')[1].toDouble(), 0.8, 0.008);
 }
 
 } // namespace

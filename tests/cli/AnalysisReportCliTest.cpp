@@ -241,6 +241,54 @@ TEST_F(AnalysisReportCli, EventsOptionsChangeTheEventsPageAsEventsPrintsThem) {
         1);
 }
 
+// A logger's free fall in a burst record: its time (whole seconds) is found
+// on the captures' time axis and its window holds the fall of the samples,
+// which is then not counted again as seen in samples only. The document keeps
+// as many texts as its header counts.
+TEST_F(AnalysisReportCli, ALoggerFreeFallInABurstRecordIsMatchedToTheFallInItsWindow) {
+    MeasurementRecord record = Shocks();
+    record.freeFallEvents = {"15/01/26 09:30:23"};
+    record.header.freeFallCount = 1;
+    const QString doc = Document("dropped.Quiver", record);
+    const auto bare = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const QString page =
+        bare(Tool(QStringLiteral("pdftotext"), {"-layout", Report(doc, {"--pages", "events"}), "-"})
+                 .normalized(QString::NormalizationForm_KC));
+    EXPECT_TRUE(page.contains(QStringLiteral("1ofthelogger,0seeninsamplesonly")))
+        << page.toStdString();
+    const QRegularExpression row(QStringLiteral(
+        "15/01/2609:30:23logger\\d+\\.\\d\\d82samples,[0-9.]+to[0-9.]+s0\\.491to0\\.515fine"));
+    EXPECT_TRUE(page.contains(row)) << page.toStdString();
+}
+
+// The method page states every events option used: the histogram's edges,
+// the slot and the tilt reference, found or given, beside the thresholds.
+TEST_F(AnalysisReportCli, TheMethodPageStatesTheBinsTheSlotAndTheReference) {
+    const QString doc = Document("shocks.Quiver", Shocks());
+    const auto bare = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const struct {
+        QStringList options;
+        QStringList said;
+    } cases[] = {
+        {{},
+         {"edges0.5,1,2,3,4,6,8,12,16g", "perslotof3600s",
+          "roll0.0°,pitch0.0°,theorientationheldlongestinthefirst10minutes"}},
+        {{"--bins", "1,2,4", "--slot", "30min", "--reference", "10,-20", "--threshold", "0.2"},
+         {"atorabove0.2g", "edges1,2,4g", "perslotof1800s", "roll10.0°,pitch-20.0°,given"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString pdf = Report(doc, c.options + QStringList{"--pages", "events,method"});
+        const QString text = Tool(QStringLiteral("pdftotext"), {"-layout", pdf, "-"})
+                                 .normalized(QString::NormalizationForm_KC);
+        const QString method = bare(text.mid(text.lastIndexOf(QStringLiteral("Method"))));
+        for (const QString& said : c.said) {
+            EXPECT_TRUE(method.contains(said)) << said.toStdString() << "\n"
+                                               << method.toStdString();
+        }
+    }
+}
+
 TEST_F(AnalysisReportCli, StandardOutputAndBadOptions) {
     const QString doc = Document("bursts.Quiver", Bursts());
     const CliRun out = test::RunCli({"analysis-report", doc, "-", "--pages", "cover"});

@@ -351,6 +351,16 @@ TEST_F(Export, SpectrumCsvIsTheAnalysisSpectrumInStatedUnits) {
               AnalysisTable(normal, options, false,
                             "units=g kind=amplitude window=hann segment=128 overlap=0.25 "
                             "averaged=10 source=hundredths"));
+
+    // One sample is one segment of one point: nothing is overlapped.
+    const MeasurementRecord single =
+        test::MakeRecord(3u << 2, {2026, 1, 15, 9, 30, 0}, {Sample{0.5, 0.0, 1.0, 1.0}});
+    const CliRun lone =
+        RunTool({"export", Document("single.Quiver", single), "-", "--format", "spectrum-csv"});
+    ASSERT_EQ(lone.status, 0) << lone.err.toStdString();
+    EXPECT_TRUE(lone.stdoutBytes.startsWith("# units=g kind=amplitude window=hann segment=1 "
+                                            "overlap=0 averaged=1 "))
+        << lone.stdoutBytes.left(100).toStdString();
 }
 
 // The share of pixels of `a` that no pixel of `b` at most one pixel away

@@ -1,13 +1,10 @@
 #include "ui/analysis/AnalysisWindow.h"
 
-#include "analysis/Peaks.h"
-#include "base/Prompts.h"
 #include "base/Settings.h"
 #include "base/TimeFormat.h"
-#include "document/DocumentFormat.h"
 #include "document/QMDoc.h"
-#include "document/RecordSlices.h"
 #include "reports/Export.h"
+#include "ui/analysis/AnalysisWindowParts.h"
 #include "ui/analysis/SpectrumPlot.h"
 #include "ui/analysis/VerdictsPage.h"
 #include "ui/analysis/WaterfallPlot.h"
@@ -16,99 +13,36 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quiver {
 
+using namespace analysis_window;
+
 namespace {
 
-// A live sample waits this long for the next ones, so a fast reading
-// refreshes a few times a second.
-constexpr int kLiveRefreshDelayMs = 250;
 // How often "Visible range only" looks at the main graph's range.
 constexpr int kRangePollMs = 200;
-constexpr std::size_t kPeaksPerAxis = 5;
-// Samples copied per turn of the event loop (1 MB of samples, about a
-// millisecond), and the share of the progress bar the copy takes.
-constexpr std::size_t kCopySlice = 32768;
-constexpr int kCopyShare = 20;
 constexpr std::size_t kSegments[] = {0,    64,   128,  256,   512,   1024,
                                      2048, 4096, 8192, 16384, 32768, 65536};
 
-const char* const kAxisNames[4] = {"X", "Y", "Z", "Vector sum"};
-const QColor kAxisColors[3] = {QColor(200, 30, 30), QColor(20, 140, 40), QColor(30, 70, 210)};
-
-enum ShowIndex { kShowAmplitude = 0, kShowDensity = 1, kShowDifference = 2 };
-
-QString Number(double v) {
-    return QString::number(v, 'g', 5);
-}
-QString Number(const std::optional<double>& v) {
-    return v ? Number(*v) : QStringLiteral("-");
-}
-
-QString UnitText(AccelerationUnit unit) {
-    return unit == AccelerationUnit::G ? QStringLiteral("g") : QStringLiteral("m/s²");
-}
-
-QString StatusText(AnalysisStatus status, std::size_t analysed, std::size_t segment) {
-    switch (status) {
-    case AnalysisStatus::Ok:
-        return {};
-    case AnalysisStatus::NoSamples:
-        return QStringLiteral("No samples to analyse.");
-    case AnalysisStatus::NoSampleRate:
-        return QStringLiteral("The record has no sampling interval.");
-    case AnalysisStatus::BadSegment:
-        return QStringLiteral("The segment is longer than the %1 samples analysed.").arg(analysed);
-    case AnalysisStatus::BadOverlap:
-        return QStringLiteral("The overlap must be a fraction from 0 up to, but not including, 1.");
-    case AnalysisStatus::BadBand:
-        return QStringLiteral("The band must lie between 0 Hz and the Nyquist frequency, its low "
-                              "edge first.");
-    case AnalysisStatus::TooMuchWork:
-        return QString::fromStdString(WorkBudgetSentence(analysed, segment));
-    case AnalysisStatus::BadHighPass:
-        return QStringLiteral("The high-pass corner must lie between 0 Hz and the Nyquist "
-                              "frequency.");
-    }
-    return {};
-}
-
-QTableWidgetItem* Cell(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-// Makes `table` exactly as tall as its header and rows, so no row hides behind
-// a scroll bar.
-void FitRows(QTableWidget& table) {
-    table.resizeRowsToContents();
-    int height = table.horizontalHeader()->sizeHint().height() + 2 * table.frameWidth();
-    for (int r = 0; r < table.rowCount(); ++r) {
-        height += table.rowHeight(r);
-    }
-    // Room for a horizontal scroll bar when the window is narrow.
-    height += table.horizontalScrollBar()->sizeHint().height();
-    table.setFixedHeight(height);
-    table.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
+const char* const kSegmentTip =
+    "Points per segment (the frequency resolution is the sampling rate over the segment); "
+    "Default: 256, or every sample analysed when there are fewer.";
+const char* const kOverlapTip = "Overlap of successive segments, a fraction in [0, 1).";
+const char* const kCaptureSegmentTip =
+    "Each capture of 256 samples is one segment of its own: the captures are not overlapped.";
 
 QDoubleSpinBox* Spin(QWidget* parent, double low, double high, int decimals, const QString& suffix,
                      const QString& special = {}) {
@@ -122,36 +56,6 @@ QDoubleSpinBox* Spin(QWidget* parent, double low, double high, int decimals, con
     }
     return box;
 }
-
-// The columns of the per-axis table: their headings (with the unit where one
-// applies) and their definitions, shown as tooltips.
-struct Column {
-    const char* name;
-    bool acceleration; // in the acceleration unit
-    const char* unit;  // otherwise
-    const char* definition;
-};
-constexpr Column kColumns[] = {
-    {"Mean", true, "", "The mean of every sample (gravity included)."},
-    {"RMS", true, "", "The root mean square of every sample, gravity included: sqrt(mean of x²)."},
-    {"Peak", true, "",
-     "The largest |x| of every sample, gravity included: the peak on the base of RMS."},
-    {"AC RMS", true, "",
-     "The RMS of the deviation from the mean, x - mean (the population standard deviation)."},
-    {"AC peak", true, "", "The largest |x - mean|: the peak on the base of AC RMS."},
-    {"Peak-to-peak", true, "", "The largest sample minus the smallest."},
-    {"Crest", false, "", "AC peak / AC RMS: a peak over an RMS on the same base."},
-    {"Velocity\nRMS", false, "mm/s",
-     "The RMS velocity over the band, from the Hann density divided by (2πf)² (after the "
-     "high-pass, when one is set)."},
-    {"Velocity\npeak\n(sine-equiv.)", false, "mm/s",
-     "√2 × Velocity RMS: the peak of a sine of that RMS, not a measured peak."},
-    {"Displacement\nRMS", false, "µm",
-     "The RMS displacement over the band, from the Hann density divided by (2πf)⁴."},
-    {"Displacement\npeak\n(sine-equiv.)", false, "µm",
-     "√2 × Displacement RMS: the peak of a sine of that RMS, not a measured peak."},
-};
-constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
 } // namespace
 
@@ -252,12 +156,10 @@ QWidget* CAnalysisWindow::BuildOptions() {
         segment_->addItem(s == 0 ? QStringLiteral("Default") : QString::number(s),
                           static_cast<qulonglong>(s));
     }
-    segment_->setToolTip(QStringLiteral("Points per segment (the frequency resolution is the "
-                                        "sampling rate over the segment); Default: 256, or every "
-                                        "sample analysed when there are fewer."));
+    segment_->setToolTip(QString::fromLatin1(kSegmentTip));
     overlap_ = Spin(box, 0.0, 0.99, 3, QString());
     overlap_->setSingleStep(0.05);
-    overlap_->setToolTip(QStringLiteral("Overlap of successive segments, a fraction in [0, 1)."));
+    overlap_->setToolTip(QString::fromLatin1(kOverlapTip));
     bandLow_ = Spin(box, 0.0, 100000.0, 2, QStringLiteral(" Hz"), QStringLiteral("default"));
     bandHigh_ = Spin(box, 0.0, 100000.0, 2, QStringLiteral(" Hz"), QStringLiteral("Nyquist"));
     const QString bandTip = QStringLiteral(
@@ -549,11 +451,7 @@ void CAnalysisWindow::RestoreChoices() {
     plot_->SetHarmonics(c.harmonics);
     bandLow_->setValue(c.bandLowHz);
     bandHigh_->setValue(c.bandHighHz);
-    for (int i = 0; i < segment_->count(); ++i) {
-        if (segment_->itemData(i).toULongLong() == static_cast<qulonglong>(c.segment)) {
-            segment_->setCurrentIndex(i);
-        }
-    }
+    ShowSegment(static_cast<std::size_t>(std::max(c.segment, 0)));
     overlap_->setValue(c.overlap);
     highPass_->setValue(c.highPassHz);
     visibleRange_->setChecked(c.visibleRange);
@@ -577,8 +475,12 @@ void CAnalysisWindow::RememberChoices() {
     c.harmonics = harmonics_->isChecked();
     c.bandLowHz = bandLow_->value();
     c.bandHighHz = bandHigh_->value();
-    c.segment = static_cast<int>(segment_->currentData().toULongLong());
-    c.overlap = overlap_->value();
+    if (!captureSegments_) {
+        // While captures are shown the boxes say what their analysis uses:
+        // the choice for other records stays.
+        c.segment = static_cast<int>(segment_->currentData().toULongLong());
+        c.overlap = overlap_->value();
+    }
     c.highPassHz = highPass_->value();
     c.visibleRange = visibleRange_->isChecked();
     c.page = pages_->currentIndex();
@@ -591,8 +493,14 @@ AnalysisOptions CAnalysisWindow::Options() const {
     o.window = window_->currentIndex() == 0   ? WindowKind::Rectangular
                : window_->currentIndex() == 2 ? WindowKind::FlatTop
                                               : WindowKind::Hann;
-    o.segment = static_cast<std::size_t>(segment_->currentData().toULongLong());
-    o.overlap = overlap_->value();
+    if (captureSegments_) {
+        // The record's captures take none of them; a reference may.
+        o.segment = static_cast<std::size_t>(std::max(settings_.analysisChoices.segment, 0));
+        o.overlap = settings_.analysisChoices.overlap;
+    } else {
+        o.segment = static_cast<std::size_t>(segment_->currentData().toULongLong());
+        o.overlap = overlap_->value();
+    }
     if (bandLow_->value() > 0.0 || bandHigh_->value() > 0.0) {
         const double nyquist =
             doc_.display().sampleInterval > 0.0 ? 0.5 / doc_.display().sampleInterval : 0.0;
@@ -607,734 +515,49 @@ bool CAnalysisWindow::ShowsDensity() const {
     return show_->currentIndex() == kShowDensity;
 }
 
+void CAnalysisWindow::ShowSegment(std::size_t points) {
+    for (int i = 0; i < segment_->count(); ++i) {
+        if (segment_->itemData(i).toULongLong() == static_cast<qulonglong>(points)) {
+            segment_->setCurrentIndex(i);
+        }
+    }
+}
+
+void CAnalysisWindow::ShowSegmentChoices() {
+    // A record of captures is analysed a capture a segment, whatever the
+    // boxes say: they show that, disabled.
+    const MeasurementRecord& record = doc_.record();
+    const bool captures = source_ != BurstSource::None ||
+                          (!record.samples.empty() && record.header.IsSpectralCapture());
+    if (restoring_ || captures == captureSegments_) {
+        return;
+    }
+    captureSegments_ = captures;
+    const QSignalBlocker a(segment_);
+    const QSignalBlocker b(overlap_);
+    segment_->setEnabled(!captures);
+    overlap_->setEnabled(!captures);
+    if (captures) {
+        ShowSegment(kCaptureSamples);
+        overlap_->setValue(0.0);
+        segment_->setToolTip(QString::fromLatin1(kCaptureSegmentTip));
+        overlap_->setToolTip(QString::fromLatin1(kCaptureSegmentTip));
+    } else {
+        const AnalysisChoices& c = settings_.analysisChoices;
+        ShowSegment(static_cast<std::size_t>(std::max(c.segment, 0)));
+        overlap_->setValue(c.overlap);
+        segment_->setToolTip(QString::fromLatin1(kSegmentTip));
+        overlap_->setToolTip(QString::fromLatin1(kOverlapTip));
+    }
+}
+
+bool CAnalysisWindow::ShowsPeakHold() const {
+    return source_ != BurstSource::None && peakHold_->isChecked() && bursts_.averaged() > 0;
+}
+
 void CAnalysisWindow::SetDocumentName(const QString& name) {
     documentName_ = name;
     ShowSpectrum();
-}
-
-// --- Captures ------------------------------------------------------------------
-
-bool CAnalysisWindow::AveragingCaptures() const {
-    return source_ != BurstSource::None && average_->isChecked() && bursts_.averaged() > 0;
-}
-
-void CAnalysisWindow::ChooseBurstSource() {
-    const BurstSource was = source_;
-    const MeasurementRecord& record = doc_.record();
-    const CaptureHistory& history = doc_.captureHistory();
-    // The record is the reading's when its last capture is the history's
-    // newest, or while the repeated spectral reading runs (its next capture
-    // may be shown before the history has it).
-    const bool reading = burstQuery_ && burstQuery_() && record.header.IsSpectralCapture() &&
-                         record.samples.size() == kCaptureSamples;
-    const bool fromHistory =
-        !history.empty() && record.header.IsSpectralCapture() &&
-        record.samples.size() >= kCaptureSamples &&
-        (reading ||
-         std::equal(record.samples.end() - static_cast<std::ptrdiff_t>(kCaptureSamples),
-                    record.samples.end(), history.captures().back().samples.begin(),
-                    history.captures().back().samples.end(), [](const Sample& a, const Sample& b) {
-                        return a.x == b.x && a.y == b.y && a.z == b.z;
-                    }));
-    if (fromHistory || (!history.empty() && record.Empty())) {
-        source_ = BurstSource::History;
-    } else if (record.header.IsSpectralCapture() && !record.samples.empty() &&
-               record.samples.size() % kCaptureSamples == 0) {
-        source_ = BurstSource::Record;
-    } else {
-        source_ = BurstSource::None;
-    }
-    if (was == BurstSource::History && source_ == BurstSource::History) {
-        // The reading's next capture: the captures so far and the reset stay.
-        SyncHistory();
-        ShowDropNotice();
-        return;
-    }
-    RebuildBursts();
-}
-
-void CAnalysisWindow::RebuildBursts() {
-    const WindowKind window = Options().window;
-    bursts_.Clear();
-    if (source_ == BurstSource::History) {
-        const CaptureHistory& history = doc_.captureHistory();
-        seenDropped_ = history.dropped();
-        SyncHistory();
-    } else if (source_ == BurstSource::Record) {
-        const MeasurementHeader& h = doc_.record().header;
-        const std::optional<std::time_t> start = MakeLocalTime(
-            h.startYear, h.startMonth, h.startDay, h.startHour, h.startMinute, h.startSecond);
-        BurstsOfRecord(doc_.record(), start ? std::int64_t{*start} * 1000 : 0, window, bursts_);
-    }
-    ShowDropNotice();
-}
-
-void CAnalysisWindow::SyncHistory() {
-    const CaptureHistory& history = doc_.captureHistory();
-    const std::uint64_t dropped = history.dropped();
-    bursts_.DropOldest(static_cast<std::size_t>(dropped - std::min(dropped, seenDropped_)));
-    seenDropped_ = dropped;
-    if (bursts_.count() >= history.size()) {
-        return;
-    }
-    CaptureAnalyser analyser(Options().window);
-    MeasurementRecord one;
-    for (std::size_t i = bursts_.count(); i < history.size(); ++i) {
-        const Capture& c = history.at(i);
-        one.header = c.header;
-        one.header.rateCode = 0;
-        one.header.sampleCount = static_cast<std::uint32_t>(c.samples.size());
-        one.samples = c.samples;
-        one.readings = c.readings.size() == c.samples.size() ? c.readings : std::vector<Reading>{};
-        AnalysisResult result;
-        if (c.samples.size() != kCaptureSamples || !analyser.Analyse(one, result) ||
-            !bursts_.Add(result, c.startMs)) {
-            // Kept in step with the history: an unusable capture ends the
-            // mirror here rather than shift every later one.
-            break;
-        }
-    }
-}
-
-void CAnalysisWindow::OnHistoryCleared() {
-    if (source_ == BurstSource::History) {
-        bursts_.Clear();
-    }
-    seenDropped_ = 0;
-    ShowDropNotice();
-    ShowBursts();
-}
-
-void CAnalysisWindow::OnCaptureAppended() {
-    if (source_ != BurstSource::History) {
-        source_ = BurstSource::History;
-        RebuildBursts();
-    } else {
-        SyncHistory();
-    }
-    ShowDropNotice();
-    ShowBursts();
-    ShowSpectrum();
-    if (AveragingCaptures()) {
-        ScheduleRefresh(kLiveRefreshDelayMs);
-    }
-}
-
-void CAnalysisWindow::OnCapturesDropped() {
-    ShowDropNotice();
-}
-
-void CAnalysisWindow::ShowDropNotice() {
-    const CaptureHistory& history = doc_.captureHistory();
-    const bool dropping = source_ == BurstSource::History && history.dropped() > 0;
-    dropNotice_->setVisible(dropping);
-    if (dropping) {
-        dropNotice_->setText(
-            QStringLiteral("Only the newest %1 captures are kept: the oldest are dropped as new "
-                           "ones arrive (%2 dropped so far).")
-                .arg(history.limit())
-                .arg(history.dropped()));
-    }
-}
-
-MeasurementRecord CAnalysisWindow::CapturesRecord() const {
-    if (source_ == BurstSource::History) {
-        return doc_.captureHistory().AsRecord();
-    }
-    if (source_ == BurstSource::Record) {
-        return doc_.record();
-    }
-    return {};
-}
-
-void CAnalysisWindow::SetSaveCapturesHandler(SaveCapturesHandler handler) {
-    saveCaptures_ = std::move(handler);
-    saveCapturesButton_->setEnabled(bursts_.count() > 0 && saveCaptures_ != nullptr);
-}
-
-bool CAnalysisWindow::SaveCaptures() {
-    if (bursts_.count() == 0 || !saveCaptures_) {
-        return false;
-    }
-    return saveCaptures_(CapturesRecord());
-}
-
-void CAnalysisWindow::ShowBursts() {
-    const bool active = bursts_.count() > 0;
-    burstRow_->setVisible(active);
-    const std::size_t kept = bursts_.count();
-    QString count =
-        kept == 1 ? QStringLiteral("1 capture") : QStringLiteral("%1 captures").arg(kept);
-    if (bursts_.averaged() != kept) {
-        count += QStringLiteral(", %1 since Reset").arg(bursts_.averaged());
-    }
-    count_->setText(count);
-    saveCapturesButton_->setEnabled(active && saveCaptures_ != nullptr);
-    reset_->setEnabled(bursts_.averaged() > 0);
-    const bool psd = show_->currentIndex() == kShowDensity;
-    const AccelerationUnit unit = Options().units;
-    const double perG = PerG(unit);
-    const double factor = psd ? perG * perG : perG;
-    const std::size_t axis = static_cast<std::size_t>(waterfallAxis_->currentIndex());
-    std::vector<WaterfallRow> rows;
-    const std::int64_t origin = active ? bursts_.captures().front().startMs : 0;
-    for (const BurstSpectra& burst : bursts_.captures()) {
-        WaterfallRow row;
-        row.seconds = static_cast<double>(burst.startMs - origin) / 1000.0;
-        row.levels = psd ? burst.psd[axis] : burst.amplitude[axis];
-        for (double& v : row.levels) {
-            v *= factor;
-        }
-        rows.push_back(std::move(row));
-    }
-    waterfall_->SetData(
-        bursts_.frequencyHz(), std::move(rows),
-        LevelAxisLabel(psd ? SpectrumKind::Density : SpectrumKind::Amplitude, unit));
-    if (autoColours_->isChecked()) {
-        const ColourRange range = waterfall_->colourRange();
-        const QSignalBlocker a(colourLow_);
-        const QSignalBlocker b(colourHigh_);
-        colourLow_->setValue(range.low);
-        colourHigh_->setValue(range.high);
-    }
-}
-
-// --- Refresh -------------------------------------------------------------------
-
-void CAnalysisWindow::OnRecordReplaced() {
-    ChooseBurstSource();
-    ShowBursts();
-    ScheduleRefresh(0);
-}
-
-void CAnalysisWindow::OnLiveSample() {
-    ScheduleRefresh(kLiveRefreshDelayMs);
-}
-
-void CAnalysisWindow::OnOptionsChanged() {
-    RememberChoices();
-    ScheduleRefresh(0);
-}
-
-void CAnalysisWindow::OnWindowChanged() {
-    // The captures' spectra were taken with the other window: taken again from
-    // the captures kept, the average and the peak hold with them.
-    RebuildBursts();
-    ShowBursts();
-    ShowSpectrum();
-    OnOptionsChanged();
-}
-
-void CAnalysisWindow::CheckVisibleRange() {
-    if (!visibleRange_->isChecked()) {
-        return;
-    }
-    const SampleRun range = RangeToAnalyse();
-    if (range.first != lastRange_.first || range.last != lastRange_.last) {
-        lastRange_ = range;
-        ScheduleRefresh(kLiveRefreshDelayMs);
-    }
-}
-
-SampleRun CAnalysisWindow::RangeToAnalyse() const {
-    const MeasurementRecord& record = doc_.record();
-    if (record.samples.empty()) {
-        return {};
-    }
-    SampleRun all{0, record.samples.size() - 1};
-    if (visibleRange_->isChecked()) {
-        const std::optional<VisibleRange> shown =
-            visibleQuery_ ? visibleQuery_() : std::optional<VisibleRange>();
-        if (const auto visible = VisibleSampleRange(record, doc_.display(), shown)) {
-            all = *visible;
-        }
-    }
-    return all;
-}
-
-void CAnalysisWindow::ScheduleRefresh(int delayMs) {
-    dirty_ = true;
-    if (copy_) {
-        // The slices copied so far may no longer match the document.
-        copy_.reset();
-        copyTimer_.stop();
-        delayMs = 0;
-    }
-    if (!isVisible()) {
-        return; // done when the window is shown
-    }
-    if (delayMs == 0 || !refreshTimer_.isActive()) {
-        refreshTimer_.start(delayMs);
-    }
-}
-
-bool CAnalysisWindow::refreshing() const {
-    return copy_ != nullptr || runner_.busy() || referenceRunner_.busy();
-}
-
-void CAnalysisWindow::RefreshNow() {
-    refreshTimer_.stop();
-    dirty_ = false;
-    copyInterval_ = doc_.display().sampleInterval;
-    copyOptions_ = Options();
-    progress_->setValue(0);
-    progress_->setVisible(true);
-    if (reference_) {
-        AnalysisRequest request;
-        request.record = reference_;
-        request.sampleIntervalSeconds = referenceInterval_;
-        request.options = copyOptions_;
-        referenceRunner_.Request(std::move(request));
-    }
-    if (AveragingCaptures()) {
-        // The table and the facts describe the average: the captures since
-        // the reset, as one record (small: 256 samples each).
-        const MeasurementRecord captures = CapturesRecord();
-        const std::size_t first = (bursts_.count() - bursts_.averaged()) * kCaptureSamples;
-        auto record = std::make_shared<MeasurementRecord>(
-            AnalysisSlice(captures, first, captures.samples.size() - 1, &analysedRange_));
-        analysedWholeRecord_ = true;
-        AnalysisRequest request;
-        request.record = std::move(record);
-        request.sampleIntervalSeconds = 1.0 / 256.0;
-        request.options = copyOptions_;
-        copy_.reset();
-        runner_.Request(std::move(request));
-        return;
-    }
-    // The worker reads a copy, since the document may change (a live sample, a
-    // new record) while it runs. A long record is copied a slice per turn of
-    // the event loop, so input is never held up for long; a change of the
-    // document meanwhile starts the copy over.
-    const MeasurementRecord& source = doc_.record();
-    SampleRun range = RangeToAnalyse();
-    lastRange_ = range;
-    if (!source.samples.empty() && source.header.IsSpectralCapture() &&
-        source.samples.size() % kCaptureSamples == 0) {
-        // Whole captures: those the range overlaps.
-        range.first -= range.first % kCaptureSamples;
-        range.last = range.last - range.last % kCaptureSamples + kCaptureSamples - 1;
-    }
-    analysedRange_ = range;
-    analysedWholeRecord_ = source.samples.empty() || range.size() == source.samples.size();
-    auto copy = std::make_shared<MeasurementRecord>();
-    copy->header = source.header;
-    copy->isRealTime = source.isRealTime;
-    copyFrom_ = source.samples.empty() ? 0 : range.first;
-    copyTo_ = source.samples.empty() ? 0 : range.last + 1;
-    if (source.header.IsSpectralCapture() &&
-        source.captureStartsMs.size() * kCaptureSamples == source.samples.size()) {
-        copy->captureStartsMs.assign(source.captureStartsMs.begin() +
-                                         static_cast<std::ptrdiff_t>(copyFrom_ / kCaptureSamples),
-                                     source.captureStartsMs.begin() +
-                                         static_cast<std::ptrdiff_t>(copyTo_ / kCaptureSamples));
-    }
-    copy->samples.reserve(copyTo_ - copyFrom_);
-    copy_ = std::move(copy);
-    CopySlice();
-}
-
-void CAnalysisWindow::CopySlice() {
-    if (!copy_) {
-        return;
-    }
-    const MeasurementRecord& source = doc_.record();
-    MeasurementRecord& copy = *copy_;
-    const std::size_t to = std::min(copyTo_, source.samples.size());
-    const bool done = AppendRecordSlice(source, copy, copyFrom_, copyTo_, kCopySlice);
-    const std::size_t total = std::max<std::size_t>(to - std::min(copyFrom_, to), 1);
-    progress_->setValue(static_cast<int>(kCopyShare * copy.samples.size() / total));
-    if (!done) {
-        copyTimer_.start(0);
-        return;
-    }
-    copy.header.sampleCount = static_cast<std::uint32_t>(copy.samples.size());
-    AnalysisRequest request;
-    request.record = std::move(copy_);
-    request.sampleIntervalSeconds = copyInterval_;
-    request.options = copyOptions_;
-    runner_.Request(std::move(request));
-}
-
-void CAnalysisWindow::OnProgress(int percent) {
-    // The copy took the first part of the bar.
-    progress_->setValue(kCopyShare + (100 - kCopyShare) * percent / 100);
-}
-
-void CAnalysisWindow::OnResult() {
-    progress_->setVisible(refreshing());
-    if (refreshing()) {
-        // The other analysis (the record's or the reference's) is still to
-        // come: the tables and the plot are laid out once, with both.
-        return;
-    }
-    const auto& outcome = runner_.outcome();
-    if (!outcome) {
-        return;
-    }
-    if (outcome->status != AnalysisStatus::Ok) {
-        const std::size_t analysed = analysedRange_.size();
-        const std::size_t segment =
-            copyOptions_.segment == 0 ? std::min(kDefaultSegment, analysed) : copyOptions_.segment;
-        facts_->setText(StatusText(outcome->status, analysed, segment));
-        axisTable_->clearContents();
-        peakTable_->clearContents();
-        plot_->Clear();
-        return;
-    }
-    ShowFacts();
-    const AnalysisResult& r = outcome->result;
-    const QString unit = UnitText(r.units);
-    for (int c = 0; c < kColumnCount; ++c) {
-        const Column& col = kColumns[c];
-        QString title = QString::fromUtf8(col.name);
-        if (col.acceleration) {
-            title += QStringLiteral("\n(%1)").arg(unit);
-        } else if (*col.unit != '\0') {
-            title += QStringLiteral("\n(%1)").arg(QString::fromUtf8(col.unit));
-        }
-        auto* header = new QTableWidgetItem(title);
-        header->setToolTip(QString::fromUtf8(col.definition));
-        axisTable_->setHorizontalHeaderItem(c, header);
-    }
-    for (int a = 0; a < 4; ++a) {
-        const AxisAnalysis& axis = r.axes[static_cast<std::size_t>(a)];
-        const AxisStatistics& s = axis.statistics;
-        const BandIntegral& b = axis.band;
-        const QString cells[kColumnCount] = {Number(s.mean),
-                                             Number(s.rms),
-                                             Number(s.peak),
-                                             Number(s.acRms),
-                                             Number(s.acPeak),
-                                             Number(s.peakToPeak),
-                                             Number(s.crest),
-                                             Number(b.velocityRmsMmS),
-                                             Number(b.velocityPeakSineMmS),
-                                             Number(b.displacementRmsUm),
-                                             Number(b.displacementPeakUm)};
-        for (int c = 0; c < kColumnCount; ++c) {
-            QTableWidgetItem* cell = Cell(cells[c]);
-            cell->setToolTip(QString::fromUtf8(kColumns[c].definition));
-            axisTable_->setItem(a, c, cell);
-        }
-    }
-    FitRows(*axisTable_);
-    ShowSpectrum();
-}
-
-void CAnalysisWindow::ShowFacts() {
-    const auto& outcome = runner_.outcome();
-    if (!outcome || outcome->status != AnalysisStatus::Ok) {
-        return;
-    }
-    const AnalysisResult& r = outcome->result;
-    QString facts =
-        QStringLiteral("%1 samples at %2 Hz, %3; %4 window, segment %5 (resolution %6 Hz, "
-                       "overlap %7, %8 averaged)")
-            .arg(r.samples)
-            .arg(Number(r.sampleRateHz))
-            .arg(r.fullResolution ? QStringLiteral("full-resolution readings")
-                                  : QStringLiteral("hundredths of a g"))
-            .arg(window_->currentText())
-            .arg(r.segment)
-            .arg(Number(r.sampleRateHz / static_cast<double>(std::max<std::size_t>(r.segment, 1))))
-            .arg(r.overlapPoints)
-            .arg(r.segments);
-    if (AveragingCaptures()) {
-        facts += QStringLiteral("; the average over %1 of %2 captures kept")
-                     .arg(bursts_.averaged())
-                     .arg(bursts_.count());
-    } else if (r.captures > 0) {
-        facts += r.captures == 1 ? QStringLiteral("; 1 capture")
-                                 : QStringLiteral("; %1 captures").arg(r.captures);
-        if (r.captureSpacingSeconds) {
-            facts += QStringLiteral(", %1 s apart").arg(Number(*r.captureSpacingSeconds));
-        }
-    }
-    if (!analysedWholeRecord_ && !AveragingCaptures()) {
-        facts += QStringLiteral("; visible range: samples %1 to %2")
-                     .arg(analysedRange_.first)
-                     .arg(analysedRange_.last);
-    }
-    if (r.captures == 0 && r.run.size() != r.samples) {
-        // The run is found in the analysed slice: numbered as the document
-        // numbers its samples, as the visible range is.
-        const std::size_t offset = analysedWholeRecord_ ? 0 : analysedRange_.first;
-        facts += QStringLiteral("; spectra over samples %1 to %2")
-                     .arg(r.run.first + offset)
-                     .arg(r.run.last + offset);
-    }
-    const double nyquist = r.sampleRateHz / 2.0;
-    if (r.axes[0].band.bins == 0) {
-        facts += nyquist < r.band.lowHz
-                     ? QStringLiteral("; no velocity band: the record's Nyquist frequency (%1 Hz) "
-                                      "is below the band's low edge (%2 Hz)")
-                           .arg(Number(nyquist), Number(r.band.lowHz))
-                     : QStringLiteral("; no velocity band: no bin lies from %1 to %2 Hz")
-                           .arg(Number(r.band.lowHz), Number(r.band.highHz));
-    } else {
-        facts += QStringLiteral("; velocity band %1 to %2 Hz")
-                     .arg(Number(r.band.lowHz), Number(r.band.highHz));
-    }
-    if (r.highPassHz > 0.0) {
-        facts += QStringLiteral("; high-pass %1 Hz").arg(Number(r.highPassHz));
-    }
-    if (r.sampleRateHz < kAliasingNoteBelowHz) {
-        facts += QStringLiteral(". Aliasing: tones above the Nyquist frequency (%1 Hz) fold into "
-                                "the spectrum.")
-                     .arg(Number(nyquist));
-    }
-    if (!facts.endsWith(QLatin1Char('.'))) {
-        facts += QLatin1Char('.');
-    }
-    if (reference_) {
-        facts += QStringLiteral(" Reference: %1.").arg(referenceName_);
-    } else if (show_->currentIndex() == kShowDifference) {
-        facts += QStringLiteral(" Difference needs a reference (Compare with...): the amplitude "
-                                "is shown.");
-    }
-    facts_->setText(facts);
-}
-
-void CAnalysisWindow::ShowSpectrum() {
-    const auto& outcome = runner_.outcome();
-    const AnalysisResult* result =
-        outcome && outcome->status == AnalysisStatus::Ok ? &outcome->result : nullptr;
-    const AnalysisResult* reference = referenceResult();
-    const int show = show_->currentIndex();
-    const bool difference = show == kShowDifference && reference != nullptr;
-    SpectrumInput in;
-    in.result = result;
-    in.bursts = &bursts_;
-    in.average = average_->isChecked();
-    in.peakHold = peakHold_->isChecked();
-    in.kind = show == kShowDensity ? SpectrumKind::Density : SpectrumKind::Amplitude;
-    in.units = Options().units;
-    const SpectrumCurves chosen = ChooseSpectrumCurves(in);
-    if (chosen.empty()) {
-        plot_->Clear();
-        return;
-    }
-    const QString thisName =
-        documentName_.isEmpty() ? QStringLiteral("this record") : documentName_;
-    // Both documents by their names without the suffix, as the record's own.
-    const QString referenceLabel = QFileInfo(referenceName_).completeBaseName();
-    const bool named = reference != nullptr;
-    std::vector<PlotCurve> curves;
-    SpectrumCurves referenceCurves;
-    if (reference != nullptr && reference->frequencyHz == chosen.frequencyHz) {
-        SpectrumInput r = in;
-        r.result = reference;
-        r.bursts = nullptr;
-        r.peakHold = false;
-        referenceCurves = ChooseSpectrumCurves(r);
-    }
-    const auto axisName = [&](std::size_t a, const QString& who) {
-        const QString axis = QString::fromLatin1(kAxisNames[a]);
-        return named ? QStringLiteral("%1 (%2)").arg(axis, who) : axis;
-    };
-    if (difference && !referenceCurves.empty()) {
-        for (std::size_t a = 0; a < 3; ++a) {
-            std::vector<double> db(chosen.frequencyHz.size(), std::nan(""));
-            for (std::size_t k = 0; k < db.size(); ++k) {
-                const double mine = chosen.levels[a][k];
-                const double theirs = referenceCurves.levels[a][k];
-                if (mine > 0.0 && theirs > 0.0) {
-                    db[k] = 20.0 * std::log10(mine / theirs);
-                }
-            }
-            curves.push_back(
-                {QStringLiteral("%1: %2 over %3")
-                     .arg(QString::fromLatin1(kAxisNames[a]), thisName, referenceLabel),
-                 kAxisColors[a], std::move(db), false});
-        }
-        plot_->SetDifference(true);
-        plot_->SetData(chosen.frequencyHz, std::move(curves),
-                       QStringLiteral("dB (20·log10 of the amplitude ratio)"),
-                       SpectrumKind::Amplitude);
-    } else {
-        plot_->SetDifference(false);
-        for (std::size_t a = 0; a < 3; ++a) {
-            curves.push_back({axisName(a, thisName), kAxisColors[a], chosen.levels[a], false});
-        }
-        if (chosen.havePeaks) {
-            for (std::size_t a = 0; a < 3; ++a) {
-                curves.push_back(
-                    {QStringLiteral("%1 peak hold").arg(QString::fromLatin1(kAxisNames[a])),
-                     kAxisColors[a].lighter(140), chosen.peaks[a], true});
-            }
-        }
-        if (!referenceCurves.empty()) {
-            for (std::size_t a = 0; a < 3; ++a) {
-                curves.push_back({axisName(a, referenceLabel), kAxisColors[a].darker(130),
-                                  referenceCurves.levels[a], true});
-            }
-        }
-        plot_->SetData(chosen.frequencyHz, std::move(curves), chosen.levelLabel, in.kind);
-    }
-
-    peakTable_->clearContents();
-    const QString level = chosen.levelLabel;
-    QStringList headers;
-    for (int a = 0; a < 3; ++a) {
-        headers << QStringLiteral("%1 Hz").arg(QString::fromLatin1(kAxisNames[a]))
-                << QStringLiteral("%1\n%2").arg(QString::fromLatin1(kAxisNames[a]), level);
-    }
-    peakTable_->setHorizontalHeaderLabels(headers);
-    for (int a = 0; a < 3; ++a) {
-        const auto found = LargestPeaks(chosen.levels[static_cast<std::size_t>(a)],
-                                        chosen.frequencyHz, kPeaksPerAxis);
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            peakTable_->setItem(static_cast<int>(i), 2 * a, Cell(Number(found[i].frequencyHz)));
-            peakTable_->setItem(static_cast<int>(i), 2 * a + 1, Cell(Number(found[i].level)));
-        }
-    }
-    FitRows(*peakTable_);
-    peakTable_->resizeColumnsToContents();
-    int width = 2 * peakTable_->frameWidth();
-    for (int c = 0; c < peakTable_->columnCount(); ++c) {
-        width += peakTable_->columnWidth(c);
-    }
-    peakTable_->setMinimumWidth(width);
-    peakTable_->setMaximumWidth(width);
-    ShowComparison();
-}
-
-// --- Reference -------------------------------------------------------------------
-
-bool CAnalysisWindow::ChooseReference() {
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Open;
-    request.title = QStringLiteral("Compare with");
-    request.filter = QStringLiteral("DataLogger Files (*.Quiver)");
-    request.defaultSuffix = QStringLiteral("Quiver");
-    const std::optional<QString> chosen = prompts_.AskFileName(request);
-    return chosen && SetReference(*chosen);
-}
-
-bool CAnalysisWindow::SetReference(const QString& path) {
-    CQMDoc other;
-    QString error;
-    const DocumentReadStatus status = LoadDocumentFile(path, other, prompts_, &error);
-    if (status != DocumentReadStatus::Ok) {
-        if (status != DocumentReadStatus::InvalidFormat) {
-            prompts_.ShowMessage(error.isEmpty() ? QStringLiteral("%1 holds no samples to "
-                                                                  "compare with.")
-                                                       .arg(QFileInfo(path).fileName())
-                                                 : error,
-                                 PromptIcon::Warning);
-        }
-        return false;
-    }
-    const double mine = doc_.display().sampleInterval;
-    const double theirs = other.display().sampleInterval;
-    if (other.record().samples.empty() || !(theirs > 0.0)) {
-        prompts_.ShowMessage(
-            QStringLiteral("%1 holds no samples to compare with.").arg(QFileInfo(path).fileName()),
-            PromptIcon::Warning);
-        return false;
-    }
-    if (!(mine > 0.0) || std::fabs(1.0 / mine - 1.0 / theirs) > 1e-9 / mine) {
-        prompts_.ShowMessage(
-            QStringLiteral("%1 was sampled at %2 Hz and this record at %3 Hz: a comparison needs "
-                           "the same sampling rate.")
-                .arg(QFileInfo(path).fileName(), Number(1.0 / theirs),
-                     mine > 0.0 ? Number(1.0 / mine) : QStringLiteral("no")),
-            PromptIcon::Warning);
-        return false;
-    }
-    reference_ = std::make_shared<MeasurementRecord>(other.record());
-    // A result of the reference before this one is not this one's.
-    referenceFrom_ = referenceRunner_.latestGeneration() + 1;
-    referenceInterval_ = theirs;
-    referenceName_ = QFileInfo(path).fileName();
-    clearReference_->setEnabled(true);
-    comparisonTable_->setVisible(true);
-    if (isVisible()) {
-        RefreshNow();
-    } else {
-        ScheduleRefresh(0);
-    }
-    return true;
-}
-
-void CAnalysisWindow::ClearReference() {
-    reference_.reset();
-    referenceName_.clear();
-    clearReference_->setEnabled(false);
-    comparisonTable_->setVisible(false);
-    ShowSpectrum();
-    ShowFacts();
-}
-
-const AnalysisResult* CAnalysisWindow::referenceResult() const {
-    if (!reference_) {
-        return nullptr;
-    }
-    const auto& outcome = referenceRunner_.outcome();
-    return outcome && outcome->generation >= referenceFrom_ && outcome->status == AnalysisStatus::Ok
-               ? &outcome->result
-               : nullptr;
-}
-
-void CAnalysisWindow::ShowComparison() {
-    comparisonTable_->clearContents();
-    const AnalysisResult* ref = referenceResult();
-    const auto& outcome = runner_.outcome();
-    if (ref == nullptr || !outcome || outcome->status != AnalysisStatus::Ok) {
-        return;
-    }
-    const AnalysisResult& mine = outcome->result;
-    const double rescale = PerG(mine.units) / PerG(ref->units);
-    const auto db = [](const std::optional<double>& a, const std::optional<double>& b) {
-        return a && b && *a > 0.0 && *b > 0.0 ? std::optional<double>(20.0 * std::log10(*a / *b))
-                                              : std::nullopt;
-    };
-    const auto dbText = [](const std::optional<double>& v) {
-        return v ? QString::number(*v, 'f', 2) : QStringLiteral("-");
-    };
-    for (int a = 0; a < 4; ++a) {
-        const std::size_t i = static_cast<std::size_t>(a);
-        const AxisAnalysis& m = mine.axes[i];
-        const AxisAnalysis& r = ref->axes[i];
-        const double refAc = r.statistics.acRms * rescale;
-        const auto difference = [](const std::optional<double>& x, const std::optional<double>& y) {
-            return x && y ? std::optional<double>(*x - *y) : std::nullopt;
-        };
-        const std::optional<double> cells[12] = {
-            refAc,
-            m.statistics.acRms - refAc,
-            db(m.statistics.acRms, refAc),
-            r.band.velocityRmsMmS,
-            difference(m.band.velocityRmsMmS, r.band.velocityRmsMmS),
-            db(m.band.velocityRmsMmS, r.band.velocityRmsMmS),
-        };
-        std::optional<double> row[12];
-        std::copy(std::begin(cells), std::end(cells), std::begin(row));
-        if (a != 3 && mine.frequencyHz == ref->frequencyHz) {
-            const auto peaks = LargestPeaks(mine.amplitude[i], mine.frequencyHz, 1);
-            if (!peaks.empty()) {
-                const std::size_t bin = peaks[0].bin;
-                const double theirs = ref->amplitude[i][bin] * rescale;
-                const double mineAt = mine.amplitude[i][bin];
-                row[6] = mine.frequencyHz[bin];
-                row[7] = mineAt;
-                row[8] = theirs;
-                row[9] = mineAt - theirs;
-                row[10] = db(mineAt, theirs);
-                const double theirPsd = ref->psd[i][bin] * rescale * rescale;
-                if (mine.psd[i][bin] > 0.0 && theirPsd > 0.0) {
-                    row[11] = 10.0 * std::log10(mine.psd[i][bin] / theirPsd);
-                }
-            }
-        }
-        const bool decibels[12] = {false, false, true,  false, false, true,
-                                   false, false, false, false, true,  true};
-        for (int c = 0; c < 12; ++c) {
-            comparisonTable_->setItem(a, c, Cell(decibels[c] ? dbText(row[c]) : Number(row[c])));
-        }
-    }
-    FitRows(*comparisonTable_);
 }
 
 // --- Place -----------------------------------------------------------------------

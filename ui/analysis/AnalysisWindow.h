@@ -108,12 +108,20 @@ public:
     // Whether a refresh is being copied or analysed (the reference's too).
     bool refreshing() const;
 
-    // The unit and window of what the window shows (the segment and overlap
-    // are the analysis's defaults): what File > Export > Spectrum as CSV
-    // writes while the window is open.
+    // The options of what the window shows (the segment and overlap chosen,
+    // even while a record of captures takes none): what File > Export >
+    // Spectrum as CSV analyses while the window is open.
     AnalysisOptions CurrentOptions() const { return Options(); }
     // Whether the plot shows the power spectral density (else amplitudes).
     bool ShowsDensity() const;
+    // Whether the plot shows the average over the captures since the Reset
+    // (else the latest analysis), and their peak hold.
+    bool ShowsCapturesAverage() const { return AveragingCaptures(); }
+    bool ShowsPeakHold() const;
+    // The samples (0-based, inclusive) the spectrum shown is of while it is of
+    // the visible range only; none while it is of the whole record or of the
+    // captures' average.
+    std::optional<SampleRun> ShownRange() const;
 
     CAnalysisRunner& runner() { return runner_; }
     CAnalysisRunner& referenceRunner() { return referenceRunner_; }
@@ -188,6 +196,8 @@ private:
     void ShowFacts();
     void ShowComparison();
     void ShowDropNotice();
+    void ShowSegmentChoices();
+    void ShowSegment(std::size_t points);
     void RememberPlace();
     AnalysisOptions Options() const;
     // The samples of doc_.record() the next refresh analyses (0-based, inclusive).
@@ -208,6 +218,8 @@ private:
     bool dirty_ = true;
     bool placed_ = false;
     bool restoring_ = false;
+    // Whether the segment and overlap boxes show a capture a segment.
+    bool captureSegments_ = false;
     QTimer refreshTimer_;
     QTimer rangeTimer_;
     SampleRun lastRange_;

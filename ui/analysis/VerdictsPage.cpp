@@ -4,6 +4,7 @@
 #include "base/Prompts.h"
 #include "base/Settings.h"
 #include "document/QMDoc.h"
+#include "ui/analysis/FrontAfterPrompts.h"
 #include "ui/analysis/SpectrumPlot.h"
 
 #include <QComboBox>
@@ -310,6 +311,7 @@ void CVerdictsPage::ChooseProfile() {
     request.title = QStringLiteral("Transport profile");
     request.filter = QStringLiteral("Profiles (*.csv);;All files (*)");
     request.directory = profilePath_.isEmpty() ? QString() : QFileInfo(profilePath_).path();
+    const FrontAfterPrompts front(*this);
     const auto path = prompts_.AskFileName(request);
     if (!path) {
         return;

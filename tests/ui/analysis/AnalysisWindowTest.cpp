@@ -14,6 +14,7 @@
 #include "support/RecordFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/analysis/SpectrumPlot.h"
+#include "ui/analysis/VerdictsPage.h"
 #include "ui/analysis/WaterfallPlot.h"
 #include "ui/graph/QMView.h"
 
@@ -629,6 +630,42 @@ TEST_F(SpectrumUseTest, TheWorkBoundIsSaidAndEveryChoiceSurvivesARestart) {
     EXPECT_EQ(again.pages().currentIndex(), 1);
 }
 
+// A record of captures is analysed a capture a segment, not overlapped: the
+// boxes say so, disabled, and the choice for other records stays.
+TEST(AnalysisSegments, ARecordOfCapturesShowsOneSegmentACaptureAndKeepsTheChoice) {
+    CQMDoc doc;
+    Settings settings;
+    settings.analysisChoices.segment = 512;
+    settings.analysisChoices.overlap = 0.25;
+    ScriptedPrompts prompts;
+    doc.ReplaceRecord(TwoTones(4 * 256));
+    CAnalysisWindow window{doc, settings, prompts};
+    window.show();
+    const auto settled = [&] { return !window.refreshing() && window.runner().outcome(); };
+    ASSERT_TRUE(WaitFor(settled));
+    EXPECT_FALSE(window.overlapBox().isEnabled());
+    EXPECT_EQ(window.overlapBox().value(), 0.0);
+    EXPECT_TRUE(window.overlapBox().toolTip().contains(QStringLiteral("one segment of its own")));
+    EXPECT_FALSE(window.segmentBox().isEnabled());
+    EXPECT_EQ(window.segmentBox().currentText(), QStringLiteral("256"));
+    EXPECT_TRUE(window.factsLabel().text().contains(QStringLiteral("segment 256 (resolution 1 "
+                                                                   "Hz, overlap 0, 4 averaged)")))
+        << window.factsLabel().text().toStdString();
+    window.logFrequencyBox().toggle(); // the choices are kept
+    EXPECT_EQ(settings.analysisChoices.segment, 512);
+    EXPECT_EQ(settings.analysisChoices.overlap, 0.25);
+
+    doc.ReplaceRecord(TwoTones(4096, 0.5, 0.25, (10 << 2) | 0));
+    ASSERT_TRUE(
+        WaitFor([&] { return settled() && window.runner().outcome()->result.segment == 512; }));
+    EXPECT_TRUE(window.overlapBox().isEnabled());
+    EXPECT_EQ(window.overlapBox().value(), 0.25);
+    EXPECT_EQ(window.segmentBox().currentText(), QStringLiteral("512"));
+    EXPECT_FALSE(window.overlapBox().toolTip().contains(QStringLiteral("one segment")));
+    EXPECT_TRUE(window.factsLabel().text().contains(QStringLiteral("segment 512")))
+        << window.factsLabel().text().toStdString();
+}
+
 TEST(AnalysisPages, APageAddedByAnotherPartIsATab) {
     CQMDoc doc;
     Settings settings;
@@ -649,6 +686,62 @@ TEST_F(AnalysisWindowTest, ReturnsToTheRememberedPlace) {
     window.resize(1100, 850);
     EXPECT_EQ(settings.analysisWindow.width, 1100);
     EXPECT_EQ(settings.analysisWindow.height, 850);
+}
+
+// Prompts that, as a real dialog does when it closes, give the focus to the
+// main window that owns them.
+class MainWindowPrompts : public ScriptedPrompts {
+public:
+    explicit MainWindowPrompts(QWidget& main) : main_(main) {}
+    std::optional<QString> AskFileName(const FileDialogRequest& request) override {
+        Activate();
+        return ScriptedPrompts::AskFileName(request);
+    }
+    void ShowMessage(const QString& text, PromptIcon icon) override {
+        Activate();
+        ScriptedPrompts::ShowMessage(text, icon);
+    }
+
+private:
+    void Activate() {
+        main_.activateWindow();
+        EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &main_; }));
+    }
+    QWidget& main_;
+};
+
+TEST(AnalysisFront, TheWindowComesBackInFrontAfterItsOwnPrompts) {
+    QWidget frame;
+    frame.resize(400, 300);
+    frame.show();
+    CQMDoc doc;
+    doc.ReplaceRecord(TwoTones(1024));
+    Settings settings;
+    MainWindowPrompts prompts(frame);
+    CAnalysisWindow window{doc, settings, prompts, &frame};
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        QPushButton* button;
+        QString answer;
+        int messages;
+    } cases[] = {
+        {"Compare with..., cancelled", &window.compareButton(), QString(), 0},
+        {"Compare with..., a file that is not there", &window.compareButton(),
+         dir.filePath(QStringLiteral("missing.Quiver")), 1},
+        {"a transport profile, cancelled", &window.verdictsPage().profileButton(), QString(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Clear();
+        prompts.fileAnswers = {c.answer};
+        c.button->click();
+        EXPECT_EQ(prompts.Messages().size(), c.messages);
+        EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
+    }
 }
 
 } // namespace
