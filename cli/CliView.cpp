@@ -204,9 +204,14 @@ QImage CliView::Grab() {
         QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask;
     QPixmap picture(view.size());
     // In bands: rows across the view, columns along the horizontal scroll
-    // bar (its gradients run across it). Each fill (the view's image, the
-    // bars' gradients) then covers fewer spans than Qt's raster engine hands
-    // to its thread pool, and the picture is drawn on this thread alone.
+    // bar (its gradients run across it). Qt's raster engine hands a fill of
+    // 96 spans or more to its thread pool and waits for it, which with busy
+    // cores means waiting for a pool thread to be scheduled. A band of 64 rows
+    // keeps the view's image and the vertical bar's gradients below that; the
+    // horizontal bar's outline is stroked a pixel at a time, two spans per
+    // column (its top and bottom edges) and one per row at its ends, so its
+    // bands are narrower: 2 x 24 columns and the ends' 2 x 19 rows stay under
+    // 96. The picture is then drawn on this thread alone.
     QRect across;
     if (const QScrollBar* bar = view.horizontalBar(); bar != nullptr && !bar->isHidden()) {
         across = bar->geometry();
@@ -218,8 +223,8 @@ QImage CliView::Grab() {
             view.render(&picture, rows.boundingRect().topLeft(), rows, flags);
         }
     }
-    for (int left = across.left(); left <= across.right(); left += kGrabBand) {
-        const QRect band(left, across.top(), std::min(kGrabBand, across.right() + 1 - left),
+    for (int left = across.left(); left <= across.right(); left += kBarBand) {
+        const QRect band(left, across.top(), std::min(kBarBand, across.right() + 1 - left),
                          across.height());
         view.render(&picture, band.topLeft(), QRegion(band), flags);
     }

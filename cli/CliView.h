@@ -69,9 +69,12 @@ public:
     // waits for those threads at every fill.
     void PaintView();
     // The view's picture with its child widgets, as QWidget::grab makes it,
-    // drawn in bands of kGrabBand rows (columns along the horizontal bar).
+    // drawn in bands of kGrabBand rows, and of kBarBand columns along the
+    // horizontal scroll bar, so that no fill reaches the size Qt's raster
+    // engine splits over its thread pool (see Grab in CliView.cpp).
     QImage Grab();
     static constexpr int kGrabBand = 64;
+    static constexpr int kBarBand = 24;
 
 private:
     CQMDoc& doc_;

@@ -1,5 +1,7 @@
 #include "graph/DecimationIndex.h"
 
+#include "graph/ParallelPieces.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -130,6 +132,46 @@ FarEntry Absolute(const NearEntry& e, std::int64_t firstPoint) {
     return out;
 }
 
+// A whole build spreads the block table over the usable processors in pieces
+// of kBuildPiece blocks. A piece's entries span up to kReach blocks past its
+// end: it scans those too, and keeps what it computes for them to itself.
+constexpr std::int64_t kBuildPiece = 2048;
+constexpr std::int64_t kReach = kGroup / 2 - 1;
+
+// The block table of blocks [0, end) of `rows`: level k (at levels[k]) has
+// end - 2^k + 1 entries, and `top` receives the values of the top level's.
+// Each entry is combined from the same halves as one pass over the levels
+// combines it from, so the table is the same.
+void NearLevelsInPieces(const unsigned char* rows, std::int64_t end, NearEntry* const* levels,
+                        Values* top) {
+    const auto pieces = static_cast<std::size_t>((end + kBuildPiece - 1) / kBuildPiece);
+    RunPieces(pieces, [&](std::size_t p) {
+        const std::int64_t a = static_cast<std::int64_t>(p) * kBuildPiece;
+        const std::int64_t b = std::min(end, a + kBuildPiece);
+        std::int64_t n = std::min(end, b + kReach) - a; // entries of the level at hand, from a
+        std::vector<NearEntry> entries(static_cast<std::size_t>(n)), nextEntries(entries.size());
+        std::vector<Values> values(entries.size()), nextValues(entries.size());
+        ScanBlocks(rows + static_cast<std::size_t>(a * kBlock) * sizeof(Sample), 0, n,
+                   entries.data(), values.data());
+        std::copy_n(entries.begin(), b - a, levels[0] + a);
+        for (int k = 1; k < DecimationIndex::kNearLevels; ++k) {
+            const std::int64_t half = std::int64_t{1} << (k - 1);
+            n = std::min(n - half, end - 2 * half + 1 - a);
+            if (n <= 0) {
+                return; // the level's entries all start before this piece
+            }
+            CombineNear(static_cast<std::size_t>(n), entries.data(), values.data(),
+                        entries.data() + half, values.data() + half,
+                        static_cast<std::uint16_t>(half * kBlock), nextEntries.data(),
+                        nextValues.data());
+            entries.swap(nextEntries);
+            values.swap(nextValues);
+            std::copy_n(entries.begin(), std::min(b - a, n), levels[k] + a);
+        }
+        std::copy_n(values.begin(), std::min(b - a, n), top + a);
+    });
+}
+
 } // namespace
 
 void DecimationIndex::Clear() {
@@ -229,17 +271,33 @@ void DecimationIndex::AddBlocks(std::int64_t first, std::int64_t end) {
 
     // The block table. `values` holds the values of the newest level from its
     // entry `lo` on.
-    if (near_.empty()) {
-        near_.resize(1);
-    }
-    near_[0].resize(static_cast<std::size_t>(end));
-    std::vector<Values> values(static_cast<std::size_t>(end - first));
-    const void* rows = samples_ != nullptr ? static_cast<const void*>(samples_->data())
-                                           : static_cast<const void*>(spectrum_->data());
-    ScanBlocks(static_cast<const unsigned char*>(rows), first, end, near_[0].data(), values.data());
-    std::int64_t lo = first;
+    const auto* rows = static_cast<const unsigned char*>(
+        samples_ != nullptr ? static_cast<const void*>(samples_->data())
+                            : static_cast<const void*>(spectrum_->data()));
+    std::vector<Values> values;
     std::vector<Values> next;
-    for (std::size_t k = 1; k < kNearLevels; ++k) {
+    std::unique_ptr<Values[]> pieceTop; // written whole by the pieces
+    const Values* topValues = nullptr;  // the top level's values from `lo` on
+    std::int64_t lo = first;
+    if (first == 0 && end >= 2 * kBuildPiece) {
+        near_.resize(kNearLevels);
+        NearEntry* levels[kNearLevels];
+        for (std::size_t k = 0; k < kNearLevels; ++k) {
+            near_[k].resize(static_cast<std::size_t>(end - (std::int64_t{1} << k) + 1));
+            levels[k] = near_[k].data();
+        }
+        pieceTop.reset(new Values[near_[kNearLevels - 1].size()]);
+        NearLevelsInPieces(rows, end, levels, pieceTop.get());
+        topValues = pieceTop.get();
+    } else {
+        if (near_.empty()) {
+            near_.resize(1);
+        }
+        near_[0].resize(static_cast<std::size_t>(end));
+        values.resize(static_cast<std::size_t>(end - first));
+        ScanBlocks(rows, first, end, near_[0].data(), values.data());
+    }
+    for (std::size_t k = 1; topValues == nullptr && k < kNearLevels; ++k) {
         const std::int64_t half = std::int64_t{1} << (k - 1);
         const std::int64_t jEnd = end - 2 * half + 1;
         if (jEnd <= 0) {
@@ -268,6 +326,9 @@ void DecimationIndex::AddBlocks(std::int64_t first, std::int64_t end) {
         values.swap(next);
         lo = jLo;
     }
+    if (topValues == nullptr) {
+        topValues = values.data();
+    }
 
     // The group table: a group's entry joins the two halves of the block
     // table's top level, then each level joins two entries of the one below.
@@ -280,7 +341,7 @@ void DecimationIndex::AddBlocks(std::int64_t first, std::int64_t end) {
     const auto& nearTop = near_[kNearLevels - 1];
     auto nearTopAt = [&](std::int64_t j, FarEntry& e, Values& v) {
         e = Absolute(nearTop[static_cast<std::size_t>(j)], j * kBlock);
-        v = j >= lo ? values[static_cast<std::size_t>(j - lo)] : readBack(e);
+        v = j >= lo ? topValues[j - lo] : readBack(e);
     };
     if (far_.empty()) {
         far_.resize(1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace quiver {
 namespace {
@@ -144,6 +145,61 @@ TEST(DecimationIndex, BuiltOrGrownInAnyStepsItAgreesWithTheLinearScan) {
         }
         ExpectLinearAnswers(index, 70001, 4, values, 2, 400,
                             step ? "grown by steps" : "grown by chunks");
+    }
+}
+
+// A build of many blocks is spread over the processors in pieces of 2,048
+// blocks whose last entries reach 31 blocks into the next piece; it answers as
+// the index grown in steps, which is built in one pass: two whole pieces, a
+// last piece shorter than that reach, and one longer.
+TEST(DecimationIndex, ABuildInPiecesAnswersAsOneGrownInSteps) {
+    constexpr std::int64_t kPiece = 2048 * DecimationIndex::kBlock;
+    for (const std::int64_t n :
+         {2 * kPiece, 2 * kPiece + 10 * 64 + 5, 2 * kPiece + 1500 * 64 + 7}) {
+        SCOPED_TRACE(std::to_string(n) + " points");
+        const std::vector<Sample> all = Awkward(static_cast<int>(n), 13);
+        DecimationIndex built;
+        built.Build(&all);
+        std::vector<Sample> growing;
+        DecimationIndex grown;
+        grown.Build(&growing);
+        for (std::int64_t at = 0; at < n; at += 100000) {
+            growing.insert(growing.end(), all.begin() + at,
+                           all.begin() + std::min<std::int64_t>(n, at + 100000));
+            grown.Extend();
+        }
+        const auto expectSame = [&](std::int64_t a, std::int64_t b) {
+            for (int ch = 0; ch < 4; ++ch) {
+                std::int64_t wantMin, wantMax, gotMin, gotMax;
+                grown.Extremes(ch, a, b, wantMin, wantMax);
+                built.Extremes(ch, a, b, gotMin, gotMax);
+                ASSERT_EQ(gotMax, wantMax) << "max ch " << ch << " [" << a << "," << b << "]";
+                ASSERT_EQ(gotMin, wantMin) << "min ch " << ch << " [" << a << "," << b << "]";
+            }
+        };
+        // Every span of whole blocks, up to a group's, that starts in the
+        // group before a cut: these take the table entries next to it.
+        for (std::int64_t cut = kPiece; cut < n; cut += kPiece) {
+            for (std::int64_t back = 0; back <= 64; ++back) {
+                for (std::int64_t blocks = 1; blocks <= 64; ++blocks) {
+                    const std::int64_t a = cut - back * 64;
+                    expectSame(a, std::min(n - 1, a + blocks * 64 - 1));
+                }
+            }
+        }
+        std::mt19937 rng(17);
+        std::uniform_int_distribution<std::int64_t> point(0, n - 1);
+        for (int k = 0; k < 5000; ++k) {
+            std::int64_t a = point(rng), b = point(rng);
+            if (a > b) {
+                std::swap(a, b);
+            }
+            expectSame(a, b);
+        }
+        ExpectLinearAnswers(
+            built, n, 4,
+            [&all](int ch, std::int64_t i) { return all[static_cast<std::size_t>(i)].Channel(ch); },
+            19, 100, "built in pieces");
     }
 }
 
