@@ -6,7 +6,6 @@
 #include <limits>
 
 #if defined(__linux__)
-#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -474,21 +473,6 @@ void AdviseLargePages(void* data, std::size_t bytes) {
     (void)data;
     (void)bytes;
 #endif
-}
-
-std::size_t UsableCores() {
-    static const std::size_t cores = [] {
-        unsigned count = std::thread::hardware_concurrency();
-#if defined(__linux__)
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) == 0) {
-            count = static_cast<unsigned>(CPU_COUNT(&set));
-        }
-#endif
-        return static_cast<std::size_t>(std::clamp(count, 1u, 8u));
-    }();
-    return cores;
 }
 
 Series::Series(const MeasurementRecord& record, double intervalS, std::time_t start)

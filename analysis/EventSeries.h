@@ -6,6 +6,8 @@
 // each second and a mark byte per sample for the runs found afterwards).
 // Internal to the events; no widgets.
 #include "analysis/Events.h"
+#include "base/ParallelPieces.h"
+#include "base/Processors.h"
 #include "document/MeasurementRecord.h"
 
 #include <array>
@@ -14,8 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace quiver::events_detail {
@@ -50,27 +52,11 @@ template <typename T> void ResizeInLargePages(Filled<T>& v, std::size_t count) {
     v.resize(count);
 }
 
-// The cores this process may run on (its affinity mask), at most eight.
-std::size_t UsableCores();
-
-// Runs task(k) for k < tasks on up to UsableCores() threads (this one among
-// them); on one core, in this thread alone.
+// Runs task(k) for k < tasks on up to eight threads, as many as the process
+// may run on (this one among them); on one processor, in this thread alone.
 template <typename Task> void ParallelFor(std::size_t tasks, Task task) {
-    const std::size_t threads = std::min(tasks, UsableCores());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k = next++; k < tasks; k = next++) {
-            task(k);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
-    work();
-    for (std::thread& t : pool) {
-        t.join();
-    }
+    const int helpers = std::min(static_cast<int>(UsableProcessors()), 8) - 1;
+    RunPieces(tasks, std::function<void(std::size_t)>(std::ref(task)), helpers);
 }
 
 // The record as the events read it: values in g, times in seconds after the start.

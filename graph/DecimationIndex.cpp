@@ -1,6 +1,6 @@
 #include "graph/DecimationIndex.h"
 
-#include "graph/ParallelPieces.h"
+#include "base/ParallelPieces.h"
 
 #include <algorithm>
 #include <bit>

@@ -19,7 +19,7 @@
 // over the points, all channels of a block at once, then each table level from
 // the one below; a live reading's new blocks are added the same way, each at a
 // cost that does not depend on the length. A build of many blocks makes that
-// pass in pieces on the usable processors (graph/ParallelPieces.h), with the
+// pass in pieces on the usable processors (base/ParallelPieces.h), with the
 // same tables.
 #include "document/DisplayState.h"
 #include "document/MeasurementRecord.h"

@@ -1,6 +1,6 @@
 #include "graph/PngEncoder.h"
 
-#include "graph/ParallelPieces.h"
+#include "base/ParallelPieces.h"
 
 #include <QImageWriter>
 

@@ -2,7 +2,7 @@
 // A PNG writer for the graph's pictures: 8-bit RGB, each row filtered by the
 // row above ("Up", which suits the graph's flat areas and vertical strokes),
 // one fast deflate stream made of bands of 64 rows compressed at once on the
-// usable processors (graph/ParallelPieces.h); the bands are cut by the height
+// usable processors (base/ParallelPieces.h); the bands are cut by the height
 // alone, so the file is the same on any number of processors. The pixels are
 // those of the image; the bytes differ from QImageWriter's, which tries every
 // row filter of the format on every row and so spends most of a picture's

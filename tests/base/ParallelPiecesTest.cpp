@@ -1,5 +1,5 @@
 // Work in pieces: each piece runs once, whatever the helpers.
-#include "graph/ParallelPieces.h"
+#include "base/ParallelPieces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graph/ParallelPieces.h"
+#include "base/ParallelPieces.h"
 
 #include "base/Processors.h"
 
@@ -20,7 +20,8 @@ namespace quiver {
 
 namespace {
 
-constexpr int kMaxHelpers = 4;
+constexpr int kMaxHelpers = 4;      // by default
+constexpr int kMaxAskedHelpers = 7; // when the caller asks for more
 
 // Shared by the caller and its helpers; a helper holds it as long as it runs,
 // which may be after the caller has returned.
@@ -101,7 +102,7 @@ void RunPieces(std::size_t count, const std::function<void(std::size_t)>& piece,
         return;
     }
     const auto threads =
-        static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(helpers, 0, kMaxHelpers));
+        static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(helpers, 0, kMaxAskedHelpers));
     if (threads == 0 || count == 1) {
         for (std::size_t k = 0; k < count; ++k) {
             piece(k);

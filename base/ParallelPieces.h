@@ -19,7 +19,8 @@ int PieceHelpers();
 
 // Runs piece(k) once for every k in [0, count) and returns when all have run;
 // pieces run in any order and at once, and must not throw. At most `helpers`
-// threads join the calling thread (fewer when there are fewer pieces).
+// threads join the calling thread (fewer when there are fewer pieces; seven
+// at the most).
 void RunPieces(std::size_t count, const std::function<void(std::size_t)>& piece,
                int helpers = PieceHelpers());
 
