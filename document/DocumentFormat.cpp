@@ -4,6 +4,7 @@
 #include "base/ByteIO.h"
 #include "base/Crc32.h"
 #include "base/NativePath.h"
+#include "base/ParallelPieces.h"
 #include "base/Prompts.h"
 #include "base/RegularFile.h"
 #include "document/CaptureTimes.h"
@@ -20,6 +21,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -412,37 +414,23 @@ bool ReadReadingsBody(Source& src, MeasurementRecord& record, const std::uint8_t
         }
         return g;
     }();
+    // The bytes go straight into the readings' memory (6 bytes each, as in the
+    // file) with the CRC over them as they come; then each reading is decoded
+    // in place and checked against its sample, in pieces on the usable
+    // processors for a large record.
+    static_assert(sizeof(Reading) == kReadingBytes, "a reading is stored as its 6 bytes");
     std::uint32_t crc = Crc32(head, kReadingsHead);
     std::vector<Reading> readings(n);
-    std::vector<std::uint8_t> chunk(kChunkSamples * kReadingBytes);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(readings.data());
+    constexpr std::size_t kReadSamples = 16 * kChunkSamples;
     for (std::size_t done = 0; done < n;) {
-        const std::size_t count = std::min<std::size_t>(kChunkSamples, n - done);
-        if (!src.Read(chunk.data(), count * kReadingBytes)) {
+        const std::size_t count = std::min<std::size_t>(kReadSamples, n - done);
+        std::uint8_t* at = bytes + done * kReadingBytes;
+        if (!src.Read(at, count * kReadingBytes)) {
             return false;
         }
         consumed += count * kReadingBytes;
-        crc = Crc32(chunk.data(), count * kReadingBytes, crc);
-        const std::uint8_t* p = chunk.data();
-        for (std::size_t i = 0; i < count; ++i, p += kReadingBytes) {
-            int steps[3];
-            for (int axis = 0; axis < 3; ++axis) {
-                steps[axis] = static_cast<std::int16_t>(p[2 * axis] | (p[2 * axis + 1] << 8));
-                if (steps[axis] < kMinReadingSteps || steps[axis] > kMaxReadingSteps) {
-                    return false;
-                }
-            }
-            Reading& r = readings[done + i];
-            r = {static_cast<std::int16_t>(steps[0] * 4), static_cast<std::int16_t>(steps[1] * 4),
-                 static_cast<std::int16_t>(steps[2] * 4)};
-            // SampleOfReading, with the axes' conversions looked up.
-            const Sample& stored = record.samples[done + i];
-            if (stored.x != axisG[steps[0] - kMinReadingSteps] ||
-                stored.y != axisG[steps[1] - kMinReadingSteps] ||
-                stored.z != axisG[steps[2] - kMinReadingSteps] ||
-                stored.vectorSum != VectorSumG(r.x, r.y, r.z)) {
-                return false;
-            }
-        }
+        crc = Crc32(at, count * kReadingBytes, crc);
         done += count;
     }
     std::uint32_t stored = 0;
@@ -451,6 +439,37 @@ bool ReadReadingsBody(Source& src, MeasurementRecord& record, const std::uint8_t
     }
     consumed += 4;
     if (stored != crc) {
+        return false;
+    }
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    std::atomic<bool> kept{true};
+    RunPieces((n + kPiece - 1) / kPiece, [&](std::size_t piece) {
+        const std::size_t end = std::min(n, (piece + 1) * kPiece);
+        for (std::size_t i = piece * kPiece; i < end && kept.load(std::memory_order_relaxed); ++i) {
+            const std::uint8_t* p = bytes + i * kReadingBytes;
+            int steps[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                steps[axis] = static_cast<std::int16_t>(p[2 * axis] | (p[2 * axis + 1] << 8));
+                if (steps[axis] < kMinReadingSteps || steps[axis] > kMaxReadingSteps) {
+                    kept = false;
+                    return;
+                }
+            }
+            Reading& r = readings[i];
+            r = {static_cast<std::int16_t>(steps[0] * 4), static_cast<std::int16_t>(steps[1] * 4),
+                 static_cast<std::int16_t>(steps[2] * 4)};
+            // SampleOfReading, with the axes' conversions looked up.
+            const Sample& sample = record.samples[i];
+            if (sample.x != axisG[steps[0] - kMinReadingSteps] ||
+                sample.y != axisG[steps[1] - kMinReadingSteps] ||
+                sample.z != axisG[steps[2] - kMinReadingSteps] ||
+                sample.vectorSum != VectorSumG(r.x, r.y, r.z)) {
+                kept = false;
+                return;
+            }
+        }
+    });
+    if (!kept) {
         return false;
     }
     record.readings = std::move(readings);
