@@ -8,6 +8,7 @@
 #include "reports/Export.h"
 #include "ui/analysis/AnalysisWindowParts.h"
 #include "ui/analysis/FrontAfterPrompts.h"
+#include "ui/analysis/RefreshSchedule.h"
 #include "ui/analysis/SpectrumPlot.h"
 
 #include <QCheckBox>
@@ -149,19 +150,7 @@ SampleRun CAnalysisWindow::RangeToAnalyse() const {
 }
 
 void CAnalysisWindow::ScheduleRefresh(int delayMs) {
-    dirty_ = true;
-    if (copy_) {
-        // The slices copied so far may no longer match the document.
-        copy_.reset();
-        copyTimer_.stop();
-        delayMs = 0;
-    }
-    if (!isVisible()) {
-        return; // done when the window is shown
-    }
-    if (delayMs == 0 || !refreshTimer_.isActive()) {
-        refreshTimer_.start(delayMs);
-    }
+    quiver::ScheduleRefresh(dirty_, copy_, copyTimer_, refreshTimer_, isVisible(), delayMs);
 }
 
 std::optional<SampleRun> CAnalysisWindow::ShownRange() const {

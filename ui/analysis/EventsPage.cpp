@@ -3,6 +3,7 @@
 #include "analysis/EventFacts.h"
 #include "document/QMDoc.h"
 #include "document/RecordSlices.h"
+#include "ui/analysis/RefreshSchedule.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -212,19 +213,7 @@ void CEventsPage::showEvent(QShowEvent* event) {
 }
 
 void CEventsPage::Schedule(int delayMs) {
-    dirty_ = true;
-    if (copy_) {
-        // The slices copied so far may no longer match the document.
-        copy_.reset();
-        copyTimer_.stop();
-        delayMs = 0;
-    }
-    if (!isVisible()) {
-        return; // done when the page is shown
-    }
-    if (delayMs == 0 || !timer_.isActive()) {
-        timer_.start(delayMs);
-    }
+    ScheduleRefresh(dirty_, copy_, copyTimer_, timer_, isVisible(), delayMs);
 }
 
 void CEventsPage::RefreshNow() {
