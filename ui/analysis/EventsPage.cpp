@@ -81,11 +81,6 @@ void CEventsChart::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     const int text = fontMetrics().height();
     p.drawText(QRect(4, 2, width() - 8, text), Qt::AlignLeft, title_);
-    const QRect plot(36, text + 6, width() - 44, height() - 2 * text - 14);
-    if (plot.width() < 4 || plot.height() < 4) {
-        return;
-    }
-    p.drawRect(plot);
     double top = limit_.value_or(0.0);
     for (double v : values_) {
         top = std::max(top, v);
@@ -94,9 +89,19 @@ void CEventsChart::paintEvent(QPaintEvent*) {
         top = 1.0;
     }
     top *= 1.1;
-    p.drawText(QRect(0, plot.top() - text / 2, 34, text), Qt::AlignRight,
-               QString::number(top, 'g', 3));
-    p.drawText(QRect(0, plot.bottom() - text / 2, 34, text), Qt::AlignRight, QStringLiteral("0"));
+    // The scale's top as a whole number up to millions (seconds at a level
+    // run to thousands), and the plot right of it, however wide it is.
+    const QString topText =
+        top >= 100.0 && top < 1e7 ? QString::number(top, 'f', 0) : QString::number(top, 'g', 3);
+    const int label = std::max(fontMetrics().horizontalAdvance(topText), 30);
+    const QRect plot(label + 6, text + 6, width() - label - 14, height() - 2 * text - 14);
+    if (plot.width() < 4 || plot.height() < 4) {
+        return;
+    }
+    p.drawRect(plot);
+    p.drawText(QRect(0, plot.top() - text / 2, label + 4, text), Qt::AlignRight, topText);
+    p.drawText(QRect(0, plot.bottom() - text / 2, label + 4, text), Qt::AlignRight,
+               QStringLiteral("0"));
     const auto y = [&](double v) {
         return plot.bottom() - static_cast<int>(std::lround(v / top * plot.height()));
     };
