@@ -227,6 +227,11 @@ void CWaterfallPlot::paintEvent(QPaintEvent*) {
     p.setPen(framePen);
     p.drawRect(area);
     p.setPen(text);
+    if (rows_.empty()) {
+        // A record of one run has no captures to stack: say where they come from.
+        p.drawText(area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                   kNoCapturesText);
+    }
     // Frequency ticks along the bottom and the axis title.
     if (bins > 1) {
         for (const double t : PlotTicks(fx.low, fx.high, fx.log)) {

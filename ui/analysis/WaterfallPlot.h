@@ -31,6 +31,11 @@ struct ColourRange {
     double high = 0.0;
 };
 
+// Shown in the plot while it has no captures.
+inline const QString kNoCapturesText = QStringLiteral(
+    "No captures: the waterfall stacks the spectra of the 256 Hz captures of a repeated "
+    "spectral reading or of a document of captures, one row a capture, the newest at the top.");
+
 class CWaterfallPlot : public QWidget {
     Q_OBJECT
 public:

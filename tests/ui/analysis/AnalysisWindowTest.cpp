@@ -666,6 +666,27 @@ TEST(AnalysisSegments, ARecordOfCapturesShowsOneSegmentACaptureAndKeepsTheChoice
         << window.factsLabel().text().toStdString();
 }
 
+// A waterfall without captures says where they come from, in the plot
+// where the rows would be; with rows the sentence is gone.
+TEST(AnalysisWaterfall, WithoutCapturesThePlotSaysWhereTheyComeFrom) {
+    CWaterfallPlot plot;
+    plot.resize(700, 360);
+    auto darkInMiddle = [&] {
+        const QImage image = plot.grab().toImage();
+        int dark = 0;
+        for (int y = image.height() / 3; y < 2 * image.height() / 3; ++y) {
+            for (int x = image.width() / 4; x < 3 * image.width() / 4; ++x) {
+                dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    EXPECT_GT(darkInMiddle(), 50) << "the sentence is drawn";
+    plot.SetData({1.0, 2.0, 3.0}, {WaterfallRow{0.0, {1.0, 1.0, 1.0}}}, QStringLiteral("g"));
+    plot.SetColourRange(ColourRange{0.001, 1000.0});
+    EXPECT_EQ(darkInMiddle(), 0) << "a row of a level in the middle of the scale, no sentence";
+}
+
 TEST(AnalysisPages, APageAddedByAnotherPartIsATab) {
     CQMDoc doc;
     Settings settings;
