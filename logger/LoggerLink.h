@@ -31,7 +31,7 @@ inline const char* const kConnectingFailedText =
 // A logger was found but the system does not let this program open it.
 inline const char* const kAccessDeniedText =
     "Logger found, but access is denied: install the udev rule (see Help) or run from the "
-    "desktop session";
+    "desktop session.";
 
 // How a download's transfer reports its progress, on the transfer's thread.
 // Each may be empty.

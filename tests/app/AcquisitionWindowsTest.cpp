@@ -637,7 +637,7 @@ TEST_F(AcquisitionTest, LoggerFoundButNotOpenedIsToldForDownloadAndRun) {
         QStringLiteral("Connecting failed. Ensure logger inserted and try again.");
     const QString denied =
         QStringLiteral("Logger found, but access is denied: install the udev rule "
-                       "(see Help) or run from the desktop session\nThe udev rule: ");
+                       "(see Help) or run from the desktop session.\nThe udev rule: ");
     struct Case {
         const char* name;
         bool busy;

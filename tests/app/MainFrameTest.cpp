@@ -217,7 +217,7 @@ TEST_F(MainFrameTest, StatusBarSaysWhenTheLoggerMayNotBeOpened) {
     EXPECT_FALSE(poll.ProbeLogger());
     EXPECT_FALSE(label->isHidden());
     EXPECT_EQ(label->text(), "Logger found, but access is denied: install the udev rule (see "
-                             "Help) or run from the desktop session");
+                             "Help) or run from the desktop session.");
     sim.faults().denied = false;
     EXPECT_TRUE(poll.ProbeLogger());
     EXPECT_TRUE(label->isHidden());

@@ -187,7 +187,7 @@ TEST_F(LoggerCliTest, FailuresExitWithTheirStatusAndWriteNoOutput) {
          "denied",
          4,
          "Logger found, but access is denied: install the udev rule (see Help) or run from the "
-         "desktop session\nThe udev rule: "},
+         "desktop session.\nThe udev rule: "},
         {{"spectral", out}, "denied", 4, "70-quiverscope-logger.rules\n"},
         {{"download", out},
          "busy",

@@ -26,7 +26,7 @@ const char* const kRead = "Failed reading data from the datalogger.";
 const char* const kWrite = "Failed writing data to the datalogger.";
 const char* const kConnect = "Connecting failed. Ensure logger inserted and try again.";
 const char* const kDenied = "Logger found, but access is denied: install the udev rule (see Help) "
-                            "or run from the desktop session";
+                            "or run from the desktop session.";
 
 auto Unplugged = [](SimFaults& f) { f.unplugged = true; };
 auto Refused = [](SimFaults& f) { f.openRefused = true; };
