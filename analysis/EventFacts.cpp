@@ -2,6 +2,8 @@
 
 #include "base/NumberFormat.h"
 
+#include <cmath>
+
 namespace quiver {
 
 namespace {
@@ -55,9 +57,13 @@ std::vector<EventFact> EventFacts(const EventsResult& r, std::time_t start) {
              " s" + (r.fullResolution ? ", full-resolution readings" : ", hundredths of a g") +
              (r.burst ? ", " + FormatInt(static_cast<std::int64_t>(r.captures)) + " captures"
                       : std::string()));
+    // The window's span, first to last sample: 1 s from 256 Hz to 50 ms, but
+    // the five samples of a slow record span four intervals.
+    const double span =
+        std::round(static_cast<double>(r.gravityWindow - 1) * r.intervalS * 1000.0) / 1000.0;
     line("Gravity", "per axis the median of " +
                         FormatInt(static_cast<std::int64_t>(r.gravityWindow)) +
-                        " samples centred on each (about 1 s)");
+                        " samples centred on each (spanning " + Number(span) + " s)");
     line("Threshold", Number(o.thresholdG) + " g of dynamic acceleration, runs joined closer " +
                           "than " + Number(o.joinSeconds) + " s");
     std::size_t motions = 0, shocks = 0;
