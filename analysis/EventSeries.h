@@ -10,6 +10,7 @@
 #include "base/Processors.h"
 #include "document/MeasurementRecord.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -35,15 +36,14 @@ struct Segment {
     std::size_t last = 0;
 };
 
-// A large array filled in pieces on several threads.
-// Its pages are first touched by the threads whose pieces fill them, which
-// spreads the system's zeroing of fresh pages over the threads.
+// A large array filled in pieces on several threads: its pages are first
+// touched by the threads whose pieces fill them, which spreads the system's
+// zeroing of fresh pages over the threads.
 template <typename T> using Filled = std::vector<T, FilledLater<T>>;
 
 // Asks the system to back the whole large pages of [data, data + bytes) with
-// large pages when they are first touched: a full logger's array then costs
-// some ten page faults instead of thousands, which on a virtual machine is
-// more than the pass that fills it. Only advice.
+// large pages when they are first touched (a full logger's array in some ten
+// page faults instead of thousands). Only advice.
 void AdviseLargePages(void* data, std::size_t bytes);
 // Sizes `v` to `count` values (not initialised) in memory so advised.
 template <typename T> void ResizeInLargePages(Filled<T>& v, std::size_t count) {
@@ -74,8 +74,8 @@ public:
     const MeasurementRecord& record() const { return record_; }
 
     // Whether every axis value is a whole number of steps (milli-g or
-    // hundredths) from kMinStep to kMaxStep; Step gives it. Readings are checked when the
-    // series is made, samples by the pass over them (SetWhole).
+    // hundredths) from kMinStep to kMaxStep; Step gives it. Readings are
+    // checked when the series is made, samples by the pass over them.
     bool whole() const { return whole_; }
     void SetWhole(bool whole) { whole_ = whole; }
     // Readings that are all multiples of 4 mg (all the logger sends) count in
