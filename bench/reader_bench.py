@@ -70,11 +70,11 @@ def fromfile_frame(path, n):
 def load_other(folder):
     """The quiverfile package in `folder`, imported under another name."""
     init = os.path.join(folder, "quiverfile", "__init__.py")
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "quiverfile_other", init, submodule_search_locations=[os.path.dirname(init)])
-    module = importlib.util.module_from_spec(spec)
+    module = importlib.util.module_from_spec(found)
     sys.modules["quiverfile_other"] = module
-    spec.loader.exec_module(module)
+    found.loader.exec_module(module)
     return module
 
 
