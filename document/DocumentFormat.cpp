@@ -351,6 +351,20 @@ bool NextIs(Source& src, const char (&mark)[4]) {
     return src.Peek(head, sizeof head) == sizeof head && std::memcmp(head, mark, 4) == 0;
 }
 
+// The head of a block of ours after the classic items: its mark, a u16
+// version and a u32 count, read into `head` (which the block's CRC covers)
+// when the mark is next and at least `least` bytes are left.
+bool ReadBlockHead(Source& src, const char (&mark)[4], std::uint64_t least, std::uint8_t* head,
+                   std::size_t size, std::uint16_t& version, std::uint32_t& count) {
+    if (!NextIs(src, mark) || src.Remaining() < least || !src.Read(head, size)) {
+        return false;
+    }
+    ByteReader h(head + 4, size - 4);
+    h.U16(version);
+    h.U32(count);
+    return true;
+}
+
 // Skips `n` bytes; false when fewer are left.
 bool Skip(Source& src, std::uint64_t n) {
     if (n > src.Remaining()) {
@@ -378,18 +392,13 @@ bool ReadReadingsBody(Source& src, MeasurementRecord& record, const std::uint8_t
 // follows it is found.
 void ReadReadings(Source& src, MeasurementRecord& record) {
     const std::size_t n = record.samples.size();
-    if (n == 0 || !NextIs(src, kReadingsMark) || src.Remaining() < kReadingsHead) {
-        return;
-    }
     std::uint8_t head[kReadingsHead];
-    if (!src.Read(head, sizeof head)) {
-        return;
-    }
-    ByteReader h(head + 4, sizeof head - 4);
     std::uint16_t version = 0;
     std::uint32_t count = 0;
-    h.U16(version);
-    h.U32(count);
+    if (n == 0 ||
+        !ReadBlockHead(src, kReadingsMark, kReadingsHead, head, sizeof head, version, count)) {
+        return;
+    }
     const std::uint64_t body = std::uint64_t{count} * kReadingBytes + 4;
     if (version != kReadingsVersion || count != n || src.Remaining() < body) {
         Skip(src, body);
@@ -481,18 +490,12 @@ bool ReadReadingsBody(Source& src, MeasurementRecord& record, const std::uint8_t
 // count, with the CRC holding; anything else leaves `record.captureStartsMs`
 // empty (the readers then take the captures as 2 s apart).
 void ReadCaptureTimes(Source& src, MeasurementRecord& record) {
-    if (!NextIs(src, kCaptureMark) || src.Remaining() < kCaptureHead + 4) {
-        return;
-    }
     std::uint8_t head[kCaptureHead];
-    if (!src.Read(head, sizeof head)) {
-        return;
-    }
-    ByteReader h(head + 4, sizeof head - 4);
     std::uint16_t version = 0;
     std::uint32_t count = 0;
-    h.U16(version);
-    h.U32(count);
+    if (!ReadBlockHead(src, kCaptureMark, kCaptureHead + 4, head, sizeof head, version, count)) {
+        return;
+    }
     const std::uint64_t n = record.samples.size();
     if (version != kCaptureVersion || !record.header.IsSpectralCapture() || count == 0 ||
         n != std::uint64_t{count} * std::uint64_t{kSamplesPerCapture} ||
